@@ -1,0 +1,277 @@
+#include "transport/rxframer.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "messages/cdata.h"
+
+namespace {
+
+constexpr std::uint8_t kSync0 = 0xA0;
+constexpr std::uint8_t kSync1 = 0xA2;
+constexpr std::uint8_t kTail0 = 0xB0;
+constexpr std::uint8_t kTail1 = 0xB3;
+constexpr std::uint8_t kMid52 = 0x34;
+constexpr int kMid52ImpliedLength = 19;
+constexpr int kDumpSplit = 100;  // a dump line is reported once it grows past this
+
+// Printable as the C library's isprint classifies it in the "C" locale.
+constexpr bool IsPrint(std::uint8_t b) { return b >= 0x20 && b <= 0x7E; }
+
+}  // namespace
+
+CRxFramer::CRxFramer(CData& store, IRxFramerHost& host, Variant variant)
+    : m_Store(store),
+      m_Host(host),
+      m_Variant(variant),
+      m_RxMessage(new std::uint8_t[kMessageCapacity]()),
+      m_RxFrame(new std::uint8_t[kFrameCapacity]()) {}
+
+void CRxFramer::Reset() {
+  m_RxState = RxHunt;
+  m_Synced = 0;
+}
+
+void CRxFramer::ProcessReceivedData(const std::uint8_t* data, long count) {
+  if (data == nullptr || count <= 0) return;
+  m_Host.LogRawData(data, static_cast<int>(count));
+  m_Host.NotifyDataArrived();
+  for (long i = 0; i < count; ++i) HandleByte(data[i]);
+}
+
+void CRxFramer::StartNmea() {
+  m_RxMessage[0] = '$';
+  m_RxIndex = 0;
+  m_RxState = RxNmeaBody;
+}
+
+void CRxFramer::HandleByte(std::uint8_t b) {
+  char text[64];
+  switch (m_RxState) {
+    case RxHunt:
+      if (b == kSync0) {
+        m_RxFrame[0] = b;
+        m_RxState = RxSync2;
+      } else if (b == '$') {
+        StartNmea();
+      } else if (m_Synced) {
+        std::snprintf(text, sizeof text, "Comm: Unknown char: %02X", b);
+        Report(text);
+      }
+      break;
+
+    case RxSync2:
+      if (b == kSync1) {
+        m_RxFrame[1] = b;
+        m_RxState = RxLenHigh;
+      } else {
+        if (m_Synced) {
+          std::snprintf(text, sizeof text, "Comm: Unknown chars: A0 %02X", b);
+          Report(text);
+        }
+        m_RxState = RxHunt;
+      }
+      break;
+
+    case RxLenHigh:
+      m_RxLength = b;
+      m_RxFrame[2] = b;
+      m_RxState = RxLenLow;
+      break;
+
+    case RxLenLow:
+      m_RxLength = static_cast<std::uint16_t>(m_RxLength * 256 + b);
+      if (m_RxLength > Limit()) {
+        // Only the serial limit is below what 16 bits can carry.
+        if (m_Synced) {
+          std::snprintf(text, sizeof text, "Comm: Msg len > %04X: %02X %02X", kSerialLimit,
+                        m_RxLength >> 8, b);
+          Report(text);
+        }
+        m_RxState = RxHunt;
+      } else {
+        m_RxFrame[3] = b;
+        m_RxIndex = -1;
+        m_RxSum = 0;
+        m_RxState = RxPayload;
+      }
+      break;
+
+    case RxPayload:
+      ++m_RxIndex;
+      m_RxMessage[m_RxIndex] = b;
+      m_RxFrame[4 + m_RxIndex] = b;
+      // A zero-length MID 52 frame carries a 19-byte payload.
+      if (m_RxMessage[0] == kMid52 && m_RxLength == 0) m_RxLength = kMid52ImpliedLength;
+      if (m_RxIndex < m_RxLength) m_RxSum += b;  // the checksum covers the first N bytes
+      if (m_RxIndex + 1 >= m_RxLength) m_RxState = RxSumHigh;
+      break;
+
+    case RxSumHigh:
+      m_RxChecksum = b;
+      m_RxFrame[4 + m_RxIndex + 1] = b;
+      m_RxState = RxSumLow;
+      break;
+
+    case RxSumLow: {
+      m_RxChecksum = static_cast<std::uint16_t>(m_RxChecksum * 256 + b);
+      const int payloadBytes = m_RxIndex + 1;  // one more than the length for length 0
+      m_RxFrame[4 + payloadBytes + 1] = b;
+      m_RxFrame[4 + payloadBytes + 2] = kTail0;
+      m_RxFrame[4 + payloadBytes + 3] = kTail1;
+      if ((m_RxSum & 0x7FFF) != m_RxChecksum) {
+        if (m_Synced) {
+          std::snprintf(text, sizeof text, "Comm: Msg 0x%02X bad chksum: %02X %02X",
+                        m_RxMessage[0], m_RxChecksum >> 8, m_RxChecksum & 0xFF);
+          Report(text);
+        }
+        m_RxState = RxHunt;
+      } else {
+        DispatchBinary();
+        m_RxState = RxEnd1;
+      }
+      break;
+    }
+
+    case RxEnd1:
+      if (b == kTail0) {
+        m_RxState = RxEnd2;
+      } else {
+        std::snprintf(text, sizeof text, "Comm: Msg 0x%02X bad tail sync: %02X", m_RxMessage[0],
+                      b);
+        Report(text);
+        m_RxState = RxHunt;
+      }
+      break;
+
+    case RxEnd2:
+      if (b != kTail1) {
+        std::snprintf(text, sizeof text, "Comm: Msg 0x%02X bad tail sync: B0 %02X",
+                      m_RxMessage[0], b);
+        Report(text);
+      }
+      m_RxState = RxHunt;
+      break;
+
+    case RxAfterNmea:
+      if (b == '$') {
+        StartNmea();
+      } else if (b == kSync0) {
+        m_RxFrame[0] = b;
+        m_RxState = RxSync2;
+      } else {
+        if (m_Synced) {
+          std::snprintf(text, sizeof text, "Comm: NMEA unknown char: %02X", b);
+          Report(text);
+        }
+        m_RxState = RxHunt;
+      }
+      break;
+
+    case RxNmeaBody:
+      ++m_RxIndex;
+      m_RxMessage[m_RxIndex] = b;
+      if (IsPrint(b) && b != '$') {
+        if (m_RxIndex > Limit()) {
+          if (m_Synced) {
+            if (m_Variant == Variant::Serial)
+              std::snprintf(text, sizeof text, "Comm: NMEA msg len > %04X:", kSerialLimit);
+            else
+              std::snprintf(text, sizeof text, "Comm: NMEA msg len > %d:", kTcpLimit);
+            ReportWithDump(text);
+          }
+          m_RxState = RxHunt;
+        }
+      } else if (b == '\r') {
+        m_RxState = RxNmeaLf;
+      } else {
+        if (m_Synced) ReportWithDump("Comm: Unknown chars:");
+        m_RxState = RxHunt;
+      }
+      break;
+
+    case RxNmeaLf:
+      ++m_RxIndex;
+      m_RxMessage[m_RxIndex] = b;
+      if (b == '\n') {
+        DispatchNmea();
+        m_RxState = RxAfterNmea;
+      } else {
+        if (m_Synced) ReportWithDump("Comm: NMEA bad tail sync:");
+        m_RxState = RxHunt;
+      }
+      break;
+
+    default:
+      m_RxState = RxHunt;
+      break;
+  }
+}
+
+void CRxFramer::DispatchBinary() {
+  m_Synced = 1;
+  const std::uint8_t* payload = m_RxMessage.get();
+  const int length = m_RxLength;
+  m_Host.RelayBinary(m_IsAux != 0, payload, length);
+  if (m_Variant == Variant::Serial) {
+    m_Store.Decode(payload, length);
+    m_Host.UpdateVspSnapshots(m_Store);
+    m_Host.BinarySideEffects(m_Store);
+    m_Host.OnMessage(m_Store, m_RxFrame.get(), length + 8);
+  } else if (!m_IsAux) {
+    // The TCP source builds no frame image and decodes only as a main source.
+    m_Store.Decode(payload, length);
+    m_Host.OnMessage(m_Store, nullptr, 0);
+    m_Host.BinarySideEffects(m_Store);
+  }
+  m_Host.DetectTargetSoftware();
+}
+
+void CRxFramer::DispatchNmea() {
+  m_Synced = 1;
+  const int length = m_RxIndex + 1;  // from '$' to LF inclusive
+  const char* sentence = reinterpret_cast<const char*>(m_RxMessage.get());
+  m_Store.DecodeText(sentence, length);
+  if (m_Variant == Variant::Serial) {
+    m_Host.WriteVsp(m_RxMessage.get(), length);
+    m_Host.RelayNmea(m_IsAux != 0, m_Store.text, m_Store.textLen);
+    m_Host.NmeaSideEffects(m_Store);
+    m_Host.OnMessage(m_Store, nullptr, 0);
+  } else {
+    m_Host.NmeaSideEffects(m_Store);
+    m_Host.OnMessage(m_Store, nullptr, 0);
+  }
+  m_Host.EndTargetDetectionRequest();
+}
+
+void CRxFramer::Report(const char* text) {
+  const std::uint8_t savedMid = m_Store.mid;
+  const std::int16_t savedSource = m_Store.TextSource();
+  m_Store.mid = 255;
+  m_Store.SetTextSource(-1);
+  m_Store.SetText(text, static_cast<int>(std::strlen(text)));
+  m_Host.ShowReport(m_Store);
+  m_Store.mid = savedMid;
+  m_Store.SetTextSource(savedSource);
+
+  char line[160];
+  std::snprintf(line, sizeof line, "%s\n", text);
+  m_Host.LogLine(line);
+}
+
+void CRxFramer::ReportWithDump(const char* header) {
+  // Header, then " %02X" per byte collected; reported whenever the text has
+  // grown past 100 characters, the remainder at the end.
+  char text[160];
+  int len = std::snprintf(text, sizeof text, "%s", header);
+  for (int i = 0; i <= m_RxIndex; ++i) {
+    len += std::snprintf(text + len, sizeof text - static_cast<std::size_t>(len), " %02X",
+                         m_RxMessage[i]);
+    if (len > kDumpSplit) {
+      Report(text);
+      len = 0;
+      text[0] = '\0';
+    }
+  }
+  if (len > 0) Report(text);
+}

@@ -1,0 +1,110 @@
+// CRxFramer: the receive state machine that cuts the receiver's byte stream
+// into binary frames and NMEA sentences, checks them, reports framing faults
+// and dispatches each good message to its host in a fixed order. Bytes arrive
+// in chunks of any size; the state carries over between chunks.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+class CData;
+
+// What the framing asks of the source that owns it. Every operation has a
+// do-nothing default so that a host overrides only what it has.
+class IRxFramerHost {
+ public:
+  virtual ~IRxFramerHost() = default;
+
+  // Start of every chunk: the raw bytes for the log, then notification 1032.
+  virtual void LogRawData(const std::uint8_t* /*data*/, int /*length*/) {}
+  virtual void NotifyDataArrived() {}
+
+  // A diagnostic: the store holds it as a MID 255 error text while the views
+  // are updated; then the same text with a newline goes to the log.
+  virtual void ShowReport(CData& /*store*/) {}
+  virtual void LogLine(const char* /*line*/) {}
+
+  // Binary dispatch, in this order: relay, (decode), snapshots for the virtual
+  // port, side effects, OnMessage, target-software detection.
+  virtual void RelayBinary(bool /*fromAux*/, const std::uint8_t* /*payload*/, int /*length*/) {}
+  virtual void UpdateVspSnapshots(CData& /*store*/) {}
+  virtual void BinarySideEffects(CData& /*store*/) {}
+  virtual void OnMessage(CData& /*store*/, const std::uint8_t* /*frame*/, int /*frameLength*/) {}
+  virtual void DetectTargetSoftware() {}
+
+  // NMEA dispatch, in this order: (decode), virtual port output, relay, side
+  // effects, OnMessage, end of the detection request.
+  virtual void WriteVsp(const std::uint8_t* /*sentence*/, int /*length*/) {}
+  virtual void RelayNmea(bool /*fromAux*/, const char* /*text*/, int /*length*/) {}
+  virtual void NmeaSideEffects(CData& /*store*/) {}
+  virtual void EndTargetDetectionRequest() {}
+};
+
+class CRxFramer {
+ public:
+  // The serial framing and the TCP source's copy differ in their length
+  // limit, their limit texts, the frame image and the dispatch order.
+  enum class Variant { Serial, Tcp };
+
+  enum State : std::int32_t {
+    RxHunt = 0,
+    RxSync2 = 1,
+    RxLenHigh = 2,
+    RxLenLow = 3,
+    RxPayload = 4,
+    RxSumHigh = 5,
+    RxSumLow = 6,
+    RxEnd1 = 7,
+    RxEnd2 = 8,
+    RxAfterNmea = 9,
+    RxNmeaBody = 10,
+    RxNmeaLf = 11,
+  };
+
+  static constexpr int kSerialLimit = 0x3F00;
+  static constexpr int kTcpLimit = 100000;
+  static constexpr int kMessageCapacity = kTcpLimit + 16;  // limit plus envelope
+  static constexpr int kFrameCapacity = kMessageCapacity + 8;
+
+  // store: the source's own decoded-message store; host: its owner side.
+  CRxFramer(CData& store, IRxFramerHost& host, Variant variant = Variant::Serial);
+
+  // Feeds bytes to the machine. A null pointer or a count of 0 or less does
+  // nothing.
+  void ProcessReceivedData(const std::uint8_t* data, long count);
+
+  // Back to hunting with m_Synced cleared (port open, source start).
+  void Reset();
+  void Reset(bool isAux) {
+    m_IsAux = isAux ? 1 : 0;
+    Reset();
+  }
+
+  int Limit() const { return m_Variant == Variant::Serial ? kSerialLimit : kTcpLimit; }
+
+  // Receive state (public for the sources and the tests that inspect it).
+  std::int32_t m_RxState = RxHunt;
+  std::int32_t m_Synced = 0;
+  std::uint8_t m_IsAux = 0;
+  std::uint16_t m_RxLength = 0;
+  std::uint16_t m_RxChecksum = 0;
+  std::int32_t m_RxIndex = -1;
+
+  const std::uint8_t* RxMessage() const { return m_RxMessage.get(); }
+  const std::uint8_t* RxFrame() const { return m_RxFrame.get(); }
+
+ private:
+  void HandleByte(std::uint8_t b);
+  void StartNmea();
+  void DispatchBinary();
+  void DispatchNmea();
+  void Report(const char* text);
+  void ReportWithDump(const char* header);
+
+  std::uint32_t m_RxSum = 0;  // running sum of the payload bytes
+  CData& m_Store;
+  IRxFramerHost& m_Host;
+  Variant m_Variant;
+  std::unique_ptr<std::uint8_t[]> m_RxMessage;
+  std::unique_ptr<std::uint8_t[]> m_RxFrame;
+};
