@@ -1,1 +1,106 @@
-int main(){}
+// Receive-path throughput: a realistic 1 Hz receiver stream (MID 4, MID 41,
+// MID 2 and a few NMEA sentences per epoch) through the framing and the
+// decoder, in chunks like those of the serial delivery tick.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "messages/cdata.h"
+#include "transport/rxframer.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+void Put(Bytes& b, std::uint32_t v, int width) {
+  for (int i = width - 1; i >= 0; --i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+void AppendFrame(Bytes& out, const Bytes& payload) {
+  unsigned sum = 0;
+  for (std::uint8_t b : payload) sum += b;
+  out.insert(out.end(), {0xA0, 0xA2});
+  Put(out, static_cast<std::uint32_t>(payload.size()), 2);
+  out.insert(out.end(), payload.begin(), payload.end());
+  Put(out, sum & 0x7FFF, 2);
+  out.insert(out.end(), {0xB0, 0xB3});
+}
+
+void AppendSentence(Bytes& out, const std::string& body) {
+  unsigned char x = 0;
+  for (char c : body) x ^= static_cast<unsigned char>(c);
+  char tail[8];
+  std::snprintf(tail, sizeof tail, "*%02X\r\n", x);
+  const std::string s = "$" + body + tail;
+  out.insert(out.end(), s.begin(), s.end());
+}
+
+// One epoch: tracker, geodetic, navigation, and three NMEA sentences.
+struct Stream {
+  Bytes bytes;
+  int messages = 0;
+};
+
+Stream MakeStream(int epochs) {
+  Stream s;
+  for (int t = 0; t < epochs; ++t) {
+    Bytes p4 = {4};
+    Put(p4, 1513, 2);
+    Put(p4, 38880000u + t * 100u, 4);
+    Put(p4, 12, 1);
+    for (int ch = 0; ch < 12; ++ch) {
+      Put(p4, ch + 1, 1);
+      Put(p4, (ch * 20 + t) % 240, 1);
+      Put(p4, 40 + ch, 1);
+      Put(p4, 0xBF, 2);
+      for (int k = 0; k < 10; ++k) Put(p4, 35 + (ch + k + t) % 8, 1);
+    }
+    AppendFrame(s.bytes, p4);
+    Bytes p41(91, 0);
+    p41[0] = 41;
+    p41[23] = 0x16;
+    p41[88] = 9;
+    AppendFrame(s.bytes, p41);
+    Bytes p2(41, 0);
+    p2[0] = 2;
+    p2[28] = 9;
+    AppendFrame(s.bytes, p2);
+    AppendSentence(s.bytes, "GPGGA,120000.00,3723.166,N,12205.034,W,1,09,1.4,25.0,M,-30.0,M,,");
+    AppendSentence(s.bytes, "GPRMC,120000.00,A,3723.166,N,12205.034,W,0.5,90.0,080109,,");
+    AppendSentence(s.bytes, "GPGSA,A,3,02,05,09,12,15,18,21,24,26,,,,2.0,1.4,1.4");
+    s.messages += 6;
+  }
+  return s;
+}
+
+class CountingHost : public IRxFramerHost {
+ public:
+  long messages = 0;
+  void OnMessage(CData&, const std::uint8_t*, int) override { ++messages; }
+};
+
+void BM_ReceivePath(benchmark::State& state) {
+  const Stream stream = MakeStream(600);
+  const std::size_t chunk = static_cast<std::size_t>(state.range(0));
+  static CData store;
+  CountingHost host;
+  CRxFramer framer(store, host);
+  for (auto _ : state) {
+    for (std::size_t pos = 0; pos < stream.bytes.size(); pos += chunk) {
+      const std::size_t n = std::min(chunk, stream.bytes.size() - pos);
+      framer.ProcessReceivedData(stream.bytes.data() + pos, static_cast<long>(n));
+    }
+  }
+  if (host.messages != static_cast<long>(state.iterations()) * stream.messages)
+    state.SkipWithError("messages lost");
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * stream.bytes.size()));
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * stream.messages);
+}
+BENCHMARK(BM_ReceivePath)->Arg(1)->Arg(64)->Arg(4096);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -16,11 +16,20 @@ void ForEachField(std::string_view layout, Fn&& fn) {
     }
     std::size_t width = 0;
     switch (c) {
-      case 'b': width = 1; break;
-      case 'w': width = 2; break;
-      case 'l': width = 4; break;
-      case 'd': width = 8; break;
-      default: continue;
+      case 'b':
+        width = 1;
+        break;
+      case 'w':
+        width = 2;
+        break;
+      case 'l':
+        width = 4;
+        break;
+      case 'd':
+        width = 8;
+        break;
+      default:
+        continue;
     }
     for (std::size_t i = 0, n = count == 0 ? 1 : count; i < n; ++i) fn(width);
     count = 0;
@@ -35,7 +44,9 @@ std::size_t ImportLayout(std::string_view layout, const std::uint8_t* src, std::
   std::size_t off = 0;
   ForEachField(layout, [&](std::size_t width) {
     switch (width) {
-      case 1: out[off] = GetU8(src, srcLen, off); break;
+      case 1:
+        out[off] = GetU8(src, srcLen, off);
+        break;
       case 2: {
         std::uint16_t v = GetU16(src, srcLen, off);
         std::memcpy(out + off, &v, 2);
@@ -64,7 +75,9 @@ std::size_t ExportLayout(std::string_view layout, const void* src, std::uint8_t*
   std::size_t off = 0;
   ForEachField(layout, [&](std::size_t width) {
     switch (width) {
-      case 1: dst[off] = in[off]; break;
+      case 1:
+        dst[off] = in[off];
+        break;
       case 2: {
         std::uint16_t v;
         std::memcpy(&v, in + off, 2);

@@ -27,11 +27,21 @@ constexpr std::size_t LayoutSize(std::string_view layout) {
     }
     std::size_t width = 0;
     switch (c) {
-      case 'b': width = 1; break;
-      case 'w': width = 2; break;
-      case 'l': width = 4; break;
-      case 'd': width = 8; break;
-      default: width = 0; break;  // blanks and separators are allowed for readability
+      case 'b':
+        width = 1;
+        break;
+      case 'w':
+        width = 2;
+        break;
+      case 'l':
+        width = 4;
+        break;
+      case 'd':
+        width = 8;
+        break;
+      default:
+        width = 0;
+        break;  // blanks and separators are allowed for readability
     }
     total += width * (count == 0 ? 1 : count);
     count = 0;

@@ -172,10 +172,10 @@ struct RxMgrParamsRecord {
   std::uint8_t subId;  // 1: the APM block is valid
   std::uint8_t reserved1;
   std::uint16_t reserved2;
-  std::uint8_t altHoldMode;    // 0 auto, 1 always, 2 never use
-  std::uint8_t altHoldSource;  // 0 last KF alt, 1 fixed, 2 dynamic
-  std::int16_t altitude;       // [m]
-  std::uint8_t degradedMode;   // 0 DThenT, 1 TThenD, 2 DirOnly, 3 TimeOnly, 4 Disabled
+  std::uint8_t altHoldMode;      // 0 auto, 1 always, 2 never use
+  std::uint8_t altHoldSource;    // 0 last KF alt, 1 fixed, 2 dynamic
+  std::int16_t altitude;         // [m]
+  std::uint8_t degradedMode;     // 0 DThenT, 1 TThenD, 2 DirOnly, 3 TimeOnly, 4 Disabled
   std::uint8_t degradedTimeout;  // [s]
   std::uint8_t drTimeout;        // [s]
   std::uint8_t trackSmoothing;
@@ -186,8 +186,8 @@ struct RxMgrParamsRecord {
   std::int16_t elevMask;     // [1/10 deg]
   std::uint8_t powerMask;    // [dBHz]
   std::uint32_t reserved4;
-  std::uint8_t dgpsSource;  // 0 None, 1 WAAS, 2 Serial, 3 Internal Beacon, 4 Software
-  std::uint8_t dgpsMode;    // 0 auto, 1 exclusive, 2 never use, 3 mixed
+  std::uint8_t dgpsSource;   // 0 None, 1 WAAS, 2 Serial, 3 Internal Beacon, 4 Software
+  std::uint8_t dgpsMode;     // 0 auto, 1 exclusive, 2 never use, 3 mixed
   std::uint8_t dgpsTimeout;  // [s]
   std::uint32_t reserved5;
   std::uint8_t fixOnDemand;
@@ -195,15 +195,15 @@ struct RxMgrParamsRecord {
   std::uint32_t lpInterval;  // [ms]
   std::uint8_t userTasksEnabled;
   std::uint32_t userTaskInterval;
-  std::uint8_t lpMode;  // 0 continuous, 1 PulsePower, 2 adaptive PulsePower
-  std::uint32_t maxAcqTime;  // [ms]
-  std::uint32_t maxOffTime;  // [ms]
+  std::uint8_t lpMode;         // 0 continuous, 1 PulsePower, 2 adaptive PulsePower
+  std::uint32_t maxAcqTime;    // [ms]
+  std::uint32_t maxOffTime;    // [ms]
   std::uint8_t apmEnableDuty;  // bit 7 enabled; bits 0-6 duty cycle in 5 % steps
   std::uint16_t apmNumFixes;
   std::uint16_t apmTimeBetweenFixes;  // [s]
-  std::uint8_t apmErrMax;       // bits 4-7 horizontal, 0-3 vertical
-  std::uint8_t apmRespTimeMax;  // [s]
-  std::uint8_t apmPriorities;   // bits 2-3 time/accuracy, 0-1 time/duty cycle
+  std::uint8_t apmErrMax;             // bits 4-7 horizontal, 0-3 vertical
+  std::uint8_t apmRespTimeMax;        // [s]
+  std::uint8_t apmPriorities;         // bits 2-3 time/accuracy, 0-1 time/duty cycle
 };
 inline constexpr char kRxMgrParamsLayout[] =
     "b b b w b b w b b b b b b l b w b l b b b l b l l b l b l l b w w b b b";
@@ -246,22 +246,22 @@ struct GeodNavRecord {
   std::uint32_t tow;       // [ms]
   std::uint16_t utcYear;
   std::uint8_t utcMonth, utcDay, utcHour, utcMinute;
-  std::uint16_t utcSecond;  // [ms]
-  std::uint32_t svidList;   // one bit per satellite used
-  std::int32_t lat;         // [1e-7 deg]
-  std::int32_t lon;         // [1e-7 deg]
+  std::uint16_t utcSecond;    // [ms]
+  std::uint32_t svidList;     // one bit per satellite used
+  std::int32_t lat;           // [1e-7 deg]
+  std::int32_t lon;           // [1e-7 deg]
   std::int32_t altEllipsoid;  // [1/100 m]
   std::int32_t altMsl;        // [1/100 m]
   std::uint8_t datum;
-  std::uint16_t sog;      // speed over ground [1/100 m/s]
-  std::uint16_t cog;      // course over ground [1/100 deg]
-  std::int16_t magVar;    // [1/100 deg]
-  std::int16_t climbRate;    // [1/100 m/s]
-  std::int16_t headingRate;  // [1/100 deg/s]
-  std::uint32_t ehpe;     // [1/100 m]
-  std::uint32_t evpe;     // [1/100 m]
-  std::uint32_t ete;      // [1/100]
-  std::uint16_t ehve;     // [1/100 m/s]
+  std::uint16_t sog;            // speed over ground [1/100 m/s]
+  std::uint16_t cog;            // course over ground [1/100 deg]
+  std::int16_t magVar;          // [1/100 deg]
+  std::int16_t climbRate;       // [1/100 m/s]
+  std::int16_t headingRate;     // [1/100 deg/s]
+  std::uint32_t ehpe;           // [1/100 m]
+  std::uint32_t evpe;           // [1/100 m]
+  std::uint32_t ete;            // [1/100]
+  std::uint16_t ehve;           // [1/100 m/s]
   std::int32_t clockBias;       // [1/100 m]
   std::uint32_t clockBiasErr;   // [1/100 m]
   std::int32_t clockDrift;      // [1/100 m/s]

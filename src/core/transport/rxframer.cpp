@@ -16,7 +16,9 @@ constexpr int kMid52ImpliedLength = 19;
 constexpr int kDumpSplit = 100;  // a dump line is reported once it grows past this
 
 // Printable as the C library's isprint classifies it in the "C" locale.
-constexpr bool IsPrint(std::uint8_t b) { return b >= 0x20 && b <= 0x7E; }
+constexpr bool IsPrint(std::uint8_t b) {
+  return b >= 0x20 && b <= 0x7E;
+}
 
 }  // namespace
 
@@ -121,8 +123,8 @@ void CRxFramer::HandleByte(std::uint8_t b) {
       m_RxFrame[4 + payloadBytes + 3] = kTail1;
       if ((m_RxSum & 0x7FFF) != m_RxChecksum) {
         if (m_Synced) {
-          std::snprintf(text, sizeof text, "Comm: Msg 0x%02X bad chksum: %02X %02X",
-                        m_RxMessage[0], m_RxChecksum >> 8, m_RxChecksum & 0xFF);
+          std::snprintf(text, sizeof text, "Comm: Msg 0x%02X bad chksum: %02X %02X", m_RxMessage[0],
+                        m_RxChecksum >> 8, m_RxChecksum & 0xFF);
           Report(text);
         }
         m_RxState = RxHunt;
@@ -137,8 +139,7 @@ void CRxFramer::HandleByte(std::uint8_t b) {
       if (b == kTail0) {
         m_RxState = RxEnd2;
       } else {
-        std::snprintf(text, sizeof text, "Comm: Msg 0x%02X bad tail sync: %02X", m_RxMessage[0],
-                      b);
+        std::snprintf(text, sizeof text, "Comm: Msg 0x%02X bad tail sync: %02X", m_RxMessage[0], b);
         Report(text);
         m_RxState = RxHunt;
       }
@@ -146,8 +147,8 @@ void CRxFramer::HandleByte(std::uint8_t b) {
 
     case RxEnd2:
       if (b != kTail1) {
-        std::snprintf(text, sizeof text, "Comm: Msg 0x%02X bad tail sync: B0 %02X",
-                      m_RxMessage[0], b);
+        std::snprintf(text, sizeof text, "Comm: Msg 0x%02X bad tail sync: B0 %02X", m_RxMessage[0],
+                      b);
         Report(text);
       }
       m_RxState = RxHunt;

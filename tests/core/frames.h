@@ -1,0 +1,50 @@
+// Builders of receiver byte streams for the tests.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zelvo::test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A complete binary frame around a payload (MID first).
+inline Bytes Frame(const Bytes& payload) {
+  unsigned sum = 0;
+  for (std::uint8_t b : payload) sum += b;
+  sum &= 0x7FFF;
+  Bytes f = {0xA0, 0xA2, static_cast<std::uint8_t>(payload.size() >> 8),
+             static_cast<std::uint8_t>(payload.size())};
+  f.insert(f.end(), payload.begin(), payload.end());
+  f.push_back(static_cast<std::uint8_t>(sum >> 8));
+  f.push_back(static_cast<std::uint8_t>(sum));
+  f.push_back(0xB0);
+  f.push_back(0xB3);
+  return f;
+}
+
+inline Bytes Text(const std::string& s) {
+  return Bytes(s.begin(), s.end());
+}
+
+inline Bytes Cat(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+// Big-endian field appenders for building payloads.
+inline void Put8(Bytes& b, unsigned v) {
+  b.push_back(static_cast<std::uint8_t>(v));
+}
+inline void Put16(Bytes& b, unsigned v) {
+  Put8(b, v >> 8);
+  Put8(b, v);
+}
+inline void Put32(Bytes& b, std::uint32_t v) {
+  Put16(b, v >> 16);
+  Put16(b, v & 0xFFFF);
+}
+
+}  // namespace zelvo::test
