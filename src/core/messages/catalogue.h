@@ -133,19 +133,85 @@ enum MidNumber : std::uint8_t {
   MID_ASCIIData = 255,
 };
 
+// Sub-ids of the families that have them (the second payload byte; the third
+// for MID 59).
+enum DrOutSid : std::uint8_t {  // MID 48
+  SID_DrNavStatus = 1,
+  SID_DrNavState = 2,
+  SID_NavSubsys = 3,
+  SID_RawDr = 4,
+  SID_DrValid = 5,
+  SID_GyrFactCal = 6,
+  SID_DrSensParam = 7,
+  SID_DrDataBlk = 8,
+  SID_MMFStatus = 80,  // also MID 172
+};
+
+enum DrInSid : std::uint8_t {  // MID 172
+  SID_SetDrNavInit = 1,
+  SID_SetDrNavMode = 2,
+  SID_SetGyrFactCal = 3,
+  SID_SetDrSensParam = 4,
+  SID_PollDrValid = 5,
+  SID_PollGyrFactCal = 6,
+  SID_PollDrSensParam = 7,
+};
+
+enum ZelvoNavSid : std::uint8_t {  // MID 51
+  SID_ZelvoNavComplete = 1,
+  SID_ZelvoNavTimeTags = 4,
+  SID_PseudoRangeData = 5,
+};
+
+enum SeaOutputSid : std::uint8_t {  // MID 56
+  SID_SEA_ConfirmRxConfig = 0,
+  SID_SEA_RequestExtendedEph = 1,
+  SID_SEA_ExtendedEphIntegrity = 2,
+  SID_SEA_PollEphStateResponse = 3,
+  SID_SEA_AckDisableBroadcastEph = 255,
+};
+
+enum SeaInputSid : std::uint8_t {  // MID 232
+  SID_SEA_SetRxConfig = 0,
+  SID_SEA_ProvideEphAndIono = 1,
+  SID_SEA_PollEphState = 2,
+  SID_SEA_DisableBroadcastEph = 255,
+};
+
+enum BtOutputSid : std::uint8_t {  // MID 59
+  SID_BT_Address_Resp = 0,
+  SID_BT_NumPairedDevices_Resp = 1,
+  SID_BT_PairedDevice_Resp = 2,
+  SID_BT_DynParam_Resp = 3,
+};
+
+enum BtInputSid : std::uint8_t {  // MID 201
+  SID_BT_Get_Address = 0,
+  SID_BT_Get_NumPairedDevices = 1,
+  SID_BT_Get_PairedDevice = 2,
+  SID_BT_Get_DynParam = 3,
+};
+
 // The symbolic name of a message; both arguments are taken modulo 256. For a
 // MID without a name, "Unknown MID:%d" in one static buffer shared by all
 // callers (the next call overwrites it).
 const char* GetMidName(int mid, int sid);
 
 // Writes "%03d (0x%02X) <label>" for the store's current message into buffer
-// (at most size bytes, NUL included) and returns 1.
+// (at most size bytes, NUL included, truncated to fit) and returns 1. A MID
+// without a label gives "%03d (0x%2X) Unknown MID". A null buffer or a size of
+// 0 writes nothing.
 int GetMidLabel(const CData& message, char* buffer, std::size_t size);
 
-// Per MID: the short name the log filter shows, and whether the filter lists it.
+// Per MID: the short name the log filter shows ("" when the MID has none), and
+// whether the filter lists it.
 extern const char* const MidShortName[256];
 extern const bool MidInLogFilter[256];
 
 // The printf format of a MID 10 Error ID, taking the message's 32-bit
 // parameters in order.
 const char* GetErrorIdFormat(unsigned errorId);
+
+// The class the Error view shows or hides an Error ID by: 1 for 1..18, 2 for
+// 4096..4109, 3 for 8192..8195, 0 for any other ID.
+int ErrorIdClass(unsigned errorId);
