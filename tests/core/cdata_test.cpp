@@ -37,15 +37,15 @@ TEST(CDataDecode, MeasuredNavigationFieldsInWireOrder) {
   CData d;
   Decode(d, p);
   EXPECT_EQ(d.mid, 2);
-  EXPECT_EQ(d.measNav.x, -2700000);
-  EXPECT_EQ(d.measNav.z, 3860000);
-  EXPECT_EQ(d.measNav.vx, -12);
-  EXPECT_EQ(d.measNav.vz, -1);
-  EXPECT_EQ(d.measNav.hdop, 7);
-  EXPECT_EQ(d.measNav.week, 1513);
-  EXPECT_EQ(d.measNav.tow, 38880000u);
-  EXPECT_EQ(d.measNav.svsInFix, 9);
-  EXPECT_EQ(d.measNav.prn[11], 12);
+  EXPECT_EQ(+d.measNav.x, -2700000);
+  EXPECT_EQ(+d.measNav.z, 3860000);
+  EXPECT_EQ(+d.measNav.vx, -12);
+  EXPECT_EQ(+d.measNav.vz, -1);
+  EXPECT_EQ(+d.measNav.hdop, 7);
+  EXPECT_EQ(+d.measNav.week, 1513);
+  EXPECT_EQ(+d.measNav.tow, 38880000u);
+  EXPECT_EQ(+d.measNav.svsInFix, 9);
+  EXPECT_EQ(+d.measNav.prn[11], 12);
 }
 
 TEST(CDataDecode, TrackerChannelsGainCnoStatistics) {
@@ -76,12 +76,12 @@ TEST(CDataDecode, TrackerChannelsGainCnoStatistics) {
     CData d;
     Decode(d, p);
     const zelvo::TrackerChannel& last = d.measTracker.ch[11];
-    EXPECT_EQ(last.svid, 12);
-    EXPECT_EQ(last.state, 0xBF);
-    EXPECT_EQ(last.avgCno, c.avg);
-    EXPECT_EQ(last.minCno, c.min);
-    EXPECT_EQ(last.maxCno, c.max);
-    EXPECT_EQ(last.cnoCount, c.count);
+    EXPECT_EQ(+last.svid, 12);
+    EXPECT_EQ(+last.state, 0xBF);
+    EXPECT_EQ(+last.avgCno, c.avg);
+    EXPECT_EQ(+last.minCno, c.min);
+    EXPECT_EQ(+last.maxCno, c.max);
+    EXPECT_EQ(+last.cnoCount, c.count);
   }
 }
 
@@ -94,9 +94,9 @@ TEST(CDataDecode, CountsAreClampedNeverTrusted) {
     Put16(vis, 45);
   }
   Decode(d, vis);
-  EXPECT_EQ(d.visList.count, 33);
-  EXPECT_EQ(d.visList.entry[32].svid, 33);
-  EXPECT_EQ(d.visList.entry[32].azimuth, -32);
+  EXPECT_EQ(+d.visList.count, 33);
+  EXPECT_EQ(+d.visList.entry[32].svid, 33);
+  EXPECT_EQ(+d.visList.entry[32].azimuth, -32);
 
   Bytes err;
   Put8(err, 10);
@@ -104,9 +104,9 @@ TEST(CDataDecode, CountsAreClampedNeverTrusted) {
   Put16(err, 100);
   for (int i = 0; i < 100; ++i) Put32(err, 1000u + i);
   Decode(d, err);
-  EXPECT_EQ(d.error.errorId, 0x1004);
-  EXPECT_EQ(d.error.count, 60);
-  EXPECT_EQ(d.error.param[59], 1059u);
+  EXPECT_EQ(+d.error.errorId, 0x1004);
+  EXPECT_EQ(+d.error.count, 60);
+  EXPECT_EQ(+d.error.param[59], 1059u);
 
   Bytes sw = {6};
   for (int i = 0; i < 300; ++i) Put8(sw, 'a' + i % 26);
@@ -115,9 +115,9 @@ TEST(CDataDecode, CountsAreClampedNeverTrusted) {
 
   // A count larger than what the payload holds reads zeros, never past it.
   Decode(d, {13, 33, 5, 0, 10, 0, 20});
-  EXPECT_EQ(d.visList.count, 33);
-  EXPECT_EQ(d.visList.entry[0].elevation, 20);
-  EXPECT_EQ(d.visList.entry[1].svid, 0);
+  EXPECT_EQ(+d.visList.count, 33);
+  EXPECT_EQ(+d.visList.entry[0].elevation, 20);
+  EXPECT_EQ(+d.visList.entry[1].svid, 0);
 }
 
 TEST(CDataDecode, SoftwareVersionDropsItsLastByte) {
@@ -159,16 +159,16 @@ TEST(CDataDecode, NavigationParametersFillTheApmRecord) {
   CData d;
   EXPECT_FALSE(d.apmValid);
   Decode(d, p);
-  EXPECT_EQ(d.rxMgrParams.subId, 1);
-  EXPECT_EQ(d.rxMgrParams.elevMask, 75);
-  EXPECT_EQ(d.rxMgrParams.apmEnableDuty, 0x8A);
+  EXPECT_EQ(+d.rxMgrParams.subId, 1);
+  EXPECT_EQ(+d.rxMgrParams.elevMask, 75);
+  EXPECT_EQ(+d.rxMgrParams.apmEnableDuty, 0x8A);
   EXPECT_TRUE(d.apmValid);
-  EXPECT_EQ(d.apm.enableDuty, 0x8A);
-  EXPECT_EQ(d.apm.numFixes, 0x0102);
-  EXPECT_EQ(d.apm.timeBetweenFixes, 60);
-  EXPECT_EQ(d.apm.errMax, 0x27);
-  EXPECT_EQ(d.apm.respTimeMax, 30);
-  EXPECT_EQ(d.apm.priorities, 0x06);
+  EXPECT_EQ(+d.apm.enableDuty, 0x8A);
+  EXPECT_EQ(+d.apm.numFixes, 0x0102);
+  EXPECT_EQ(+d.apm.timeBetweenFixes, 60);
+  EXPECT_EQ(+d.apm.errMax, 0x27);
+  EXPECT_EQ(+d.apm.respTimeMax, 30);
+  EXPECT_EQ(+d.apm.priorities, 0x06);
 }
 
 TEST(CDataDecode, DgpsStatusIsRegroupedAndKeepsTheOtherBlock) {
@@ -183,10 +183,10 @@ TEST(CDataDecode, DgpsStatusIsRegroupedAndKeepsTheOtherBlock) {
   }
   CData d;
   Decode(d, ages);
-  EXPECT_EQ(d.dgpsStatus.source, 2);
-  EXPECT_EQ(d.dgpsStatus.age[11], 21);
-  EXPECT_EQ(d.dgpsStatus.svid[0], 1);
-  EXPECT_EQ(d.dgpsStatus.correction[0], -16);
+  EXPECT_EQ(+d.dgpsStatus.source, 2);
+  EXPECT_EQ(+d.dgpsStatus.age[11], 21);
+  EXPECT_EQ(+d.dgpsStatus.svid[0], 1);
+  EXPECT_EQ(+d.dgpsStatus.correction[0], -16);
 
   Bytes beacon(52, 0);
   beacon[0] = 27;
@@ -200,13 +200,13 @@ TEST(CDataDecode, DgpsStatusIsRegroupedAndKeepsTheOtherBlock) {
   Put16(fields, 12);
   std::copy(fields.begin(), fields.end(), beacon.begin() + 2);
   Decode(d, beacon);
-  EXPECT_EQ(d.dgpsStatus.beaconFreq, 305000u);
-  EXPECT_EQ(d.dgpsStatus.beaconMagnitude, -5);
-  EXPECT_EQ(d.dgpsStatus.beaconStrength, -7);
-  EXPECT_EQ(d.dgpsStatus.beaconSnr, 12);
-  EXPECT_EQ(d.dgpsStatus.age[11], 21);  // ages left as they were
+  EXPECT_EQ(+d.dgpsStatus.beaconFreq, 305000u);
+  EXPECT_EQ(+d.dgpsStatus.beaconMagnitude, -5);
+  EXPECT_EQ(+d.dgpsStatus.beaconStrength, -7);
+  EXPECT_EQ(+d.dgpsStatus.beaconSnr, 12);
+  EXPECT_EQ(+d.dgpsStatus.age[11], 21);  // ages left as they were
   Decode(d, ages);
-  EXPECT_EQ(d.dgpsStatus.beaconFreq, 305000u);  // and the beacon block too
+  EXPECT_EQ(+d.dgpsStatus.beaconFreq, 305000u);  // and the beacon block too
 }
 
 TEST(CDataDecode, GeodeticNavigationSignedFields) {
@@ -219,9 +219,9 @@ TEST(CDataDecode, GeodeticNavigationSignedFields) {
   p[90] = 0x55;
   CData d;
   Decode(d, p);
-  EXPECT_EQ(d.geodNav.lat, static_cast<std::int32_t>(0xE67D0F00u));
-  EXPECT_EQ(d.geodNav.svsInFix, 8);
-  EXPECT_EQ(d.geodNav.addModeInfo, 0x55);
+  EXPECT_EQ(+d.geodNav.lat, static_cast<std::int32_t>(0xE67D0F00u));
+  EXPECT_EQ(+d.geodNav.svsInFix, 8);
+  EXPECT_EQ(+d.geodNav.addModeInfo, 0x55);
 }
 
 TEST(CDataDecode, TextMessagesAndNmeaInBinary) {
@@ -248,7 +248,7 @@ TEST(CDataDecode, TextMessagesAndNmeaInBinary) {
 TEST(CDataDecode, TextSourceSharesTheErrorIdStorage) {
   CData d;
   d.SetTextSource(-2);
-  EXPECT_EQ(d.error.errorId, 0xFFFE);
+  EXPECT_EQ(+d.error.errorId, 0xFFFE);
   d.error.errorId = 0xFFFF;
   EXPECT_EQ(d.TextSource(), -1);
 }
@@ -293,10 +293,10 @@ TEST(CDataDecode, OkToSendSentence) {
     EXPECT_EQ(zelvo::ParseOkToSendSentence(d, c.text, static_cast<int>(std::strlen(c.text))),
               c.matches);
     if (c.matches) {
-      EXPECT_EQ(d.okToSend.mid, 18);
-      EXPECT_EQ(d.okToSend.ok, c.ok);
+      EXPECT_EQ(+d.okToSend.mid, 18);
+      EXPECT_EQ(+d.okToSend.ok, c.ok);
     } else {
-      EXPECT_EQ(d.okToSend.ok, 7);
+      EXPECT_EQ(+d.okToSend.ok, 7);
     }
   }
 }

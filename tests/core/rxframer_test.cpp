@@ -118,7 +118,7 @@ TEST_F(RxFramerTest, GoodFrameIsDispatchedOnceInOrderWholeAndBytewise) {
     EXPECT_EQ(h.rawChunks, bytewise ? 10 : 1);
     EXPECT_EQ(h.notifications, h.rawChunks);
     EXPECT_EQ(s.mid, 11);
-    EXPECT_EQ(s.ack.ackMid, 0x86);
+    EXPECT_EQ(+s.ack.ackMid, 0x86);
     EXPECT_EQ(f.m_RxState, CRxFramer::RxHunt);
   }
 }
@@ -214,8 +214,8 @@ TEST_F(RxFramerTest, ZeroLengthMid52IsReadAsNineteenBytes) {
   EXPECT_EQ(host.events, (std::vector<std::string>{"relay main 52/19", "vsp 52", "side 52",
                                                    "msg 52 27", "detect"}));
   EXPECT_TRUE(host.reports.empty());
-  EXPECT_EQ(store.ppsTime.hour, 1);
-  EXPECT_EQ(store.ppsTime.year, 0x0607);
+  EXPECT_EQ(+store.ppsTime.hour, 1);
+  EXPECT_EQ(+store.ppsTime.year, 0x0607);
 }
 
 TEST_F(RxFramerTest, ZeroLengthFrameTakesOneByteAsItsPayload) {
