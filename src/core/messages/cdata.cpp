@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 
+#include "messages/decoders.h"
+
 namespace {
 
 IMessageTap* g_messageTap = nullptr;
@@ -13,6 +15,13 @@ constexpr char kHexDigits[] = "0123456789ABCDEF";
 }  // namespace
 
 CData::CData() = default;
+
+bool CData::CmdParamReceived(std::uint8_t commandMid) const {
+  for (std::size_t i = 0; i < std::size(kCmdParamSids); ++i) {
+    if (kCmdParamSids[i] == commandMid) return cmdParamReceived[i];
+  }
+  return false;
+}
 
 void CData::SetMessageTap(IMessageTap* tap) { g_messageTap = tap; }
 IMessageTap* CData::MessageTap() { return g_messageTap; }
@@ -89,15 +98,7 @@ void DeriveCnoStats(TrackerChannel& ch) {
 }
 
 bool DecodeMeasTracker(CData& d, const u8* p, int n) {
-  MeasTrackerRecord& r = d.measTracker;
-  Import(kMeasTrackerHeadLayout, p, n, r);
-  std::size_t off = LayoutSize(kMeasTrackerHeadLayout);
-  for (TrackerChannel& ch : r.ch) {
-    const std::size_t avail = Len(n) > off ? Len(n) - off : 0;
-    ImportLayout(kTrackerChannelWireLayout, p + std::min(off, Len(n)), avail, &ch);
-    DeriveCnoStats(ch);
-    off += kTrackerChannelWireSize;
-  }
+  DecodeTrackerInto(d.measTracker, p, n);
   return true;
 }
 
@@ -262,14 +263,31 @@ constexpr std::array<DecodeFn, 256> MakeDecoderTable() {
   t[13] = DecodeVisList;
   t[14] = DecodeAlmanac;
   t[15] = DecodeEphemeris;
+  t[16] = t[20] = t[46] = DecodeTestMode;
   t[17] = DecodeRawDgps;
   t[18] = DecodeOkToSend;
   t[19] = DecodeRxMgrParams;
   t[27] = DecodeDgpsStatus;
+  t[28] = t[29] = t[30] = t[31] = DecodeNavLib;
   t[36] = DecodeNmeaInBinary;
   t[41] = DecodeGeodNav;
+  t[43] = DecodeCmdParam;
+  t[45] = DecodeAdcOdo;
+  t[48] = DecodeDrOut;
   t[50] = DecodeSbasStatus;
+  t[51] = DecodeNavNotification;
   t[52] = DecodePpsTime;
+  t[55] = DecodeTestMode4Track;
+  t[56] = DecodeSeaOutput;
+  t[59] = DecodeBtOutput;
+  t[64] = DecodeAuxTime;
+  t[68] = DecodeMeasEngine;
+  t[96] = DecodePeekPoke;
+  t[128] = DecodeNavInit;
+  t[172] = DecodeDrIn;
+  t[225] = DecodeEngineering;
+  t[232] = DecodeSeaInput;
+  t[233] = DecodeAgcControl;
   t[255] = DecodeAsciiData;
   return t;
 }
@@ -277,6 +295,17 @@ constexpr std::array<DecodeFn, 256> MakeDecoderTable() {
 constexpr std::array<DecodeFn, 256> kDecoders = MakeDecoderTable();
 
 }  // namespace
+
+void DecodeTrackerInto(MeasTrackerRecord& r, const u8* p, int n) {
+  Import(kMeasTrackerHeadLayout, p, n, r);
+  std::size_t off = LayoutSize(kMeasTrackerHeadLayout);
+  for (TrackerChannel& ch : r.ch) {
+    const std::size_t avail = Len(n) > off ? Len(n) - off : 0;
+    ImportLayout(kTrackerChannelWireLayout, p + std::min(off, Len(n)), avail, &ch);
+    DeriveCnoStats(ch);
+    off += kTrackerChannelWireSize;
+  }
+}
 
 DecodeFn DecoderFor(std::uint8_t mid) { return kDecoders[mid]; }
 

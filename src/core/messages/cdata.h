@@ -8,6 +8,9 @@
 #include <cstdint>
 
 #include "messages/records.h"
+#include "messages/records_dr.h"
+#include "messages/records_io.h"
+#include "messages/records_nav.h"
 
 // Sees every message while an extended-ephemeris file is loaded, before the
 // store decodes it (the aiding responder).
@@ -42,6 +45,25 @@ class CData {
 
   // Stores text as the MID 255 text buffer (bounded, NUL-terminated).
   void SetText(const char* text, int length);
+
+  // NMEA sentences made from the current message: GGA, RMC, GLL, GSA and
+  // VTG for MID 41, GSV for MID 4, nothing for any other MID. Writes whole
+  // sentences only, NUL-terminated, into buffer; returns the length written.
+  int MakeNmea(char* buffer, std::size_t size) const;
+
+  // Writes the text line of the current message (a short block of lines for
+  // some messages) into buffer, without a line end, NUL-terminated and cut at
+  // size bytes (NUL included), and returns 1. For a message that has no text
+  // line, and for a null buffer or a size of 0, it writes nothing and returns
+  // 0. kFormatTextCapacity holds every line whole.
+  int FormatText(char* buffer, std::size_t size) const;
+  static constexpr std::size_t kFormatTextCapacity = kTextCapacity + 64;
+
+  // Rebuilds the complete binary frame (A0 A2, length, payload, checksum,
+  // B0 B3) of the current message from its record: MID 2 (41-byte payload),
+  // MID 4 (188) and MID 48 SID 8 (86). Returns the frame length, or 0 for any
+  // other message and when the frame does not fit into length bytes.
+  int EncodeFrame(std::uint8_t* buffer, int length) const;
 
   // MID 255 origin marker; shares its storage with the MID 10 Error ID.
   // -1 program error text, -2 auxiliary-port data, anything else NMEA.
@@ -79,6 +101,116 @@ class CData {
   zelvo::GeodNavRecord geodNav{};        // MID 41
   zelvo::SbasStatusRecord sbasStatus{};  // MID 50
   zelvo::PpsTimeRecord ppsTime{};        // MID 52
+
+  // MID 16, 20, 46: the last test-mode results; testModeNumber tells which
+  // record holds them: 1, 2 or 3 testMode (by the test mode whose fields the
+  // payload carried), 4 testMode4, 0 none yet.
+  zelvo::TestModeRecord testMode{};
+  zelvo::TestMode4Record testMode4{};
+  std::uint8_t testModeNumber = 0;
+  zelvo::TestMode4TrackRecord testMode4Track{};  // MID 55
+
+  // Navigation-library messages, MID 28-31.
+  zelvo::NlMeasRecord nlMeas{};
+  zelvo::NlDgpsRecord nlDgps{};
+  zelvo::NlSvStateRecord nlSvState{};
+  zelvo::NlInitRecord nlInit{};
+
+  // MID 43: the command-parameter reports, one per command MID (the SID), and
+  // whether each has been received.
+  zelvo::DgpsSourceParams paramDgpsSource{};  // 133
+  zelvo::NavModeParams paramNavMode{};        // 136
+  zelvo::DopMaskParams paramDopMask{};        // 137
+  zelvo::DgpsModeParams paramDgpsMode{};      // 138
+  zelvo::ElevMaskParams paramElevMask{};      // 139
+  zelvo::PowerMaskParams paramPowerMask{};    // 140
+  zelvo::StaticNavParams paramStaticNav{};    // 143
+  zelvo::LowPowerParams paramLowPower{};      // 151
+  zelvo::SbasParams paramSbas{};              // 170
+  static constexpr std::uint8_t kCmdParamSids[9] = {133, 136, 137, 138, 139, 140, 143, 151, 170};
+  bool cmdParamReceived[9]{};  // in the order of kCmdParamSids
+  bool CmdParamReceived(std::uint8_t commandMid) const;
+
+  zelvo::AdcOdoRecord adcOdo{};  // MID 45
+
+  // MID 48, dead-reckoning output, by SID.
+  zelvo::DrNavStatusRecord drNavStatus{};          // 1
+  zelvo::DrNavStateRecord drNavState{};            // 2
+  zelvo::NavSubsysRecord navSubsys{};              // 3
+  zelvo::RawDrRecord rawDr{};                      // 4
+  zelvo::DrValidRecord drValid{};                  // 5
+  zelvo::GyrFactCalRecord gyrFactCal{};            // 6
+  zelvo::DrSensParamRecord drSensParam{};          // 7
+  zelvo::DrDataBlkRecord drDataBlk{};              // 8
+  zelvo::DrNav10Record drNav10{};                  // 10
+  zelvo::DrNav11Record drNav11{};                  // 11
+  zelvo::DrCounters12Record drCounters12{};        // 12
+  zelvo::DrFilter13Record drFilter13{};            // 13
+  zelvo::DrSensorParams14Record drSensorParams{};  // 14
+  zelvo::MmfStatusRecord drOutMmfStatus{};         // 80
+
+  // MID 51, navigation notifications.
+  zelvo::NavCompleteRecord navComplete{};  // 1
+  zelvo::NavTimeTagsRecord navTimeTags{};  // 4
+  zelvo::PseudoRangeRecord pseudoRange{};  // 5
+
+  // MID 56, extended-ephemeris output.
+  zelvo::EeRequestRecord eeRequest{};      // 1
+  zelvo::EeIntegrityRecord eeIntegrity{};  // 2
+  zelvo::EphStateRecord ephState{};        // 3
+  zelvo::EeAckRecord eeAck{};              // 255
+
+  // MID 59, Bluetooth module responses.
+  zelvo::BtAddressRecord btAddress{};            // 0
+  zelvo::BtNumPairedRecord btNumPaired{};        // 1
+  zelvo::BtPairedDeviceRecord btPairedDevice{};  // 2
+  zelvo::BtDynParamRecord btDynParam{};          // 3
+
+  // MID 64, auxiliary time management.
+  zelvo::AuxTime1Record auxTime1{};
+  zelvo::AuxTime2Record auxTime2{};
+  zelvo::AuxTime3Record auxTime3{};
+
+  // MID 68, measurement-engine output: SID 4 carries a tracker message (its
+  // SID byte is the tracker record's MID), SID 255 text goes to the text
+  // buffer like MID 255, any other SID keeps its bytes.
+  zelvo::MeasTrackerRecord meTracker{};
+  zelvo::RawBytesRecord meData{};
+
+  zelvo::PeekPokeRecord peekPoke{};  // MID 96
+  zelvo::NavInitRecord navInit{};    // MID 128
+
+  // MID 172, dead-reckoning input.
+  zelvo::DrNavInitRecord drNavInit{};      // 1 (filled from logs only)
+  zelvo::WheelTickRecord wheelTick{};      // 9
+  zelvo::SensorDataRecord sensorData{};    // 14
+  zelvo::MmfStatusRecord drInMmfStatus{};  // 80
+
+  // MID 225, engineering output.
+  zelvo::RawBytesRecord engDebug{};    // 0
+  zelvo::StatsRecord stats{};          // 6
+  zelvo::MultipathRecord multipath{};  // 8
+
+  // MID 232, extended-ephemeris input.
+  zelvo::EeProvideRecord eeProvide{};        // 1
+  zelvo::EeWordRecord eePollEphState{};      // 2
+  zelvo::EeWordRecord eeDisableBroadcast{};  // 255
+
+  // MID 233, AGC control.
+  zelvo::AgcByteRecord agcIfBandwidth{};        // 1
+  zelvo::AgcByteRecord agcRfPowerMode{};        // 2
+  zelvo::AgcByteRecord agcIfBandwidthPoll{};    // 10
+  zelvo::AgcByteRecord agcRfPowerPoll{};        // 11
+  zelvo::AgcByteRecord agcTestPoint{};          // 165
+  zelvo::AgcWordRecord agcExternal{};           // 166
+  zelvo::AgcByteRecord agcPowerModeStatus{};    // 254
+  zelvo::AgcByteRecord agcIfBandwidthStatus{};  // 255
+
+  // The PC time of the last time-stamped line read back from a recording
+  // (seconds since 1970), and whether there was one: played-back data carry
+  // their own time.
+  std::int64_t pcTime = 0;
+  bool pcTimeValid = false;
 
   // MID 255 text (without the MID byte), NUL-terminated, and its length.
   char text[kTextCapacity + 1]{};

@@ -5,7 +5,8 @@
 namespace zelvo {
 namespace {
 
-// Walks a layout string and calls fn(width, code) once per field.
+// Walks a layout string and calls fn(width) once per field; a text field
+// ("12s") is handed over as bytes, one call per byte.
 template <typename Fn>
 void ForEachField(std::string_view layout, Fn&& fn) {
   std::size_t count = 0;
@@ -14,23 +15,8 @@ void ForEachField(std::string_view layout, Fn&& fn) {
       count = count * 10 + static_cast<std::size_t>(c - '0');
       continue;
     }
-    std::size_t width = 0;
-    switch (c) {
-      case 'b':
-        width = 1;
-        break;
-      case 'w':
-        width = 2;
-        break;
-      case 'l':
-        width = 4;
-        break;
-      case 'd':
-        width = 8;
-        break;
-      default:
-        continue;
-    }
+    const std::size_t width = c == 's' ? 1 : LayoutCodeWidth(c);
+    if (width == 0) continue;
     for (std::size_t i = 0, n = count == 0 ? 1 : count; i < n; ++i) fn(width);
     count = 0;
   }

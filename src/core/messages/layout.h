@@ -3,11 +3,18 @@
 // back. Records are packed structs whose fields follow the wire exactly.
 //
 // Field codes, each optionally preceded by a decimal repeat count:
-//   b  one byte (U8/I8 or a character)
-//   w  16-bit big-endian integer (U16/I16)
-//   l  32-bit big-endian integer (U32/I32), or a 32-bit float sent big-endian
+//   b  one byte (U8 or a character)       B  signed byte (I8)
+//   w  16-bit big-endian integer (U16)    W  signed 16-bit integer (I16)
+//   l  32-bit big-endian integer (U32)    L  signed 32-bit integer (I32)
+//   f  32-bit float sent big-endian
 //   d  64-bit float sent as two big-endian 32-bit halves, low-order half first
-// Example: "b3l3w" is a byte, three 32-bit integers and three 16-bit integers.
+//   s  fixed-length text field; its count is the length in bytes and the
+//      field is one field of that many bytes ("12s"), copied as it is
+// Signedness and floats do not change the conversion between wire and record
+// (l, L and f move the same four bytes); they tell the text formatter and the
+// log-line parser how to read the field.
+// Example: "b3l3W" is a byte, three 32-bit integers and three signed 16-bit
+// integers.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +22,27 @@
 #include <string_view>
 
 namespace zelvo {
+
+// Width in bytes of one field of a code, 0 for anything that is not a code
+// (blanks and separators are allowed for readability).
+constexpr std::size_t LayoutCodeWidth(char code) {
+  switch (code) {
+    case 'b':
+    case 'B':
+      return 1;
+    case 'w':
+    case 'W':
+      return 2;
+    case 'l':
+    case 'L':
+    case 'f':
+      return 4;
+    case 'd':
+      return 8;
+    default:
+      return 0;
+  }
+}
 
 // Number of bytes the layout occupies on the wire (and in its packed record).
 constexpr std::size_t LayoutSize(std::string_view layout) {
@@ -25,28 +53,60 @@ constexpr std::size_t LayoutSize(std::string_view layout) {
       count = count * 10 + static_cast<std::size_t>(c - '0');
       continue;
     }
-    std::size_t width = 0;
-    switch (c) {
-      case 'b':
-        width = 1;
-        break;
-      case 'w':
-        width = 2;
-        break;
-      case 'l':
-        width = 4;
-        break;
-      case 'd':
-        width = 8;
-        break;
-      default:
-        width = 0;
-        break;  // blanks and separators are allowed for readability
-    }
-    total += width * (count == 0 ? 1 : count);
+    const std::size_t n = count == 0 ? 1 : count;
+    total += c == 's' ? n : LayoutCodeWidth(c) * n;
     count = 0;
   }
   return total;
+}
+
+// Number of fields the layout describes (a text field counts once).
+constexpr std::size_t LayoutFieldCount(std::string_view layout) {
+  std::size_t fields = 0;
+  std::size_t count = 0;
+  for (char c : layout) {
+    if (c >= '0' && c <= '9') {
+      count = count * 10 + static_cast<std::size_t>(c - '0');
+      continue;
+    }
+    if (c == 's') {
+      fields += 1;
+    } else if (LayoutCodeWidth(c) != 0) {
+      fields += count == 0 ? 1 : count;
+    }
+    count = 0;
+  }
+  return fields;
+}
+
+// A layout text built at compile time (see RepeatLayout).
+template <std::size_t N>
+struct LayoutText {
+  char text[N]{};
+  constexpr const char* c_str() const { return text; }
+  constexpr operator std::string_view() const { return {text, N - 1}; }  // NOLINT
+};
+
+inline constexpr char kNoLayout[] = "";
+
+// The layout of a record made of a head, count entries of one layout and a
+// tail: RepeatLayout<kHead, kEntry, 10>() describes a head and ten entries.
+template <const char* Head, const char* Entry, std::size_t Count, const char* Tail = kNoLayout>
+constexpr auto RepeatLayout() {
+  constexpr std::size_t h = std::string_view(Head).size();
+  constexpr std::size_t e = std::string_view(Entry).size();
+  constexpr std::size_t t = std::string_view(Tail).size();
+  LayoutText<h + Count*(e + 1) + t + 2> out{};
+  std::size_t pos = 0;
+  for (std::size_t i = 0; i < h; ++i) out.text[pos++] = Head[i];
+  for (std::size_t c = 0; c < Count; ++c) {
+    out.text[pos++] = ' ';
+    for (std::size_t i = 0; i < e; ++i) out.text[pos++] = Entry[i];
+  }
+  out.text[pos++] = ' ';
+  for (std::size_t i = 0; i < t; ++i) out.text[pos++] = Tail[i];
+  out.text[pos] = '\0';
+  return out;
 }
 
 // Wire bytes -> host-order record. Reads at most srcLen bytes; fields beyond

@@ -3,7 +3,9 @@
 // widths), with integers in host order and values raw: scale factors are
 // applied only where text is formed or a value is drawn. Beside each record
 // stands its wire layout code (see layout.h); a static_assert keeps the two
-// in step.
+// in step. The structs are packed: read and write fields by value, never
+// bind a reference or pointer to a field wider than a byte (it may be
+// misaligned; e.g. EXPECT_EQ(+rec.field, v) in tests).
 #pragma once
 
 #include <cstdint>
@@ -31,7 +33,7 @@ struct MeasNavRecord {
   std::uint8_t svsInFix;
   std::uint8_t prn[12];  // PRN of channel 1..12
 };
-inline constexpr char kMeasNavLayout[] = "b 3l 3w b b b w l b 12b";
+inline constexpr char kMeasNavLayout[] = "b 3L 3W b b b w l b 12b";
 
 // One channel of MID 3/4: the 15 wire bytes and four derived bytes.
 struct TrackerChannel {
@@ -135,7 +137,7 @@ struct VisListRecord {
   std::uint8_t count;  // clamped to kMaxVisible
   VisEntry entry[kMaxVisible];
 };
-inline constexpr char kVisEntryLayout[] = "b w w";
+inline constexpr char kVisEntryLayout[] = "b W W";
 
 // MID 14: almanac (words printed signed).
 struct AlmanacRecord {
@@ -206,7 +208,7 @@ struct RxMgrParamsRecord {
   std::uint8_t apmPriorities;         // bits 2-3 time/accuracy, 0-1 time/duty cycle
 };
 inline constexpr char kRxMgrParamsLayout[] =
-    "b b b w b b w b b b b b b l b w b l b b b l b l l b l b l l b w w b b b";
+    "b b b w b b W b b b b b b l b W b l b b b l b l l b l b l l b w w b b b";
 
 // MID 53: the low-power (APM) settings, filled from MID 19 offsets 57-64.
 struct ApmRecord {
@@ -235,7 +237,7 @@ struct DgpsStatusRecord {
   std::int16_t beaconStrength;
   std::int16_t beaconSnr;
 };
-inline constexpr char kBeaconWireLayout[] = "l b b l w w";  // offsets 2-15, source 3
+inline constexpr char kBeaconWireLayout[] = "l b b L W W";  // offsets 2-15, source 3
 
 // MID 41: geodetic navigation data.
 struct GeodNavRecord {
@@ -274,7 +276,7 @@ struct GeodNavRecord {
   std::uint8_t addModeInfo;
 };
 inline constexpr char kGeodNavLayout[] =
-    "b w w w l w b b b b w l l l l l b w w w w w l l l w l l l l l w w b b b";
+    "b w w w l w b b b b w l L L L L b w w W W W l l l w L l L l l w w b b b";
 
 // MID 50: SBAS status, four single-byte fields as they arrive.
 struct SbasStatusRecord {
@@ -292,7 +294,7 @@ struct PpsTimeRecord {
   std::uint32_t utcOffsetFrac;  // [ns]
   std::uint8_t status;
 };
-inline constexpr char kPpsTimeLayout[] = "b 5b w w l b";
+inline constexpr char kPpsTimeLayout[] = "b 5b w W l b";
 
 #pragma pack(pop)
 

@@ -1,0 +1,103 @@
+// zelvocli ee-info / ee-make: check an extended-ephemeris file, or write a
+// demonstration one. Both take the arguments that follow the command name.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string_view>
+
+#include "aiding/ee_store.h"
+#include "aiding/ee_writer.h"
+#include "aiding/gps_time.h"
+
+int RunEeInfo(int argc, char** argv);
+int RunEeMake(int argc, char** argv);
+
+namespace {
+
+bool ParseInt(const char* text, int low, int high, int& value) {
+  if (text == nullptr || *text == '\0') return false;
+  char* end = nullptr;
+  const long v = std::strtol(text, &end, 10);
+  if (*end != '\0' || v < low || v > high) return false;
+  value = static_cast<int>(v);
+  return true;
+}
+
+constexpr char kEeMakeUsage[] =
+    "Usage: zelvocli ee-make [--days N] [--week W --day D] [--plain|--compressed] OUT\n";
+
+}  // namespace
+
+// zelvocli ee-info FILE: prints the file's information text; exit status 1
+// with the reason when the file is rejected, 2 on a usage error.
+int RunEeInfo(int argc, char** argv) {
+  if (argc != 1 || argv == nullptr || argv[0] == nullptr) {
+    std::fputs("Usage: zelvocli ee-info FILE\n", stderr);
+    return 2;
+  }
+  zelvo::CEeStore store;
+  const char* reason = nullptr;
+  if (store.Load(argv[0], &reason) == 0) {
+    std::fprintf(stderr, "zelvocli: %s: %s (%s)\n", argv[0], zelvo::kEeInvalidText,
+                 reason != nullptr ? reason : "rejected");
+    return 1;
+  }
+  char text[256];
+  store.FormatInfo(text, sizeof text, static_cast<std::int64_t>(std::time(nullptr)));
+  std::printf("%s\n", text);
+  return 0;
+}
+
+// zelvocli ee-make OUT: writes a file with synthetic entries, valid from the
+// current GPS day (or the given week and day), enciphered unless asked
+// otherwise.
+int RunEeMake(int argc, char** argv) {
+  const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+  const std::int64_t gps = zelvo::UnixUtcToGpsSeconds(now);
+  int week = static_cast<int>(gps / zelvo::kSecondsPerWeek);
+  int day = static_cast<int>(gps % zelvo::kSecondsPerWeek / 86400);
+  int days = 7;
+  zelvo::EeWriteOptions options;
+  options.form = zelvo::EeBlockForm::Enciphered;
+  const char* out = nullptr;
+  for (int i = 0; i < argc; ++i) {
+    const std::string_view arg = argv[i] != nullptr ? argv[i] : "";
+    const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+    bool ok = true;
+    if (arg == "--days") {
+      ok = ParseInt(value, 1, zelvo::kEeMaxDays, days);
+      ++i;
+    } else if (arg == "--week") {
+      ok = ParseInt(value, 1300, 65535, week);
+      ++i;
+    } else if (arg == "--day") {
+      ok = ParseInt(value, 0, 6, day);
+      ++i;
+    } else if (arg == "--plain") {
+      options.form = zelvo::EeBlockForm::Plain;
+    } else if (arg == "--compressed") {
+      options.form = zelvo::EeBlockForm::Compressed;
+    } else if (out == nullptr && !arg.empty() && arg[0] != '-') {
+      out = argv[i];
+    } else {
+      ok = false;
+    }
+    if (!ok) {
+      std::fputs(kEeMakeUsage, stderr);
+      return 2;
+    }
+  }
+  if (out == nullptr) {
+    std::fputs(kEeMakeUsage, stderr);
+    return 2;
+  }
+  static zelvo::EeFileData data;
+  zelvo::MakeDemoEeData(week, day, days, now, data);
+  const char* reason = nullptr;
+  if (!zelvo::WriteEeFile(out, data, options, &reason)) {
+    std::fprintf(stderr, "zelvocli: %s: %s\n", out, reason != nullptr ? reason : "not written");
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,290 @@
+#include "messages/text_out.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace zelvo {
+
+std::int64_t FmtArg::AsInt() const {
+  switch (kind_) {
+    case Kind::kInt:
+      return int_;
+    case Kind::kReal: {
+      // Out-of-range and NaN values would be undefined in a plain cast.
+      if (!(std::fabs(real_) < 9.2e18)) return 0;
+      return static_cast<std::int64_t>(real_);
+    }
+    case Kind::kText:
+      break;
+  }
+  return 0;
+}
+
+double FmtArg::AsReal() const {
+  switch (kind_) {
+    case Kind::kInt:
+      return static_cast<double>(int_);
+    case Kind::kReal:
+      return real_;
+    case Kind::kText:
+      break;
+  }
+  return 0.0;
+}
+
+std::string_view FmtArg::AsText() const {
+  if (kind_ != Kind::kText || text_ == nullptr) return {};
+  return {text_, textLen_};
+}
+
+FmtArg FieldCursor::Next() {
+  while (repeat_ == 0) {
+    if (layoutPos_ >= layout_.size()) return {};
+    std::size_t count = 0;
+    char c = layout_[layoutPos_++];
+    while (c >= '0' && c <= '9' && layoutPos_ < layout_.size()) {
+      count = count * 10 + static_cast<std::size_t>(c - '0');
+      c = layout_[layoutPos_++];
+    }
+    if (c == 's') {
+      // One text field of count bytes.
+      const std::size_t width = count == 0 ? 1 : count;
+      FmtArg text = FmtArg::Text(reinterpret_cast<const char*>(rec_ + offset_), width);
+      offset_ += width;
+      return text;
+    }
+    if (LayoutCodeWidth(c) == 0) continue;  // a separator
+    code_ = c;
+    repeat_ = count == 0 ? 1 : count;
+  }
+  --repeat_;
+  const std::uint8_t* p = rec_ + offset_;
+  offset_ += LayoutCodeWidth(code_);
+  switch (code_) {
+    case 'b':
+      return FmtArg(*p);
+    case 'B':
+      return FmtArg(static_cast<std::int8_t>(*p));
+    case 'w': {
+      std::uint16_t v;
+      std::memcpy(&v, p, sizeof v);
+      return FmtArg(v);
+    }
+    case 'W': {
+      std::int16_t v;
+      std::memcpy(&v, p, sizeof v);
+      return FmtArg(v);
+    }
+    case 'l': {
+      std::uint32_t v;
+      std::memcpy(&v, p, sizeof v);
+      return FmtArg(v);
+    }
+    case 'L': {
+      std::int32_t v;
+      std::memcpy(&v, p, sizeof v);
+      return FmtArg(v);
+    }
+    case 'f': {
+      float v;
+      std::memcpy(&v, p, sizeof v);
+      return FmtArg(v);
+    }
+    case 'd': {
+      double v;
+      std::memcpy(&v, p, sizeof v);
+      return FmtArg(v);
+    }
+    default:
+      return {};
+  }
+}
+
+TextOut::TextOut(char* buffer, std::size_t size)
+    : buf_(buffer), cap_(size > 0 && buffer != nullptr ? size - 1 : 0) {
+  if (buffer != nullptr && size > 0) buffer[0] = '\0';
+}
+
+void TextOut::Put(char c) {
+  if (len_ >= cap_) return;
+  buf_[len_++] = c;
+  buf_[len_] = '\0';
+}
+
+void TextOut::Put(std::string_view s) {
+  const std::size_t n = std::min(s.size(), cap_ - len_);
+  if (n == 0) return;
+  std::memcpy(buf_ + len_, s.data(), n);
+  len_ += n;
+  buf_[len_] = '\0';
+}
+
+namespace {
+
+// Parsed conversion specification.
+struct Spec {
+  char flags[6] = {};
+  int flagCount = 0;
+  int width = -1;
+  int precision = -1;
+  char conv = 0;
+};
+
+// Reads a decimal number, bounded so that it cannot overflow.
+int ReadNumber(const char*& f) {
+  int v = 0;
+  while (*f >= '0' && *f <= '9') {
+    if (v < 100000) v = v * 10 + (*f - '0');
+    ++f;
+  }
+  return v;
+}
+
+// Builds "%<flags><width>.<precision><conv>" with no length modifier.
+void BuildSpec(const Spec& s, char conv, bool starPrecision, char* out) {
+  char* p = out;
+  *p++ = '%';
+  for (int i = 0; i < s.flagCount; ++i) *p++ = s.flags[i];
+  if (s.width >= 0) p += std::snprintf(p, 8, "%d", s.width);
+  if (starPrecision) {
+    *p++ = '.';
+    *p++ = '*';
+  } else if (s.precision >= 0) {
+    p += std::snprintf(p, 9, ".%d", s.precision);
+  }
+  *p++ = conv;
+  *p = '\0';
+}
+
+}  // namespace
+
+void TextOut::Format(const char* format, FmtArgs& args) {
+  if (format == nullptr) return;
+  const char* f = format;
+  while (*f != '\0' && len_ < cap_) {
+    if (*f != '%') {
+      const char* start = f;
+      while (*f != '\0' && *f != '%') ++f;
+      Put(std::string_view(start, static_cast<std::size_t>(f - start)));
+      continue;
+    }
+    ++f;
+    if (*f == '%') {
+      Put('%');
+      ++f;
+      continue;
+    }
+    Spec s;
+    while (*f == '-' || *f == '+' || *f == ' ' || *f == '#' || *f == '0') {
+      if (std::memchr(s.flags, *f, static_cast<std::size_t>(s.flagCount)) == nullptr &&
+          s.flagCount < 5) {
+        s.flags[s.flagCount++] = *f;
+      }
+      ++f;
+    }
+    if (*f >= '0' && *f <= '9') s.width = ReadNumber(f);
+    if (*f == '.') {
+      ++f;
+      s.precision = ReadNumber(f);
+    }
+    while (*f == 'h' || *f == 'l' || *f == 'L' || *f == 'q' || *f == 'j' || *f == 'z' ||
+           *f == 't') {
+      ++f;
+    }
+    s.conv = *f;
+    if (s.conv == '\0') break;  // a format that ends inside a conversion
+    ++f;
+
+    char spec[40];
+    char* out = buf_ + len_;
+    const std::size_t room = cap_ - len_ + 1;  // snprintf counts the NUL
+    int written = 0;
+    switch (s.conv) {
+      case 'd':
+      case 'i': {
+        const auto v = static_cast<std::int32_t>(static_cast<std::uint32_t>(args.Next().AsInt()));
+        if (s.flagCount == 0 && s.width < 0 && s.precision < 0) {
+          // The common plain "%d": no need for snprintf.
+          char digits[12];
+          char* d = digits + sizeof digits;
+          std::uint32_t mag =
+              v < 0 ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
+          do {
+            *--d = static_cast<char>('0' + mag % 10);
+            mag /= 10;
+          } while (mag != 0);
+          if (v < 0) *--d = '-';
+          Put(std::string_view(d, static_cast<std::size_t>(digits + sizeof digits - d)));
+          continue;
+        }
+        BuildSpec(s, 'd', false, spec);
+        written = std::snprintf(out, room, spec, static_cast<int>(v));
+        break;
+      }
+      case 'u':
+      case 'x':
+      case 'X':
+      case 'o': {
+        const auto v = static_cast<std::uint32_t>(args.Next().AsInt());
+        if (s.conv == 'u' && s.flagCount == 0 && s.width < 0 && s.precision < 0) {
+          char digits[12];
+          char* d = digits + sizeof digits;
+          std::uint32_t mag = v;
+          do {
+            *--d = static_cast<char>('0' + mag % 10);
+            mag /= 10;
+          } while (mag != 0);
+          Put(std::string_view(d, static_cast<std::size_t>(digits + sizeof digits - d)));
+          continue;
+        }
+        BuildSpec(s, s.conv, false, spec);
+        written = std::snprintf(out, room, spec, static_cast<unsigned>(v));
+        break;
+      }
+      case 'c': {
+        const auto v = static_cast<unsigned char>(args.Next().AsInt());
+        BuildSpec(s, 'c', false, spec);
+        written = std::snprintf(out, room, spec, static_cast<int>(v));
+        break;
+      }
+      case 'f':
+      case 'F':
+      case 'e':
+      case 'E':
+      case 'g':
+      case 'G':
+      case 'a':
+      case 'A': {
+        const double v = args.Next().AsReal();
+        BuildSpec(s, s.conv, false, spec);
+        written = std::snprintf(out, room, spec, v);
+        break;
+      }
+      case 's': {
+        std::string_view text = args.Next().AsText();
+        if (s.precision >= 0 && static_cast<std::size_t>(s.precision) < text.size()) {
+          text = text.substr(0, static_cast<std::size_t>(s.precision));
+        }
+        if (s.width < 0) {
+          Put(text);
+          continue;
+        }
+        BuildSpec(s, 's', true, spec);
+        written = std::snprintf(out, room, spec, static_cast<int>(text.size()),
+                                text.empty() ? "" : text.data());
+        break;
+      }
+      case 'p':
+      case 'n':
+        args.Next();
+        continue;  // never print addresses, never write through %n
+      default:
+        continue;  // not a conversion: print nothing
+    }
+    if (written > 0) len_ += std::min(static_cast<std::size_t>(written), cap_ - len_);
+    buf_[len_] = '\0';
+  }
+}
+
+}  // namespace zelvo

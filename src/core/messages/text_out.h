@@ -1,0 +1,149 @@
+// Bounded text output with printf-style formats, as the log file's line
+// formats need them.
+//
+// The line formats were written for a platform where long is 32 bits, so a
+// 32-bit field printed with "%ld" shows its 32-bit signed value and "%lu" or
+// "%lx" its 32-bit unsigned value. TextOut::Format keeps those semantics on
+// any host: every integer conversion works on 32 bits ("%d" and "%ld" alike
+// print the value as a signed 32-bit number, "%u", "%x", "%X", "%o" as an
+// unsigned one), and the length modifiers h, l, ll, ... are ignored. A value
+// is first given its C promotion (an unsigned 16-bit field stays positive, a
+// signed one keeps its sign), so "%u" of a signed 16-bit -1 prints
+// 4294967295 and "%ld" of an unsigned 32-bit 0xFFFFFFFF prints -1.
+//
+// Arguments are pulled from an FmtArgs source one per conversion; a source
+// that runs out supplies 0, so a format never reads past its arguments. "%s"
+// takes a text with a length bound and never reads past it. "%n" writes
+// nothing. Output stops at the buffer's end; the buffer always holds a
+// NUL-terminated string. Nothing is allocated.
+#pragma once
+
+#include <array>
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "messages/layout.h"
+
+namespace zelvo {
+
+// One printf argument: an integer, a floating-point value or a bounded text.
+class FmtArg {
+ public:
+  enum class Kind : std::uint8_t { kInt, kReal, kText };
+
+  constexpr FmtArg() = default;
+  template <std::integral T>
+  constexpr FmtArg(T v) : int_(static_cast<std::int64_t>(v)) {}  // NOLINT: implicit by design
+  constexpr FmtArg(double v) : kind_(Kind::kReal), real_(v) {}   // NOLINT
+  constexpr FmtArg(float v) : kind_(Kind::kReal), real_(v) {}    // NOLINT
+  // A NUL-terminated text (null prints nothing).
+  FmtArg(const char* s)  // NOLINT
+      : kind_(Kind::kText), text_(s), textLen_(s != nullptr ? std::strlen(s) : 0) {}
+  // A text of at most maxLen bytes that may lack its NUL.
+  static FmtArg Text(const char* s, std::size_t maxLen) {
+    FmtArg a;
+    a.kind_ = Kind::kText;
+    a.text_ = s;
+    a.textLen_ = s != nullptr ? strnlen(s, maxLen) : 0;
+    return a;
+  }
+
+  Kind kind() const { return kind_; }
+  std::int64_t AsInt() const;
+  double AsReal() const;
+  std::string_view AsText() const;
+
+ private:
+  Kind kind_ = Kind::kInt;
+  std::int64_t int_ = 0;
+  double real_ = 0.0;
+  const char* text_ = nullptr;
+  std::size_t textLen_ = 0;
+};
+
+// A source of arguments, pulled one per conversion of a format.
+class FmtArgs {
+ public:
+  virtual FmtArg Next() = 0;
+
+ protected:
+  ~FmtArgs() = default;
+};
+
+// Arguments from an array; 0 once the array is used up.
+class FmtArgList final : public FmtArgs {
+ public:
+  FmtArgList(const FmtArg* args, std::size_t count) : args_(args), count_(count) {}
+  FmtArg Next() override { return pos_ < count_ ? args_[pos_++] : FmtArg(); }
+
+ private:
+  const FmtArg* args_;
+  std::size_t count_;
+  std::size_t pos_ = 0;
+};
+
+// Fields of a packed record, read in order as its layout code describes them
+// (see layout.h); 0 once the layout is used up. The record must be at least
+// LayoutSize(layout) bytes long.
+class FieldCursor final : public FmtArgs {
+ public:
+  FieldCursor(const void* record, std::string_view layout)
+      : rec_(static_cast<const std::uint8_t*>(record)), layout_(layout) {}
+  FmtArg Next() override;
+
+ private:
+  const std::uint8_t* rec_;
+  std::string_view layout_;
+  std::size_t layoutPos_ = 0;  // next character of the layout to read
+  std::size_t offset_ = 0;     // byte offset of the next field in the record
+  std::size_t repeat_ = 0;     // fields of the current code still to read
+  char code_ = 0;
+};
+
+// Bounded writer into a caller's buffer.
+class TextOut {
+ public:
+  // size counts the NUL; a size of 0 writes nothing at all.
+  TextOut(char* buffer, std::size_t size);
+
+  void Put(char c);
+  void Put(std::string_view s);
+  void Format(const char* format, FmtArgs& args);
+  template <typename... A>
+  void Print(const char* format, A... args) {  // by value: record fields may be packed
+    const std::array<FmtArg, sizeof...(A)> list{FmtArg(args)...};
+    FmtArgList source(list.data(), list.size());
+    Format(format, source);
+  }
+  // Formats with the fields of a record, read by its layout code.
+  void Fields(const char* format, FieldCursor& fields) { Format(format, fields); }
+
+  std::size_t length() const { return len_; }
+  const char* data() const { return buf_; }
+
+ private:
+  char* buf_;
+  std::size_t cap_;  // characters that fit, NUL excluded
+  std::size_t len_ = 0;
+};
+
+// Number of conversions (arguments taken) in a printf format; "%%" takes none.
+constexpr std::size_t CountConversions(std::string_view format) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    if (format[i] != '%') continue;
+    ++i;
+    if (i < format.size() && format[i] == '%') continue;
+    while (i < format.size() &&
+           std::string_view("-+ #0123456789.hlLqjzt").find(format[i]) != std::string_view::npos) {
+      ++i;
+    }
+    if (i < format.size()) ++n;
+  }
+  return n;
+}
+
+}  // namespace zelvo

@@ -1,0 +1,54 @@
+// CKmlFile: the KML track written beside the log: one point placemark per
+// position fix, coloured by the kind of fix, with a short description.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace zelvo {
+struct GeodNavRecord;
+}
+
+// A position read from a GGA sentence.
+struct GgaRecord {
+  int quality = 0;
+  int satellites = 0;
+  double utcSeconds = 0;  // time of day [s]
+  double lat = 0;         // [deg], south negative
+  double lon = 0;         // [deg], west negative
+  double altitude = 0;    // [m]
+  double hdop = 0;
+};
+
+class CKmlFile {
+ public:
+  CKmlFile() = default;
+  ~CKmlFile();
+  CKmlFile(const CKmlFile&) = delete;
+  CKmlFile& operator=(const CKmlFile&) = delete;
+
+  // Opens an existing file for appending; with writeHeader the header is
+  // written. Returns false when the file cannot be opened.
+  bool Open(const std::string& path, bool writeHeader);
+  // With writeFooter the footer is written first. Nothing when not open.
+  void Close(bool writeFooter);
+  bool IsOpen() const { return m_File != nullptr; }
+  // Whether every write since Open succeeded.
+  bool Good() const { return m_Good; }
+
+  bool AddPoint(const zelvo::GeodNavRecord& geod);
+  bool AddPoint(const GgaRecord& gga);
+  // A text message: a "$GPGGA" sentence (any case, at most 512 characters
+  // taken) adds a point.
+  bool AddPointFromText(const char* text);
+
+  // Parses the fields of a GGA sentence; false when it is not one.
+  static bool ParseGga(const char* text, GgaRecord& out);
+
+ private:
+  void Put(const char* text);
+  bool Placemark(const char* description, const char* style, double lon, double lat);
+
+  std::FILE* m_File = nullptr;
+  bool m_Good = true;
+};

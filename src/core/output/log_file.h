@@ -1,0 +1,115 @@
+// CLogFile: the program's text log (or its hex-dump recording) with the KML
+// track beside it. One for the whole program; tests make their own.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "output/kml_file.h"
+#include "platform/host.h"
+#include "settings/settings.h"
+
+class CIniFile;
+class IClock;
+class IPrompt;
+namespace ZelvoProtocolLib {
+class CProtoLibMgr;
+}
+
+class CLogFile : public ILogSink {
+ public:
+  explicit CLogFile(IClock* clock = nullptr);
+  ~CLogFile() override;
+  CLogFile(const CLogFile&) = delete;
+  CLogFile& operator=(const CLogFile&) = delete;
+
+  static CLogFile& Instance();
+
+  // Where the log reads its settings and reports to. pollOnWindowStart sends
+  // Poll SW Version and Poll Nav Parameters when a timed window begins.
+  void SetServices(CIniFile* ini, IDocumentSink* document, IPrompt* prompt,
+                   std::function<void()> pollOnWindowStart = {});
+
+  // Opens the log named by the settings (section Log); the text log's file
+  // must exist (the settings dialog creates it). Returns the open flag.
+  bool Open();
+  // The same with settings given by the caller (the dialog, the tests).
+  bool Open(const zelvo::CLogSettings& settings);
+  void Close();
+  bool IsOpen() const { return m_Open; }
+
+  // The timed window, in seconds since 1970.
+  void SetWindow(bool enabled, std::int64_t start, std::int64_t end);
+
+  // ILogSink
+  void WriteMessage(const CData& message, const std::uint8_t* frame, int frameLength) override;
+  void WriteTx(const std::uint8_t* bytes, int length, bool aux) override;
+  bool WriteLine(const char* text) override;
+  void WriteRawData(const std::uint8_t* bytes, int length) override;
+  bool LogMainToAux() const override { return m_LogMainToAux; }
+  bool LogAuxToMain() const override { return m_LogAuxToMain; }
+  void SetRelayLogging(bool mainToAux, bool auxToMain) {
+    m_LogMainToAux = mainToAux;
+    m_LogAuxToMain = auxToMain;
+  }
+
+  // "User Text: " with the time the dialog opened, then the text.
+  void WriteUserText(const char* text, std::int64_t dialogOpenedAt);
+
+  // Pushes buffered lines to the file (the one-second housekeeping tick).
+  void Flush();
+
+  const zelvo::CLogSettings& Settings() const { return m_Settings; }
+  std::int64_t OpenTime() const { return m_OpenTime; }
+  // The text of status-bar pane 1.
+  const std::string& StatusText() const { return m_Status; }
+
+  static constexpr int kAutoSaveSeconds = 600;
+  static constexpr int kTxLimit = 1999;
+
+ private:
+  bool OpenStreams(bool writeKmlHeader);
+  bool EndTest(std::int64_t now);
+  bool WindowTest(std::int64_t now);
+  void EnsureBanner(std::int64_t when);
+  void Put(const char* text);
+  void Fail(int error);
+  void AutoSave(std::int64_t now);
+  void SetStatus(std::string text);
+  bool HexDump() const { return m_Settings.logGpx == "1"; }
+
+  IClock& m_Clock;
+  CIniFile* m_Ini = nullptr;
+  IDocumentSink* m_Document = nullptr;
+  IPrompt* m_Prompt = nullptr;
+  std::function<void()> m_PollOnWindowStart;
+
+  zelvo::CLogSettings m_Settings;
+  bool m_Open = false;
+  bool m_BannerWritten = false;
+  std::FILE* m_Text = nullptr;
+  std::unique_ptr<ZelvoProtocolLib::CProtoLibMgr> m_Recorder;
+  CKmlFile m_Kml;
+
+  std::int64_t m_OpenTime = 0;
+  std::int64_t m_LastTime = 0;
+  bool m_LastTimeFromSource = false;
+  std::int64_t m_LastAutoSave = 0;
+  std::int64_t m_LastFlushMs = 0;
+
+  bool m_WindowEnabled = false;
+  std::int64_t m_WindowStart = 0;
+  std::int64_t m_WindowEnd = 0;
+  bool m_Waiting = false;
+
+  bool m_LogMainToAux = true;
+  bool m_LogAuxToMain = true;
+  std::string m_Status;
+  char* m_LineBuffer = nullptr;  // text of one message (large blocks included)
+};
+
+// Formats seconds since 1970 in local time with strftime.
+std::string FormatLocalTime(std::int64_t seconds, const char* format);

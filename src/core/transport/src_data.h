@@ -1,0 +1,60 @@
+// CSrcData: the base of every concrete data source (serial, TCP, recorded
+// files, random data). It owns its decoded-message store and runs the
+// per-message side effects that every source shares.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "messages/cdata.h"
+
+class CSrcMeas;
+
+class CSrcData {
+ public:
+  CSrcData(CSrcMeas* owner, std::string name);
+  virtual ~CSrcData();
+
+  CSrcData(const CSrcData&) = delete;
+  CSrcData& operator=(const CSrcData&) = delete;
+
+  // A non-empty name replaces the source name. Returns 1 on success.
+  virtual int Open(const char* name);
+  virtual void Start(bool isAux);
+  virtual int Close();
+  // Files read and dispatch the next piece; random data generates one set.
+  virtual CData* Pump();
+  virtual void Restart();
+
+  // The serial family (serial and TCP) can send; the relays and the command
+  // dialogs use only these.
+  virtual bool IsSerialFamily() const { return false; }
+  virtual bool SendData(const std::uint8_t* payload, int length);
+  virtual bool SendNMEAData(const char* text, int length);
+  // The file family shows its progress and can pause.
+  virtual bool IsFileFamily() const { return false; }
+  virtual void ShowProgress() {}
+  virtual void SetPause(bool /*pause*/) {}
+
+  // Side effects after each complete message. live: the message came through
+  // a serial or TCP source.
+  void RunBinarySideEffects(bool live);
+  void RunNmeaSideEffects();
+
+  CSrcMeas* Owner() const { return m_Owner; }
+  const std::string& Name() const { return m_Name; }
+  CData& Store() { return m_Data; }
+
+ protected:
+  // Live-only hooks of the send path.
+  virtual void OkToSendModeCheck() {}
+  virtual void SetOkToSend(bool /*ok*/) {}
+
+  void LogLine(const char* text);
+
+  CSrcMeas* m_Owner;
+  std::unique_ptr<CData> m_Store;  // large: kept on the heap
+  CData& m_Data;
+  std::string m_Name;
+};

@@ -1,0 +1,279 @@
+#include "transport/src_meas.h"
+
+#include <strings.h>
+
+#include <cstring>
+
+#include "platform/host.h"
+#include "platform/prompt.h"
+#include "settings/inifile.h"
+
+CSrc::CSrc() : m_Store(new CData()) {}
+CSrc::~CSrc() = default;
+
+void CSrc::Close() {
+  if (m_MainSource) m_MainSource->Close();
+}
+
+int CSrc::OnMessage(CData* store, const std::uint8_t*, int) {
+  if (store != nullptr) *m_Store = *store;
+  return 1;
+}
+
+void CSrc::Restart() {
+  if (m_MainSource) m_MainSource->Restart();
+}
+
+namespace {
+
+bool StartsWithNoCase(const std::string& s, const char* prefix) {
+  return strncasecmp(s.c_str(), prefix, std::strlen(prefix)) == 0;
+}
+
+bool Contains(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
+
+}  // namespace
+
+bool MainSourceSpec(const zelvo::CDataSrcSettings& ds, SourceSpec& spec) {
+  spec = {};
+  switch (ds.src) {
+    case 0:
+      spec.name = ds.serPort;
+      if (StartsWithNoCase(ds.serPort, "TCP:")) {
+        spec.kind = SourceSpec::Kind::Tcp;
+      } else {
+        spec.kind = SourceSpec::Kind::Serial;
+        spec.baud = ds.serBaud;
+        spec.dataBits = ds.serDbit;
+        spec.parity = ds.serPar;
+        spec.stopBits = ds.serSbit;
+        spec.hardwareFlowControl = strcasecmp(ds.hwfc.c_str(), "ON") == 0;
+      }
+      return true;
+    case 1:
+      // The extension is looked for anywhere in the name.
+      spec.name = ds.fileName;
+      if (Contains(ds.fileName, ".gps"))
+        spec.kind = SourceSpec::Kind::TextLog;
+      else if (Contains(ds.fileName, ".gpx") || Contains(ds.fileName, ".gp2"))
+        spec.kind = SourceSpec::Kind::HexFile;
+      else
+        spec.kind = SourceSpec::Kind::BinaryFile;
+      return true;
+    case 2:
+      spec.kind = SourceSpec::Kind::Random;
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool AuxSourceSpec(const zelvo::CDataSrcSettings& ds, SourceSpec& spec) {
+  spec = {};
+  if (!ds.useAuxSrc || ds.src == 2) return false;
+  spec.isAux = true;
+  spec.name = ds.auxSerPort;
+  // A "TCP:" auxiliary port is recognised with a live main source only.
+  if (ds.src == 0 && StartsWithNoCase(ds.auxSerPort, "TCP:")) {
+    spec.kind = SourceSpec::Kind::Tcp;
+    return true;
+  }
+  spec.kind = SourceSpec::Kind::Serial;
+  spec.baud = ds.auxSerBaud;
+  spec.dataBits = ds.auxSerDbit;
+  spec.parity = ds.auxSerPar;
+  spec.stopBits = ds.auxSerSbit;
+  spec.hardwareFlowControl = false;  // never on the auxiliary port
+  return true;
+}
+
+CSrcMeas::CSrcMeas(SourceServices services)
+    : m_Services(services), m_Factory(CreateSource) {}
+
+CSrcMeas::~CSrcMeas() { Close(); }
+
+std::unique_ptr<CSrcData> CSrcMeas::Build(const SourceSpec& spec) {
+  return m_Factory ? m_Factory(spec, this) : nullptr;
+}
+
+int CSrcMeas::Open() {
+  if (m_Services.ini != nullptr) m_DataSrc.Load(*m_Services.ini);
+  SourceSpec spec;
+  if (!MainSourceSpec(m_DataSrc, spec)) {
+    if (m_Services.prompt != nullptr)
+      m_Services.prompt->MessageBox("Error: for measured data, check either file or serial",
+                                    "ZelvoDemo", IPrompt::kIconWarning);
+    return 0;
+  }
+  m_MainSource = Build(spec);
+  if (!m_MainSource && m_Services.prompt != nullptr)
+    m_Services.prompt->MessageBox("Error: this kind of data source is not available.",
+                                  "ZelvoDemo", IPrompt::kIconWarning);
+  if (!m_MainSource || !m_MainSource->Open("")) {
+    m_MainSource.reset();
+    return 0;
+  }
+  m_MainSource->Start(false);
+
+  SourceSpec auxSpec;
+  if (AuxSourceSpec(m_DataSrc, auxSpec)) {
+    m_AuxSource = Build(auxSpec);
+    if (!m_AuxSource || !m_AuxSource->Open("")) {
+      m_AuxSource.reset();
+      return 0;  // the main source stays open and started
+    }
+    m_AuxSource->Start(true);
+  }
+  if (m_Services.document != nullptr) m_Services.document->RefreshTitle();
+  return 1;
+}
+
+void CSrcMeas::Close() {
+  if (m_MainSource) m_MainSource->Close();
+  if (m_AuxSource) m_AuxSource->Close();
+  m_MainSource.reset();
+  m_AuxSource.reset();
+}
+
+void CSrcMeas::SetPause(bool pause) {
+  m_Pause = pause;
+  if (m_MainSource && m_MainSource->IsFileFamily() &&
+      strcasecmp(m_DataSrc.fileType.c_str(), "CSV") != 0)
+    m_MainSource->SetPause(pause);
+}
+
+int CSrcMeas::OnMessage(CData* store, const std::uint8_t* frame, int frameLength) {
+  if (store == nullptr) {  // end of data
+    Close();
+    if (m_Services.document != nullptr) m_Services.document->Notify(kNotifyEndOfData, nullptr);
+    return 0;
+  }
+  *m_Store = *store;
+  if (m_Services.log != nullptr) m_Services.log->WriteMessage(*m_Store, frame, frameLength);
+  if (!m_Pause && m_Services.document != nullptr)
+    m_Services.document->Notify(kNotifyMessage, m_Store.get());
+  return 1;
+}
+
+void CSrcMeas::RelayMainToAux(const std::uint8_t* payload, int length) {
+  if (payload == nullptr || length <= 0) return;
+  const std::uint8_t mid = payload[0];
+  if (mid != 8 && mid != 56 && mid != 232) return;
+  if (!m_AuxSource || !m_AuxSource->IsSerialFamily()) return;
+  if (m_Services.log != nullptr && m_Services.log->LogMainToAux())
+    m_Services.log->WriteLine("GPS->CLM\n");
+  m_AuxSource->SendData(payload, length);
+}
+
+void CSrcMeas::RelayAuxToMain(const std::uint8_t* payload, int length) {
+  if (payload == nullptr || length <= 0) return;
+  if (!m_MainSource || !m_MainSource->IsSerialFamily()) return;
+  if (m_Services.log != nullptr && m_Services.log->LogAuxToMain())
+    m_Services.log->WriteLine("CLM->GPS\n");
+  m_MainSource->SendData(payload, length);
+}
+
+void CSrcMeas::RelayTextMainToAux(const char* text, int length) {
+  if (m_AuxSource && m_AuxSource->IsSerialFamily()) m_AuxSource->SendNMEAData(text, length);
+}
+
+void CSrcMeas::RelayTextAuxToMain(const char* text, int length) {
+  if (m_MainSource && m_MainSource->IsSerialFamily()) m_MainSource->SendNMEAData(text, length);
+}
+
+void CSrcMeas::ExpectReply(int slot, int mid, int sid, IReplyDialog* dialog) {
+  if (slot < 0 || slot >= kPendingReplies) return;
+  Pending& p = m_Pending[static_cast<std::size_t>(slot)];
+  p.countdown = kReplyTicks;
+  p.arrived = false;
+  p.mid = mid;
+  p.sid = sid;
+  p.dialog = dialog;
+}
+
+void CSrcMeas::OnBinaryReply(const CData& message, bool live) {
+  for (Pending& p : m_Pending) {
+    if (p.countdown <= 0 || p.mid != message.mid) continue;
+    if (p.sid >= 0 && p.sid != message.sid) continue;
+    if (!p.reply) p.reply = std::make_unique<CData>();
+    *p.reply = message;
+    p.arrived = true;
+  }
+  if (m_PollState == 2 && message.mid == 19) {
+    if (!m_PollReply) m_PollReply = std::make_unique<CData>();
+    *m_PollReply = message;
+    m_PollReplyArrived = true;
+  }
+  if (live && message.mid == 48 && message.sid == 14 && m_DrSensorDialog != nullptr)
+    m_DrSensorDialog->OnReply(&message);
+}
+
+void CSrcMeas::TickPendingReplies() {
+  for (Pending& p : m_Pending) {
+    if (p.countdown <= 0) continue;
+    --p.countdown;
+    if (p.countdown == 0) {
+      // Out of time: the dialog opens with an empty record.
+      if (p.dialog != nullptr) p.dialog->OnReply(nullptr);
+    } else if (p.arrived) {
+      if (p.dialog != nullptr) p.dialog->OnReply(p.reply.get());
+      p.countdown = 0;
+    } else {
+      continue;
+    }
+    p.arrived = false;
+    p.dialog = nullptr;
+  }
+}
+
+void CSrcMeas::StartRepeatingPoll(IReplyDialog* dialog) {
+  m_PollDialog = dialog;
+  m_PollState = 1;
+  m_PollCountdown = 0;
+  m_PollReplyArrived = false;
+}
+
+void CSrcMeas::TickRepeatingPoll(bool okToSend) {
+  static const char* const kStatus[] = {
+      "Status: Done Polling.",
+      "Status: Waiting for receiver to respond before requesting APM data.",
+      "Status: Sent request for APM data, awaiting receiver response.",
+  };
+  if (m_PollState == 0) return;
+  if (m_PollDialog != nullptr && m_PollState <= 2) m_PollDialog->ShowStatus(kStatus[m_PollState]);
+  static const std::uint8_t kPollNavParams[] = {152, 0};
+  switch (m_PollState) {
+    case 1:
+      if (!okToSend) break;
+      if (m_MainSource && m_MainSource->IsSerialFamily())
+        m_MainSource->SendData(kPollNavParams, sizeof kPollNavParams);
+      m_PollCountdown = kReplyTicks;
+      m_PollState = 2;
+      break;
+    case 2:
+      if (m_PollReplyArrived) {
+        m_PollState = 3;
+      } else if (--m_PollCountdown <= 0) {
+        if (m_MainSource && m_MainSource->IsSerialFamily())
+          m_MainSource->SendData(kPollNavParams, sizeof kPollNavParams);
+        m_PollCountdown = kReplyTicks;
+      }
+      break;
+    default:
+      break;
+  }
+  if (m_PollState == 3) {
+    m_PollCountdown = 0;
+    m_PollReplyArrived = false;
+    m_PollState = 0;
+    if (m_PollDialog != nullptr) {
+      m_PollDialog->ShowStatus(kStatus[0]);
+      m_PollDialog->OnReply(m_PollReply.get());
+    }
+  }
+}
+
+std::unique_ptr<CSrcData> CreateSource(const SourceSpec& /*spec*/, CSrcMeas* /*owner*/) {
+  // The transports and file sources register here as they are built.
+  return nullptr;
+}

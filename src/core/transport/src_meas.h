@@ -1,0 +1,147 @@
+// CSrc and CSrcMeas: the measured-data source that the document owns. It
+// reads the data-source settings, builds the main (and optional auxiliary)
+// source, receives every complete message from them, logs it and hands it to
+// the document; it relays between the main and the auxiliary receiver.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "messages/cdata.h"
+#include "settings/settings.h"
+#include "transport/src_data.h"
+
+class CIniFile;
+class IDocumentSink;
+class ILogSink;
+class IPrompt;
+
+// Abstract source: a pause flag, a store, a name and the main source.
+class CSrc {
+ public:
+  CSrc();
+  virtual ~CSrc();
+  virtual int Open() { return 1; }
+  virtual void Close();
+  virtual void SetPause(bool pause) { m_Pause = pause; }
+  // Copies the message into the own store.
+  virtual int OnMessage(CData* store, const std::uint8_t* frame, int frameLength);
+  virtual void Restart();
+
+  bool Paused() const { return m_Pause; }
+  CData& Store() { return *m_Store; }
+  CSrcData* MainSource() const { return m_MainSource.get(); }
+
+ protected:
+  bool m_Pause = false;
+  std::unique_ptr<CData> m_Store;
+  std::string m_Name;
+  std::unique_ptr<CSrcData> m_MainSource;
+};
+
+// What a concrete source is built from.
+struct SourceSpec {
+  enum class Kind { Serial, Tcp, TextLog, HexFile, BinaryFile, Random };
+  Kind kind = Kind::Serial;
+  std::string name;  // port, "TCP:..." address or file name
+  std::string baud, dataBits, parity, stopBits;
+  bool hardwareFlowControl = false;
+  bool isAux = false;
+};
+
+// The kind of source a data-source record selects; an unknown Src gives false.
+bool MainSourceSpec(const zelvo::CDataSrcSettings& settings, SourceSpec& spec);
+bool AuxSourceSpec(const zelvo::CDataSrcSettings& settings, SourceSpec& spec);
+
+// Builds the concrete source of a spec; null when this build has no such
+// source. The transports add their classes here.
+std::unique_ptr<CSrcData> CreateSource(const SourceSpec& spec, CSrcMeas* owner);
+
+// A dialog that takes a reply from the receiver (the command dialogs).
+class IReplyDialog {
+ public:
+  virtual ~IReplyDialog() = default;
+  virtual void OnReply(const CData* reply) = 0;  // null: no reply came
+  virtual void ShowStatus(const char* /*text*/) {}
+};
+
+// Everything CSrcMeas needs from the program.
+struct SourceServices {
+  CIniFile* ini = nullptr;
+  IDocumentSink* document = nullptr;
+  ILogSink* log = nullptr;
+  IPrompt* prompt = nullptr;
+};
+
+class CSrcMeas : public CSrc {
+ public:
+  using Factory = std::function<std::unique_ptr<CSrcData>(const SourceSpec&, CSrcMeas*)>;
+
+  explicit CSrcMeas(SourceServices services);
+  ~CSrcMeas() override;
+
+  int Open() override;
+  void Close() override;
+  void SetPause(bool pause) override;
+  int OnMessage(CData* store, const std::uint8_t* frame, int frameLength) override;
+
+  // Binary relay: main to auxiliary forwards only MIDs 8, 56 and 232; the
+  // other direction forwards everything.
+  void RelayMainToAux(const std::uint8_t* payload, int length);
+  void RelayAuxToMain(const std::uint8_t* payload, int length);
+  // Text relay, sent without framing.
+  void RelayTextMainToAux(const char* text, int length);
+  void RelayTextAuxToMain(const char* text, int length);
+
+  CSrcData* AuxSource() const { return m_AuxSource.get(); }
+  const SourceServices& Services() const { return m_Services; }
+  const zelvo::CDataSrcSettings& DataSrc() const { return m_DataSrc; }
+
+  // Replaces how sources are built (tests).
+  void SetFactory(Factory factory) { m_Factory = std::move(factory); }
+
+  // Pending-response countdowns, ticked by every serial delivery tick.
+  static constexpr int kPendingReplies = 9;
+  static constexpr int kReplyTicks = 60;
+  // A dialog waits for the reply with this MID (and SID, or -1 for any); sets
+  // the countdown to 60 ticks.
+  void ExpectReply(int slot, int mid, int sid, IReplyDialog* dialog);
+  void TickPendingReplies();
+  // Every decoded binary message: marks awaited replies and hands the
+  // dead-reckoning sensor parameters to their dialog.
+  void OnBinaryReply(const CData& message, bool live);
+  void SetDrSensorDialog(IReplyDialog* dialog) { m_DrSensorDialog = dialog; }
+  int Countdown(int slot) const { return m_Pending[static_cast<std::size_t>(slot)].countdown; }
+
+  // Repeating poll of the low-power dialog: state 1 waits for OkToSend, then
+  // polls the navigation parameters every 60 ticks until the reply arrives.
+  void StartRepeatingPoll(IReplyDialog* dialog);
+  void TickRepeatingPoll(bool okToSend);
+  int RepeatingPollState() const { return m_PollState; }
+
+ private:
+  struct Pending {
+    int countdown = 0;
+    int mid = -1;
+    int sid = -1;
+    bool arrived = false;
+    IReplyDialog* dialog = nullptr;
+    std::unique_ptr<CData> reply;
+  };
+  std::unique_ptr<CSrcData> Build(const SourceSpec& spec);
+
+  SourceServices m_Services;
+  Factory m_Factory;
+  zelvo::CDataSrcSettings m_DataSrc;
+  std::unique_ptr<CSrcData> m_AuxSource;
+  std::array<Pending, kPendingReplies> m_Pending;
+  int m_PollState = 0;
+  int m_PollCountdown = 0;
+  bool m_PollReplyArrived = false;
+  IReplyDialog* m_PollDialog = nullptr;
+  IReplyDialog* m_DrSensorDialog = nullptr;
+  std::unique_ptr<CData> m_PollReply;
+};

@@ -1,0 +1,262 @@
+#include "output/log_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../fakes.h"
+#include "messages/cdata.h"
+#include "platform/clock.h"
+
+namespace {
+
+using zelvo::test::RecordingDocument;
+using zelvo::test::RecordingPrompt;
+
+class ManualClock : public IClock {
+ public:
+  std::int64_t ms = 0;
+  std::int64_t NowMs() const override { return ms; }
+};
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+int Count(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (std::size_t pos = text.find(part); pos != std::string::npos;
+       pos = text.find(part, pos + part.size()))
+    ++n;
+  return n;
+}
+
+// 2009-01-08 12:00:00 UTC.
+constexpr std::int64_t kT0 = 1231416000;
+
+class LogFileTest : public ::testing::Test {
+ protected:
+  std::string dir = (std::filesystem::temp_directory_path() /
+                     ("zelvo_log_" + std::to_string(::getpid())))
+                        .string();
+  ManualClock clock;
+  RecordingDocument doc;
+  RecordingPrompt prompt;
+  int polls = 0;
+  CLogFile log{&clock};
+  zelvo::CLogSettings settings;
+
+  void SetUp() override {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    std::filesystem::create_directories(dir);
+    clock.ms = kT0 * 1000;
+    log.SetServices(nullptr, &doc, &prompt, [this] { ++polls; });
+    settings.file = dir + "/run.gps";
+    settings.kmlPath = dir + "/run.kml";
+    settings.msgs = std::string(256, '0');
+    settings.msgs[11] = '1';
+    settings.msgs[41] = '1';
+    settings.msgs[255] = '1';
+    std::ofstream(settings.file).close();
+    std::ofstream(settings.kmlPath).close();
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+
+  static CData Ack(int ackMid) {
+    CData d;
+    d.mid = 11;
+    d.ack = {11, static_cast<std::uint8_t>(ackMid), 0};
+    return d;
+  }
+  static CData Geod(std::uint16_t navType) {
+    CData d;
+    d.mid = 41;
+    d.geodNav.mid = 41;
+    d.geodNav.navType = navType;
+    return d;
+  }
+  static std::string Line(const CData& d) {
+    std::vector<char> buf(CData::kFormatTextCapacity);
+    d.FormatText(buf.data(), buf.size());
+    return std::string(buf.data()) + "\n";
+  }
+  std::string Text() const { return ReadAll(settings.file); }
+};
+
+TEST_F(LogFileTest, BannerMessageLinesFilterAndCloseLine) {
+  ASSERT_TRUE(log.Open(settings));
+  EXPECT_EQ(doc.status, "Logging until manual stop");
+  log.WriteMessage(Ack(0x86), nullptr, 0);
+  CData nak;
+  nak.mid = 12;
+  log.WriteMessage(nak, nullptr, 0);  // not in the filter
+  CData aux;
+  aux.mid = 255;
+  aux.SetTextSource(-2);
+  aux.SetText("wheel 12", 8);
+  log.WriteMessage(aux, nullptr, 0);
+  clock.ms += 5000;
+  log.Close();
+  EXPECT_FALSE(log.IsOpen());
+  EXPECT_EQ(Text(),
+            "ZelvoDemo Version 3.88 log file opened Thu Jan  8 12:00:00 2009\n"
+            "ZelvoDemo Build Date: Jan 8, 2009\n\n" +
+                Line(Ack(0x86)) + "Aux: wheel 12\n" + "\nLog file closed Thu Jan  8 12:00:05 2009\n");
+}
+
+TEST_F(LogFileTest, GeodeticTimeLineAndKmlWithoutFilter) {
+  settings.kmlOption = 1;
+  settings.msgs[41] = '0';
+  ASSERT_TRUE(log.Open(settings));
+  log.WriteMessage(Geod(0x0104), nullptr, 0);  // not logged, but a KML point
+  settings.msgs[41] = '1';
+  log.Close();
+  ASSERT_TRUE(log.Open(settings));
+  log.WriteMessage(Geod(0x0104), nullptr, 0);
+  log.Close();
+  const std::string text = Text();
+  EXPECT_EQ(Count(text, "VuzAdi PC Time=1231416000 01/08/2009 12:00:00\n" + Line(Geod(0x0104))),
+            1);
+  EXPECT_EQ(Count(ReadAll(settings.kmlPath), "<Placemark>"), 2);
+}
+
+TEST_F(LogFileTest, WindowInTheFutureWritesNothingUntilItsStart) {
+  log.SetWindow(true, kT0 + 60, kT0 + 120);
+  ASSERT_TRUE(log.Open(settings));
+  EXPECT_EQ(doc.status, "Logging from 12:01:00 PM 01/08/09 to 12:02:00 PM 01/08/09");
+  log.WriteMessage(Ack(1), nullptr, 0);
+  log.WriteLine("status\n");
+  log.Flush();
+  EXPECT_EQ(Text(), "");  // not even the banner
+  clock.ms = (kT0 + 60) * 1000;
+  log.WriteMessage(Ack(2), nullptr, 0);  // opens the window, is not logged itself
+  EXPECT_EQ(polls, 1);
+  log.WriteMessage(Ack(3), nullptr, 0);
+  clock.ms = (kT0 + 120) * 1000;
+  log.WriteMessage(Ack(4), nullptr, 0);  // the window has ended
+  EXPECT_FALSE(log.IsOpen());
+  EXPECT_EQ(Text(),
+            "ZelvoDemo Version 3.88 log file opened Thu Jan  8 12:01:00 2009\n"
+            "ZelvoDemo Build Date: Jan 8, 2009\n\n"
+            "Log file begin collecting data Thu Jan  8 12:01:00 2009\n\n" +
+                Line(Ack(3)) + "\nLog file closed Thu Jan  8 12:02:00 2009\n");
+}
+
+TEST_F(LogFileTest, WindowAlreadyStartedWritesNoStartLineAndNmeaModeDoesNotPoll) {
+  log.SetWindow(true, kT0 - 10, kT0 + 100);
+  ASSERT_TRUE(log.Open(settings));
+  log.WriteMessage(Ack(1), nullptr, 0);
+  log.Close();
+  EXPECT_EQ(Count(Text(), "begin collecting"), 0);
+  EXPECT_EQ(Count(Text(), Line(Ack(1))), 1);
+
+  doc.nmeaMode = true;
+  log.SetWindow(true, kT0 + 10, kT0 + 100);
+  ASSERT_TRUE(log.Open(settings));
+  log.WriteMessage(Ack(1), nullptr, 0);
+  clock.ms += 10000;
+  log.WriteMessage(Ack(1), nullptr, 0);
+  EXPECT_EQ(polls, 0);
+  log.Close();
+  EXPECT_EQ(Count(Text(), "begin collecting"), 1);
+}
+
+TEST_F(LogFileTest, TransmitLines) {
+  ASSERT_TRUE(log.Open(settings));
+  clock.ms += 250;
+  const std::string sentence = "$PSRF100,1,9600,8,1,0*0C\r\n";
+  log.WriteTx(reinterpret_cast<const std::uint8_t*>(sentence.data()),
+              static_cast<int>(sentence.size()), false);
+  const std::uint8_t frame[] = {0xA0, 0xA2, 0x00, 0x02, 0x84, 0x00, 0x00, 0x84, 0xB0, 0xB3};
+  log.WriteTx(frame, sizeof frame, true);
+  std::vector<std::uint8_t> big(2500, 0xAB);
+  log.WriteTx(big.data(), static_cast<int>(big.size()), false);
+  log.Close();
+  const std::string text = Text();
+  EXPECT_NE(text.find("Tx PC Time=1231416000.250\nTx: " + sentence + "\n"), std::string::npos);
+  EXPECT_NE(text.find("Tx PC Time=1231416000.250\nAux: 0xA0A2000284000084B0B3\n"),
+            std::string::npos);
+  const std::size_t at = text.find("Tx: 0xABAB");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(text.find('\n', at) - at, 6u + 2 * 1999);
+}
+
+TEST_F(LogFileTest, LiveDataAutoSavesEveryTenMinutesAndKmlKeepsOneHeaderAndFooter) {
+  settings.kmlOption = 1;
+  ASSERT_TRUE(log.Open(settings));
+  for (int minute = 0; minute <= 21; ++minute) {
+    log.WriteMessage(Geod(0x0004), nullptr, 0);
+    clock.ms += 60 * 1000;
+  }
+  log.Close();
+  const std::string text = Text();
+  EXPECT_EQ(Count(text, "Start Auto-saving: 12:10:00 01/08/2009\nEnd Auto-saving\n"), 1);
+  EXPECT_EQ(Count(text, "Start Auto-saving"), 2);
+  EXPECT_EQ(Count(text, "End Auto-saving"), 2);
+  const std::string kml = ReadAll(settings.kmlPath);
+  EXPECT_EQ(Count(kml, "<Document>"), 1);
+  EXPECT_EQ(Count(kml, "</kml>"), 1);
+  EXPECT_EQ(Count(kml, "<Placemark>"), 22);
+}
+
+TEST_F(LogFileTest, PlaybackDoesNotAutoSaveAndClosesWithTheLastPlayedTime) {
+  ASSERT_TRUE(log.Open(settings));
+  CData played = Ack(5);
+  for (int minute = 0; minute <= 30; ++minute) {
+    played.pcTime = kT0 - 86400 + minute * 60;
+    played.pcTimeValid = true;
+    log.WriteMessage(played, nullptr, 0);
+    clock.ms += 60 * 1000;
+  }
+  log.Close();
+  const std::string text = Text();
+  EXPECT_EQ(Count(text, "Auto-saving"), 0);
+  EXPECT_EQ(text.rfind("log file opened Wed Jan  7 12:00:00 2009"), text.find("log file opened"));
+  EXPECT_NE(text.find("\nLog file closed Wed Jan  7 12:30:00 2009\n"), std::string::npos);
+}
+
+TEST_F(LogFileTest, LinesReachTheDiskWithinASecond) {
+  ASSERT_TRUE(log.Open(settings));
+  log.WriteMessage(Ack(1), nullptr, 0);
+  clock.ms += 1000;
+  log.WriteMessage(Ack(2), nullptr, 0);
+  EXPECT_NE(Text().find(Line(Ack(2))), std::string::npos);  // read while still open
+}
+
+TEST_F(LogFileTest, MissingFileStaysClosedAndAWriteFailureClosesTheLog) {
+  settings.file = dir + "/absent.gps";
+  EXPECT_FALSE(log.Open(settings));
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  settings.file = "/dev/full";
+  ASSERT_TRUE(log.Open(settings));
+  log.WriteMessage(Ack(1), nullptr, 0);
+  clock.ms += 1000;
+  log.WriteMessage(Ack(2), nullptr, 0);
+  EXPECT_FALSE(log.IsOpen());
+  EXPECT_EQ(prompt.texts, std::vector<std::string>{"Disk full, unable to write to log file"});
+  EXPECT_EQ(doc.status.rfind("\nLog file closed ", 0), 0u);
+}
+
+TEST_F(LogFileTest, HexDumpFormatRecordsFramesAndLines) {
+  settings.logGpx = "1";
+  ASSERT_TRUE(log.Open(settings));
+  const std::uint8_t frame[] = {0xA0, 0xA2, 0x00, 0x02, 0x0B, 0x86, 0x00, 0x91, 0xB0, 0xB3};
+  log.WriteMessage(Ack(0x86), frame, sizeof frame);
+  log.WriteLine("ZelvoDemo: a status line\n");
+  log.Close();
+  const std::string text = Text();
+  EXPECT_NE(text.find("A0 A2 00 02 0B 86 00 91 B0 B3"), std::string::npos) << text;
+}
+
+}  // namespace

@@ -1,0 +1,31 @@
+// Settings of one simulated receiver: what the zelvosim command line and the
+// in-process users (the program's demo mode, the tests) can choose.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace zelvosim {
+
+inline constexpr char kDefaultVersionText[] = "ZLV-TGA3.2.0_ZELVOSIM-1.0";
+inline constexpr double kDefaultOriginLat = 47.3769;  // degrees, north positive
+inline constexpr double kDefaultOriginLon = 8.5417;   // degrees, east positive
+
+// UTC start time of a run with a fixed seed (2025-06-01 12:00:00 UTC), so
+// that such a run repeats byte for byte.
+inline constexpr std::int64_t kSeededStartUnix = 1748779200;
+
+struct SimOptions {
+  double speed = 1.0;  // the simulated clock runs this many times faster
+  std::string versionText = kDefaultVersionText;  // answer to the version poll
+  bool eeRequests = false;    // ask for extended-ephemeris aiding now and then
+  bool okToSendGaps = false;  // withhold OkToSend now and then, ignoring input meanwhile
+  double corrupt = 0.0;       // fraction of frames sent damaged, 0..1
+  std::optional<std::uint64_t> seed;  // fixes random numbers and start time
+  std::string recordPath;             // every byte received goes here when not empty
+  double originLat = kDefaultOriginLat;
+  double originLon = kDefaultOriginLon;
+};
+
+}  // namespace zelvosim
