@@ -272,8 +272,3 @@ void CSrcMeas::TickRepeatingPoll(bool okToSend) {
     }
   }
 }
-
-std::unique_ptr<CSrcData> CreateSource(const SourceSpec& /*spec*/, CSrcMeas* /*owner*/) {
-  // The transports and file sources register here as they are built.
-  return nullptr;
-}
