@@ -3,8 +3,12 @@
 // decoder, in chunks like those of the serial delivery tick.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -100,6 +104,61 @@ void BM_ReceivePath(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * stream.messages);
 }
 BENCHMARK(BM_ReceivePath)->Arg(1)->Arg(64)->Arg(4096);
+
+// Text lines over the same mixed stream: decode each message once, then
+// format its line as the log writer and the views do.
+void BM_FormatText(benchmark::State& state) {
+  const Stream stream = MakeStream(600);
+  struct Collect : IRxFramerHost {
+    std::vector<std::unique_ptr<CData>> stores;
+    void OnMessage(CData& store, const std::uint8_t*, int) override {
+      if (stores.size() < 12) stores.push_back(std::make_unique<CData>(store));
+    }
+  } collect;
+  static CData scratch;
+  CRxFramer framer(scratch, collect);
+  framer.ProcessReceivedData(stream.bytes.data(), static_cast<long>(stream.bytes.size()));
+  std::vector<char> line(CData::kFormatTextCapacity);
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const CData& d = *collect.stores[i++ % collect.stores.size()];
+    benchmark::DoNotOptimize(d.FormatText(line.data(), line.size()));
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+BENCHMARK(BM_FormatText);
+
+// zelvocli decode over a capture of more than 100 MB that the benchmark
+// writes itself: whole-program throughput, output to /dev/null.
+void BM_CliDecode(benchmark::State& state) {
+  const std::string path = "/tmp/zelvobench_capture.bin";
+  const Stream epoch = MakeStream(600);
+  std::size_t bytes = 0;
+  {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) {
+      state.SkipWithError("cannot write the capture");
+      return;
+    }
+    while (bytes < (std::size_t{100} << 20)) {
+      std::fwrite(epoch.bytes.data(), 1, epoch.bytes.size(), f);
+      bytes += epoch.bytes.size();
+    }
+    std::fclose(f);
+  }
+  const std::string command = std::string(ZELVOCLI_PATH) + " decode " + path + " > /dev/null";
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    if (std::system(command.c_str()) != 0) state.SkipWithError("zelvocli failed");
+    const auto t1 = std::chrono::steady_clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() *
+                                                    (bytes / epoch.bytes.size()) * epoch.messages));
+  std::remove(path.c_str());
+}
+BENCHMARK(BM_CliDecode)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

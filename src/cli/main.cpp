@@ -1,12 +1,25 @@
 // zelvocli: headless decoding and conversion of receiver captures.
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "capture_source.h"
 #include "messages/catalogue.h"
 #include "messages/cdata.h"
+#include "output/log_file.h"
+#include "platform/prompt.h"
 #include "transport/rxframer.h"
+#include "transport/src_meas.h"
+
+int RunEeInfo(int argc, char** argv);
+int RunEeMake(int argc, char** argv);
 
 namespace {
 
@@ -15,45 +28,66 @@ constexpr char kUsage[] =
     "\n"
     "Commands:\n"
     "  decode [FILE|-]   Frame and decode a raw receiver capture (or standard input)\n"
-    "                    and print one line per message found, including the\n"
-    "                    framing's diagnostic reports.\n"
+    "                    and print the text line of every message found, the\n"
+    "                    framing's diagnostic reports, and the \"Unk:\" text of\n"
+    "                    messages without a decoder.\n"
+    "  log [--kml KMLFILE] [--filter MIDLIST] [--hex-dump] INPUT OUTPUT\n"
+    "                    Convert a raw capture into a complete text log (banner,\n"
+    "                    message lines, close line), as the program logs a\n"
+    "                    receiver; every MID unless --filter lists some (e.g.\n"
+    "                    \"2,4,41\" or \"1-60,255\"). --hex-dump writes the\n"
+    "                    hex-dump recording instead; --kml writes the track too.\n"
+    "  ee-info FILE      Check an extended-ephemeris file and print what it holds;\n"
+    "                    exits 1 with the reason when the file is not valid.\n"
+    "  ee-make [OPTIONS] OUTPUT\n"
+    "                    Write a demonstration extended-ephemeris file (see\n"
+    "                    zelvocli ee-make --help).\n"
     "  --help            Show this text.\n";
+
+std::FILE* OpenInput(const char* path) {
+  if (path == nullptr || std::strcmp(path, "-") == 0) return stdin;
+  std::FILE* in = std::fopen(path, "rb");
+  if (in == nullptr)
+    std::fprintf(stderr, "zelvocli: cannot open %s: %s\n", path, std::strerror(errno));
+  return in;
+}
 
 // Prints every message the framing dispatches, and every report it makes.
 class PrintingHost : public IRxFramerHost {
  public:
-  explicit PrintingHost(std::FILE* out) : m_Out(out) {}
+  explicit PrintingHost(std::FILE* out)
+      : m_Out(out), m_Line(new char[CData::kFormatTextCapacity]) {}
 
-  void ShowReport(CData& store) override { PrintLine(store.text); }
+  void ShowReport(CData& store) override { Print(store.text); }
   void OnMessage(CData& store, const std::uint8_t*, int) override {
-    char label[128];
-    GetMidLabel(store, label, sizeof label);
-    if (store.mid == 255) {
-      std::fprintf(m_Out, "%s: %s\n", label, store.text);
-    } else if (store.lastWasUnknown) {
-      std::fprintf(m_Out, "%s: %s\n", label, store.unknownText);
+    if (store.lastWasUnknown) {
+      Print(store.unknownText);
+    } else if (store.FormatText(m_Line.get(), CData::kFormatTextCapacity)) {
+      Print(m_Line.get());
     } else {
-      std::fprintf(m_Out, "%s\n", label);
+      // A message without a text line is still listed, by its label.
+      GetMidLabel(store, m_Line.get(), CData::kFormatTextCapacity);
+      Print(m_Line.get());
     }
   }
 
  private:
-  void PrintLine(const char* text) { std::fprintf(m_Out, "%s\n", text); }
+  void Print(const char* text) {
+    std::fputs(text, m_Out);
+    std::fputc('\n', m_Out);
+  }
   std::FILE* m_Out;
+  std::unique_ptr<char[]> m_Line;
 };
 
 int Decode(const char* path) {
-  std::FILE* in = stdin;
-  if (path != nullptr && std::strcmp(path, "-") != 0) {
-    in = std::fopen(path, "rb");
-    if (in == nullptr) {
-      std::fprintf(stderr, "zelvocli: cannot open %s: %s\n", path, std::strerror(errno));
-      return 1;
-    }
-  }
-  static CData store;
+  std::FILE* in = OpenInput(path);
+  if (in == nullptr) return 1;
+  static char outBuffer[1 << 20];
+  std::setvbuf(stdout, outBuffer, _IOFBF, sizeof outBuffer);
+  auto store = std::make_unique<CData>();
   PrintingHost host(stdout);
-  CRxFramer framer(store, host);
+  CRxFramer framer(*store, host);
   static std::uint8_t buffer[1 << 16];
   std::size_t n;
   while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0)
@@ -62,6 +96,136 @@ int Decode(const char* path) {
   if (in != stdin) std::fclose(in);
   if (failed) {
     std::fprintf(stderr, "zelvocli: error reading %s\n", path ? path : "standard input");
+    return 1;
+  }
+  if (std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "zelvocli: error writing the output: %s\n", std::strerror(errno));
+    return 1;
+  }
+  return 0;
+}
+
+// Message boxes of the core go to standard error.
+class StderrPrompt : public IPrompt {
+ public:
+  int MessageBox(const char* text, const char*, unsigned) override {
+    std::fprintf(stderr, "zelvocli: %s\n", text);
+    return kIdOk;
+  }
+};
+
+// "2,4,41" or "1-60,255": the MIDs to log, as the log filter's 256 characters.
+bool ParseFilter(const char* list, std::string& msgs) {
+  msgs.assign(256, '0');
+  const char* p = list;
+  while (*p != '\0') {
+    char* end = nullptr;
+    const long first = std::strtol(p, &end, 10);
+    if (end == p || first < 0 || first > 255) return false;
+    long last = first;
+    p = end;
+    if (*p == '-') {
+      last = std::strtol(p + 1, &end, 10);
+      if (end == p + 1 || last < first || last > 255) return false;
+      p = end;
+    }
+    for (long m = first; m <= last; ++m) msgs[static_cast<std::size_t>(m)] = '1';
+    if (*p == ',') {
+      ++p;
+    } else if (*p != '\0') {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool CreateEmpty(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return false;
+  return std::fclose(f) == 0;
+}
+
+int Log(int argc, char** argv) {
+  zelvo::CLogSettings settings;
+  settings.msgs.assign(256, '1');
+  std::vector<const char*> positional;
+  for (int i = 0; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    if (a == "--kml" && i + 1 < argc) {
+      settings.kmlOption = 1;
+      settings.kmlPath = argv[++i];
+    } else if (a == "--filter" && i + 1 < argc) {
+      if (!ParseFilter(argv[++i], settings.msgs)) {
+        std::fprintf(stderr, "zelvocli: bad MID list '%s' (use e.g. 2,4,41 or 1-60)\n", argv[i]);
+        return 2;
+      }
+    } else if (a == "--hex-dump") {
+      settings.logGpx = "1";
+    } else if (!a.empty() && a[0] == '-' && a != "-") {
+      std::fprintf(stderr, "zelvocli: unknown option '%s'\n\n%s", argv[i], kUsage);
+      return 2;
+    } else {
+      positional.push_back(argv[i]);
+    }
+  }
+  if (positional.size() != 2) {
+    std::fprintf(stderr, "zelvocli: log needs INPUT and OUTPUT\n\n%s", kUsage);
+    return 2;
+  }
+  std::FILE* in = OpenInput(positional[0]);
+  if (in == nullptr) return 1;
+  long long total = 0;
+  struct stat st {};
+  if (in != stdin && fstat(fileno(in), &st) == 0) total = st.st_size;
+
+  settings.file = positional[1];
+  if (!CreateEmpty(settings.file)) {
+    std::fprintf(stderr, "zelvocli: cannot create %s: %s\n", settings.file.c_str(),
+                 std::strerror(errno));
+    return 1;
+  }
+  if (settings.kmlOption && !CreateEmpty(settings.kmlPath)) {
+    std::fprintf(stderr, "zelvocli: cannot create %s: %s\n", settings.kmlPath.c_str(),
+                 std::strerror(errno));
+    return 1;
+  }
+
+  StderrPrompt prompt;
+  CLogFile log;
+  log.SetServices(nullptr, nullptr, &prompt);
+  if (!log.Open(settings)) {
+    std::fprintf(stderr, "zelvocli: cannot open the log %s\n", settings.file.c_str());
+    return 1;
+  }
+  CSrcMeas meas(SourceServices{nullptr, nullptr, &log, &prompt});
+  CCaptureSource* capture = nullptr;
+  int lastPercent = -1;
+  const bool showProgress = total > (8 << 20);
+  meas.SetFactory([&](const SourceSpec&, CSrcMeas* owner) {
+    auto source = std::make_unique<CCaptureSource>(owner, in, [&](long long done) {
+      if (!showProgress) return;
+      const int percent = static_cast<int>(done * 100 / total);
+      if (percent != lastPercent) {
+        lastPercent = percent;
+        std::fprintf(stderr, "\rzelvocli: %d%% (%lld/%lld bytes)", percent, done, total);
+      }
+    });
+    capture = source.get();
+    return std::unique_ptr<CSrcData>(std::move(source));
+  });
+  if (!meas.Open() || capture == nullptr) return 1;
+  const bool ok = capture->Run();
+  if (showProgress) std::fputc('\n', stderr);
+  meas.Close();
+  const bool logged = log.IsOpen();
+  log.Close();
+  if (in != stdin) std::fclose(in);
+  if (!ok) {
+    std::fprintf(stderr, "zelvocli: error reading %s\n", positional[0]);
+    return 1;
+  }
+  if (!logged) {
+    std::fprintf(stderr, "zelvocli: writing %s failed\n", settings.file.c_str());
     return 1;
   }
   return 0;
@@ -74,12 +238,15 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return 2;
   }
-  std::string_view command = argv[1];
+  const std::string_view command = argv[1];
   if (command == "--help" || command == "-h" || command == "help") {
     std::fputs(kUsage, stdout);
     return 0;
   }
   if (command == "decode") return Decode(argc > 2 ? argv[2] : nullptr);
+  if (command == "log") return Log(argc - 2, argv + 2);
+  if (command == "ee-info") return RunEeInfo(argc - 2, argv + 2);
+  if (command == "ee-make") return RunEeMake(argc - 2, argv + 2);
   std::fprintf(stderr, "zelvocli: unknown command '%s'\n\n%s", argv[1], kUsage);
   return 2;
 }

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -18,6 +19,9 @@ namespace zelvosim::test {
 namespace {
 
 enum class Endpoint { Pty, Tcp };
+void PrintTo(Endpoint e, std::ostream* os) {
+  *os << (e == Endpoint::Pty ? "pty" : "tcp");
+}
 
 std::uint32_t U32(const Bytes& p, std::size_t at) {
   return (std::uint32_t{p[at]} << 24) | (std::uint32_t{p[at + 1]} << 16) |
@@ -54,8 +58,7 @@ class SimulatorEndpointTest : public ::testing::TestWithParam<Endpoint> {
 };
 
 INSTANTIATE_TEST_SUITE_P(Endpoints, SimulatorEndpointTest,
-                         ::testing::Values(Endpoint::Pty, Endpoint::Tcp),
-                         [](const auto& info) {
+                         ::testing::Values(Endpoint::Pty, Endpoint::Tcp), [](const auto& info) {
                            return std::string(info.param == Endpoint::Pty ? "Pty" : "Tcp");
                          });
 
@@ -123,7 +126,9 @@ TEST_P(SimulatorEndpointTest, AnswersPollsAndCommands) {
     std::function<void(const Msg&)> check;
   };
   const Exchange exchanges[] = {
-      {"software version", {132, 0}, 6,
+      {"software version",
+       {132, 0},
+       6,
        [&](const Msg& m) {
          const std::string text = options.versionText;
          Bytes expected{6};
@@ -131,12 +136,16 @@ TEST_P(SimulatorEndpointTest, AnswersPollsAndCommands) {
          expected.push_back(0);
          EXPECT_EQ(m.payload, expected);
        }},
-      {"clock status", {144, 0}, 7,
+      {"clock status",
+       {144, 0},
+       7,
        [&](const Msg& m) {
          ASSERT_EQ(m.payload.size(), 20u);
          EXPECT_EQ(U16(m.payload, 1), week);
        }},
-      {"navigation parameters", {152, 0}, 19,
+      {"navigation parameters",
+       {152, 0},
+       19,
        [&](const Msg& m) {
          ASSERT_EQ(m.payload.size(), 65u);
          auto store = std::make_unique<CData>();
@@ -153,22 +162,42 @@ TEST_P(SimulatorEndpointTest, AnswersPollsAndCommands) {
          EXPECT_GE(apm.priorities & 3, 1);
          EXPECT_LE(apm.priorities & 3, 2);
        }},
-      {"unknown message", {0x77, 1, 2}, 12,
-       [](const Msg& m) { EXPECT_EQ(m.payload, (Bytes{12, 0x77, 0})); }},
-      {"configuration command", {137, 1, 8, 8, 8}, 11,
-       [](const Msg& m) { EXPECT_EQ(m.payload, (Bytes{11, 137, 0})); }},
-      {"command parameters", {168, 137}, 43,
-       [](const Msg& m) { EXPECT_EQ(m.payload, (Bytes{43, 137, 1, 8, 8, 8})); }},
-      {"ephemeris state", {232, 2, 0xFF, 0xFF, 0xFF, 0xFF}, 56,
+      {"unknown message",
+       {0x77, 1, 2},
+       12,
+       [](const Msg& m) {
+         EXPECT_EQ(m.payload, (Bytes{12, 0x77, 0}));
+       }},
+      {"configuration command",
+       {137, 1, 8, 8, 8},
+       11,
+       [](const Msg& m) {
+         EXPECT_EQ(m.payload, (Bytes{11, 137, 0}));
+       }},
+      {"command parameters",
+       {168, 137},
+       43,
+       [](const Msg& m) {
+         EXPECT_EQ(m.payload, (Bytes{43, 137, 1, 8, 8, 8}));
+       }},
+      {"ephemeris state",
+       {232, 2, 0xFF, 0xFF, 0xFF, 0xFF},
+       56,
        [](const Msg& m) {
          ASSERT_EQ(m.payload.size(), 258u);
          EXPECT_EQ(m.payload[1], 3);
          for (int i = 0; i < 32; ++i) EXPECT_EQ(m.payload[2 + 8 * i], i + 1);
        }},
-      {"disable broadcast ephemeris", {232, 255, 1, 0, 0, 0}, 56,
-       [](const Msg& m) { EXPECT_EQ(m.payload, (Bytes{56, 255, 232, 255})); }},
+      {"disable broadcast ephemeris",
+       {232, 255, 1, 0, 0, 0},
+       56,
+       [](const Msg& m) {
+         EXPECT_EQ(m.payload, (Bytes{56, 255, 232, 255}));
+       }},
       {"aiding response", aiding, 56,
-       [](const Msg& m) { EXPECT_EQ(m.payload, (Bytes{56, 255, 232, 1})); }},
+       [](const Msg& m) {
+         EXPECT_EQ(m.payload, (Bytes{56, 255, 232, 1}));
+       }},
   };
   for (const Exchange& x : exchanges) {
     SCOPED_TRACE(x.name);
@@ -185,7 +214,9 @@ TEST_P(SimulatorEndpointTest, AnswersPollsAndCommands) {
   ASSERT_TRUE(host->ReadUntil([&] { return host->reader.Count(14) >= 32; }, 3.0));
   int svid = 0;
   for (std::size_t i = mark; i < msgs.size(); ++i)
-    if (msgs[i].Mid() == 14) EXPECT_EQ(msgs[i].payload[1], ++svid);
+    if (msgs[i].Mid() == 14) {
+      EXPECT_EQ(msgs[i].payload[1], ++svid);
+    }
 
   mark = msgs.size();
   host->SendPayload({147, 0, 0});
@@ -386,7 +417,7 @@ TEST(SimulatorPtyTest, ServesAHostThatReopensTheLinkAndRemovesItOnStop) {
   EXPECT_TRUE(host->ReadUntil([&] { return host->reader.Count(6) >= 1; }, 3.0));
 
   sim.Stop();
-  struct stat st{};
+  struct stat st {};
   EXPECT_NE(::lstat(link.c_str(), &st), 0) << "the link outlived the simulator";
 }
 

@@ -7,6 +7,7 @@
 
 #include "sim_client.h"
 #include "sim_receiver.h"
+#include "transport/frame.h"
 
 namespace zelvosim::test {
 namespace {
@@ -120,8 +121,8 @@ TEST(SimReceiverTest, VehicleSatellitesAndTimeStayConsistent) {
         EXPECT_EQ(nav.tow - lastTow, 100u);
       }
       lastTow = nav.tow;
-      EXPECT_EQ(geod.tow, nav.tow * 10);
-      EXPECT_EQ(trk.tow, nav.tow);
+      EXPECT_EQ(+geod.tow, nav.tow * 10);
+      EXPECT_EQ(+trk.tow, +nav.tow);
       EXPECT_EQ(+geod.week, +nav.week);
       EXPECT_EQ(+nav.mode1 & 7, 4) << "3-D fix";
       EXPECT_EQ(+geod.navValid, 0);
@@ -130,9 +131,9 @@ TEST(SimReceiverTest, VehicleSatellitesAndTimeStayConsistent) {
       const double lat = geod.lat * 1e-7, lon = geod.lon * 1e-7, alt = geod.altEllipsoid * 0.01;
       double x, y, z;
       ToEcef(lat, lon, alt, x, y, z);
-      EXPECT_NEAR(nav.x, x, 2.0);
-      EXPECT_NEAR(nav.y, y, 2.0);
-      EXPECT_NEAR(nav.z, z, 2.0);
+      EXPECT_NEAR(+nav.x, x, 2.0);
+      EXPECT_NEAR(+nav.y, y, 2.0);
+      EXPECT_NEAR(+nav.z, z, 2.0);
       const double vx = nav.vx / 8.0, vy = nav.vy / 8.0, vz = nav.vz / 8.0;
       const double sl = std::sin(lat * kDeg), cl = std::cos(lat * kDeg);
       const double so = std::sin(lon * kDeg), co = std::cos(lon * kDeg);
@@ -148,7 +149,9 @@ TEST(SimReceiverTest, VehicleSatellitesAndTimeStayConsistent) {
       EXPECT_NEAR(std::hypot(de, dn), 150.0, 8.0);
       EXPECT_NEAR(geod.sog * 0.01, 10.0, 0.3);
       EXPECT_NEAR(geod.headingRate * 0.01, 10.0 / 150.0 / kDeg, 0.05);
-      if (lastCog >= 0) EXPECT_NEAR(AngleDiff(geod.cog * 0.01, lastCog), 3.82, 1.5);
+      if (lastCog >= 0) {
+        EXPECT_NEAR(AngleDiff(geod.cog * 0.01, lastCog), 3.82, 1.5);
+      }
       lastCog = geod.cog * 0.01;
 
       // 8 to 12 satellites with plausible, noisy signals that move slowly;
@@ -205,8 +208,10 @@ TEST(SimReceiverTest, InitialisationRestartsWithoutFixForAWhile) {
     bool withPosition;
   };
   const Case cases[] = {
-      {"hot start", 0x40, 2, false}, {"warm start", 0x00, 6, false},
-      {"cold start", 0x04, 12, false}, {"factory reset", 0x88, 15, false},
+      {"hot start", 0x40, 2, false},
+      {"warm start", 0x00, 6, false},
+      {"cold start", 0x04, 12, false},
+      {"factory reset", 0x88, 15, false},
       {"initialised with a position", 0x03, 4, true},
   };
   for (const Case& c : cases) {
@@ -218,8 +223,9 @@ TEST(SimReceiverTest, InitialisationRestartsWithoutFixForAWhile) {
     ToEcef(35.0, 139.0, 40.0, x, y, z);
     for (double v : {x, y, z, 96250.0}) {
       const auto u = static_cast<std::uint32_t>(static_cast<std::int32_t>(c.withPosition ? v : 0));
-      init.insert(init.end(), {static_cast<std::uint8_t>(u >> 24), static_cast<std::uint8_t>(u >> 16),
-                               static_cast<std::uint8_t>(u >> 8), static_cast<std::uint8_t>(u)});
+      init.insert(init.end(),
+                  {static_cast<std::uint8_t>(u >> 24), static_cast<std::uint8_t>(u >> 16),
+                   static_cast<std::uint8_t>(u >> 8), static_cast<std::uint8_t>(u)});
     }
     init.insert(init.end(), {0, 0, 0, 0, 0x09, 0x60, 12, c.cfg});
     ASSERT_EQ(init.size(), 25u);
@@ -272,10 +278,11 @@ TEST(SimReceiverTest, NmeaSentencesFollowTheRatesAndChecksumFlagsOfTheSwitch) {
     if (type == "GGA") second = std::stoi(m.text.substr(11, 2));  // $GPGGA,hhmmss
     ASSERT_GE(second, 0) << "the epoch does not start with GGA";
     typesBySecond[second].insert(type);
-    if (type == "RMC")
+    if (type == "RMC") {
       EXPECT_EQ(m.text.find('*'), std::string::npos) << m.text;
-    else
+    } else {
       EXPECT_TRUE(SentenceChecksumValid(m.text)) << m.text;
+    }
   }
   ASSERT_EQ(typesBySecond.size(), 11u);
   for (const auto& [s, types] : typesBySecond) {
@@ -310,7 +317,7 @@ TEST(SimReceiverTest, NmeaModeAnswersItsProprietarySentences) {
   for (const std::string& s : debug) EXPECT_TRUE(SentenceChecksumValid(s)) << s;
   mark = h.Mark();
   h.Sentence("ROVA105,0");
-  h.RunTo(80);
+  h.RunTo(80.5);
   EXPECT_TRUE(sentences(mark, "$PQZVTXT,").empty());
 
   // A cold start: GGA without a fix (quality 0) for twelve seconds.
@@ -351,7 +358,9 @@ TEST(SimReceiverTest, ReportsTheParametersTheHostSet) {
     std::function<void(const Params&)> check;  // in the navigation parameters
   };
   const Case cases[] = {
-      {"DGPS source", {133, 0, 0, 0, 0, 0, 0}, [](const Params& r) { EXPECT_EQ(+r.dgpsSource, 0); }},
+      {"DGPS source",
+       {133, 0, 0, 0, 0, 0, 0},
+       [](const Params& r) { EXPECT_EQ(+r.dgpsSource, 0); }},
       {"mode mask",
        {136, 0, 1, 3, 0, 0, 0x01, 0xF4, 1, 1, 0, 60, 0, 1},
        [](const Params& r) {
@@ -370,7 +379,9 @@ TEST(SimReceiverTest, ReportsTheParametersTheHostSet) {
          EXPECT_EQ(+r.dgpsMode, 2);
          EXPECT_EQ(+r.dgpsTimeout, 90);
        }},
-      {"elevation mask", {139, 0, 50, 0, 150}, [](const Params& r) { EXPECT_EQ(+r.elevMask, 150); }},
+      {"elevation mask",
+       {139, 0, 50, 0, 150},
+       [](const Params& r) { EXPECT_EQ(+r.elevMask, 150); }},
       {"power mask", {140, 28, 33}, [](const Params& r) { EXPECT_EQ(+r.powerMask, 33); }},
       {"static navigation", {143, 1}, [](const Params& r) { EXPECT_EQ(+r.staticNav, 1); }},
       {"low power",
@@ -433,17 +444,17 @@ TEST(SimReceiverTest, AnswersTheCatalogueWithAckOrNak) {
   };
   const Case cases[] = {
       {{134, 0, 0, 0xE1, 0, 8, 1, 0, 0}, {11, 134, 0}},  // serial port
-      {{150, 0, 0, 0, 1, 0, 10}, {11, 150, 0}},           // operating mode
-      {{165, 0}, {11, 165, 0}},                           // UART configuration
-      {{172, 2, 1, 0}, {11, 172, 2}},                     // DR navigation mode
-      {{172, 6}, {12, 172, 6}},                           // DR poll: no sensors here
-      {{201, 0, 1}, {12, 201, 1}},                        // no Bluetooth module
-      {{233, 1, 1}, {11, 233, 1}},                        // IF bandwidth
-      {{233, 10}, {12, 233, 10}},                         // AGC poll
-      {{232, 7, 0}, {12, 232, 7}},                        // unknown aiding SID
-      {{190, 1}, {12, 190, 0}},                           // user input range
-      {{41, 0}, {12, 41, 0}},                             // an output message
-      {{128, 1, 2}, {12, 128, 0}},                        // truncated initialisation
+      {{150, 0, 0, 0, 1, 0, 10}, {11, 150, 0}},          // operating mode
+      {{165, 0}, {11, 165, 0}},                          // UART configuration
+      {{172, 2, 1, 0}, {11, 172, 2}},                    // DR navigation mode
+      {{172, 6}, {12, 172, 6}},                          // DR poll: no sensors here
+      {{201, 0, 1}, {12, 201, 1}},                       // no Bluetooth module
+      {{233, 1, 1}, {11, 233, 1}},                       // IF bandwidth
+      {{233, 10}, {12, 233, 10}},                        // AGC poll
+      {{232, 7, 0}, {12, 232, 7}},                       // unknown aiding SID
+      {{190, 1}, {12, 190, 0}},                          // user input range
+      {{41, 0}, {12, 41, 0}},                            // an output message
+      {{128, 1, 2}, {12, 128, 0}},                       // truncated initialisation
   };
   Harness h(Seeded(8));
   h.RunTo(0);
@@ -478,7 +489,8 @@ TEST(SimReceiverTest, UploadedAlmanacAndEphemerisComeBackOnPoll) {
   }
 
   Bytes ephemeris{149, 0, 30};
-  for (int w = 1; w < 45; ++w) ephemeris.insert(ephemeris.end(), {static_cast<std::uint8_t>(w), 0x5A});
+  for (int w = 1; w < 45; ++w)
+    ephemeris.insert(ephemeris.end(), {static_cast<std::uint8_t>(w), 0x5A});
   h.Command(ephemeris);
   EXPECT_EQ(h.Last().payload, (Bytes{11, 149, 0}));
   h.Command({147, 30, 0});
@@ -533,7 +545,7 @@ TEST(SimReceiverTest, AsksForAidingUntilItHasIt) {
   EXPECT_EQ(h.Last().payload, (Bytes{56, 255, 232, 1}));
 
   std::size_t mark = h.Mark();
-  h.RunTo(40);
+  h.RunTo(33);  // the next request goes out at epoch 33
   const auto next = requests(mark);
   ASSERT_EQ(next.size(), 1u);
   const std::uint32_t aided = (1u << (prns[0] - 1)) | (1u << (prns[1] - 1));
@@ -558,12 +570,8 @@ TEST(SimReceiverTest, AsksForAidingUntilItHasIt) {
     const std::uint32_t view = inView();
     for (int i = 0; i < 32; ++i) {
       const std::uint8_t flag = state[2 + 8 * i + 1];
-      if (aided >> i & 1)
-        EXPECT_EQ(flag, 2) << i + 1;
-      else if ((view >> i & 1) && !broadcastOff)
-        EXPECT_EQ(flag, 1) << i + 1;
-      else
-        EXPECT_EQ(flag, 0) << i + 1;
+      const int expected = (aided >> i & 1) ? 2 : (view >> i & 1) && !broadcastOff ? 1 : 0;
+      EXPECT_EQ(flag, expected) << "SV " << i + 1;
     }
   }
 }
@@ -592,7 +600,8 @@ TEST(SimReceiverTest, DamageHitsTheChosenFractionAndNeverAltersWhatIsDelivered) 
     badChecksums += r.find("bad chksum") != std::string::npos;
     badTails += r.find("bad tail sync") != std::string::npos;
   }
-  EXPECT_EQ(static_cast<std::size_t>(badChecksums), a.reader.msgs.size() - b.reader.msgs.size());
+  // (A frame damaged before the reader's first good one goes unreported.)
+  EXPECT_NEAR(badChecksums, static_cast<double>(a.reader.msgs.size() - b.reader.msgs.size()), 1);
   EXPECT_NEAR(badTails, badChecksums, badChecksums * 0.35);
 }
 

@@ -62,7 +62,7 @@ class HostLink {
   ~HostLink();
 
   void Send(const Bytes& bytes);
-  void SendPayload(const Bytes& payload);   // as one binary frame
+  void SendPayload(const Bytes& payload);      // as one binary frame
   void SendSentence(const std::string& body);  // "$", body, checksum, CR LF
   // Reads until done() holds or the time runs out; returns done().
   bool ReadUntil(const std::function<bool()>& done, double seconds);

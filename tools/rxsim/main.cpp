@@ -16,38 +16,38 @@ namespace {
 
 std::string HelpText() {
   return std::string(
-    "Usage: zelvosim (--pty PATH | --tcp PORT) [options]\n"
-    "\n"
-    "A simulated Zelvo receiver. It sends binary navigation data (or NMEA after a\n"
-    "switch to NMEA) for a vehicle driving a circle, and answers polls and commands\n"
-    "like a receiver would.\n"
-    "\n"
-    "Endpoint (one of):\n"
-    "  --pty PATH           create a pseudo-terminal and publish its slave as a\n"
-    "                       symbolic link at PATH; open PATH as a serial port\n"
-    "  --tcp PORT           listen on 127.0.0.1:PORT (the program's default is 7555;\n"
-    "                       0 picks a free port, which is printed)\n"
-    "\n"
-    "Options:\n"
-    "  --speed N            run the clock N times faster (default 1)\n"
-    "  --version-text TEXT  software version text sent in answer to a version poll\n"
-    "                       (default \"") +
+             "Usage: zelvosim (--pty PATH | --tcp PORT) [options]\n"
+             "\n"
+             "A simulated Zelvo receiver. It sends binary navigation data (or NMEA after a\n"
+             "switch to NMEA) for a vehicle driving a circle, and answers polls and commands\n"
+             "like a receiver would.\n"
+             "\n"
+             "Endpoint (one of):\n"
+             "  --pty PATH           create a pseudo-terminal and publish its slave as a\n"
+             "                       symbolic link at PATH; open PATH as a serial port\n"
+             "  --tcp PORT           listen on 127.0.0.1:PORT (the program's default is 7555;\n"
+             "                       0 picks a free port, which is printed)\n"
+             "\n"
+             "Options:\n"
+             "  --speed N            run the clock N times faster (default 1)\n"
+             "  --version-text TEXT  software version text sent in answer to a version poll\n"
+             "                       (default \"") +
          zelvosim::kDefaultVersionText +
          "\")\n"
-    "  --origin LAT,LON     centre of the vehicle's circle in degrees\n"
-    "                       (default 47.3769,8.5417)\n"
-    "  --ee-requests        ask for extended-ephemeris aiding like a receiver that\n"
-    "                       wants it\n"
-    "  --oktosend-gaps      now and then withhold OkToSend for a few seconds and\n"
-    "                       ignore input meanwhile\n"
-    "  --corrupt P          damage a fraction P (0 to 1) of the frames sent: a bad\n"
-    "                       checksum, a bad tail or stray bytes\n"
-    "  --seed N             repeatable run: the same N gives the same satellites,\n"
-    "                       noise, faults and start time (2025-06-01 12:00 UTC)\n"
-    "  --record FILE        write every byte received from the host to FILE\n"
-    "  --help               show this help\n"
-    "\n"
-    "Stop it with Ctrl+C (SIGINT) or SIGTERM.\n";
+         "  --origin LAT,LON     centre of the vehicle's circle in degrees\n"
+         "                       (default 47.3769,8.5417)\n"
+         "  --ee-requests        ask for extended-ephemeris aiding like a receiver that\n"
+         "                       wants it\n"
+         "  --oktosend-gaps      now and then withhold OkToSend for a few seconds and\n"
+         "                       ignore input meanwhile\n"
+         "  --corrupt P          damage a fraction P (0 to 1) of the frames sent: a bad\n"
+         "                       checksum, a bad tail or stray bytes\n"
+         "  --seed N             repeatable run: the same N gives the same satellites,\n"
+         "                       noise, faults and start time (2025-06-01 12:00 UTC)\n"
+         "  --record FILE        write every byte received from the host to FILE\n"
+         "  --help               show this help\n"
+         "\n"
+         "Stop it with Ctrl+C (SIGINT) or SIGTERM.\n";
 }
 
 bool ParseDouble(std::string_view text, double& out) {
@@ -130,7 +130,8 @@ int main(int argc, char** argv) {
       options.originLon = lon;
     }
   }
-  if (ptyPath.empty() == (tcpPort < 0)) return UsageError("give exactly one of --pty PATH and --tcp PORT");
+  if (ptyPath.empty() == (tcpPort < 0))
+    return UsageError("give exactly one of --pty PATH and --tcp PORT");
 
   // SIGINT and SIGTERM are taken by this thread alone (sigwait), so the
   // simulator's thread must start with them blocked.
@@ -142,8 +143,10 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
 
   zelvosim::RxSimulator sim(options);
-  sim.SetStatusSink([](const std::string& line) { std::cerr << "zelvosim: " << line << std::endl; });
-  const bool started = ptyPath.empty() ? sim.StartTcp(static_cast<int>(tcpPort)) : sim.StartPty(ptyPath);
+  sim.SetStatusSink(
+      [](const std::string& line) { std::cerr << "zelvosim: " << line << std::endl; });
+  const bool started =
+      ptyPath.empty() ? sim.StartTcp(static_cast<int>(tcpPort)) : sim.StartPty(ptyPath);
   if (!started) {
     std::cerr << "zelvosim: " << sim.Error() << "\n";
     return 1;

@@ -86,7 +86,7 @@ bool RxSimulator::StartPty(const std::string& linkPath) {
   ::fcntl(masterFd_, F_SETFD, FD_CLOEXEC);
   devicePath_ = name;
 
-  struct stat st{};
+  struct stat st {};
   if (::lstat(linkPath.c_str(), &st) == 0) {
     if (!S_ISLNK(st.st_mode)) return Fail(linkPath + " exists and is not a symbolic link");
     ::unlink(linkPath.c_str());  // a link left behind by an earlier run
@@ -177,7 +177,8 @@ int RxSimulator::PollTimeoutMs() const {
     const double wait = (receiver_->NextEventTime() - SimNow()) / options_.speed;
     timeout = wait <= 0 ? 0 : static_cast<int>(std::min(std::ceil(wait * 1000.0), 60000.0));
   }
-  if (masterFd_ >= 0 && !ptyOpen_) timeout = timeout < 0 ? kPtyProbeMs : std::min(timeout, kPtyProbeMs);
+  if (masterFd_ >= 0 && !ptyOpen_)
+    timeout = timeout < 0 ? kPtyProbeMs : std::min(timeout, kPtyProbeMs);
   return timeout;
 }
 
@@ -267,7 +268,8 @@ void RxSimulator::Run() {
     if (listenFd_ >= 0) fds.push_back({listenFd_, POLLIN, 0});
     const std::size_t firstLink = fds.size();
     for (const Link& link : links_)
-      fds.push_back({link.fd, static_cast<short>(POLLIN | (link.pending.empty() ? 0 : POLLOUT)), 0});
+      fds.push_back(
+          {link.fd, static_cast<short>(POLLIN | (link.pending.empty() ? 0 : POLLOUT)), 0});
 
     const int ready = ::poll(fds.data(), fds.size(), PollTimeoutMs());
     if (ready < 0 && errno != EINTR) break;

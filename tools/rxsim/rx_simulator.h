@@ -50,9 +50,9 @@ class RxSimulator {
 
   bool Running() const { return thread_.joinable(); }
   const std::string& Error() const { return error_; }
-  int Port() const { return port_; }                               // TCP
-  const std::string& LinkPath() const { return linkPath_; }        // pty: the published link
-  const std::string& DevicePath() const { return devicePath_; }    // pty: /dev/pts/N
+  int Port() const { return port_; }                             // TCP
+  const std::string& LinkPath() const { return linkPath_; }      // pty: the published link
+  const std::string& DevicePath() const { return devicePath_; }  // pty: /dev/pts/N
 
  private:
   using Clock = std::chrono::steady_clock;

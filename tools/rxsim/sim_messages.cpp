@@ -57,17 +57,17 @@ std::tm Utc(std::int64_t unixUtc) {
 struct SvStateRecord {
   std::uint8_t mid;
   std::uint8_t svid;
-  double gpsTime;           // s
-  double x, y, z;           // m
-  double vx, vy, vz;        // m/s
-  double clockBias;         // m
-  float clockDrift;         // m/s
+  double gpsTime;     // s
+  double x, y, z;     // m
+  double vx, vy, vz;  // m/s
+  double clockBias;   // m
+  float clockDrift;   // m/s
   std::uint8_t ephemerisFlag;
-  float ionoDelay;          // m
+  float ionoDelay;  // m
   float reserved1, reserved2;
 };
 #pragma pack(pop)
-constexpr char kSvStateLayout[] = "b b 8d l b 3l";
+constexpr char kSvStateLayout[] = "b b 8d f b 3f";
 static_assert(sizeof(SvStateRecord) == 83 && zelvo::LayoutSize(kSvStateLayout) == 83);
 
 }  // namespace
@@ -229,8 +229,8 @@ Bytes DgpsStatusPayload(const Epoch& e, std::uint8_t source) {
   for (int i = 0; i < Sky::kChannels; ++i) {
     const std::uint8_t prn = e.used[i] && e.dgps ? e.channel[i].prn : 0;
     out.push_back(prn);
-    Put16(out, prn ? static_cast<std::uint16_t>(Clamp<std::int16_t>(
-                         250 * Wobble(e.index, 400, prn * 0.7)))
+    Put16(out, prn ? static_cast<std::uint16_t>(
+                         Clamp<std::int16_t>(250 * Wobble(e.index, 400, prn * 0.7)))
                    : 0);
   }
   return out;

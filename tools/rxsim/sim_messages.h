@@ -17,13 +17,13 @@ using Bytes = std::vector<std::uint8_t>;
 
 // Everything the receiver knows at one navigation epoch.
 struct Epoch {
-  int index = 0;               // epochs since power-on
-  std::int64_t unixUtc = 0;    // UTC, whole seconds
-  int leapSeconds = 0;         // GPS - UTC
-  int week = 0;                // full GPS week
-  std::uint32_t towSec = 0;    // GPS seconds of week
-  VehicleState vehicle;        // the solution (with its noise)
-  Ecef position, velocity;     // earth-centred solution
+  int index = 0;             // epochs since power-on
+  std::int64_t unixUtc = 0;  // UTC, whole seconds
+  int leapSeconds = 0;       // GPS - UTC
+  int week = 0;              // full GPS week
+  std::uint32_t towSec = 0;  // GPS seconds of week
+  VehicleState vehicle;      // the solution (with its noise)
+  Ecef position, velocity;   // earth-centred solution
   std::array<ChannelSat, Sky::kChannels> channel{};
   std::array<std::array<std::uint8_t, 10>, Sky::kChannels> cno{};  // ten 100-ms samples
   std::array<std::uint16_t, Sky::kChannels> state{};               // tracking state word
@@ -44,25 +44,25 @@ constexpr std::uint16_t kStateSearching = 0x0001;
 zelvo::MeasTrackerRecord MakeTrackerRecord(const Epoch& e);
 zelvo::GeodNavRecord MakeGeodNavRecord(const Epoch& e);
 
-Bytes MeasTrackerPayload(const Epoch& e);    // MID 4
-Bytes MeasNavPayload(const Epoch& e);        // MID 2
-Bytes GeodNavPayload(const Epoch& e);        // MID 41
-Bytes PpsTimePayload(const Epoch& e);        // MID 52
-Bytes ClockStatusPayload(const Epoch& e);    // MID 7
-Bytes ThroughputPayload(const Epoch& e);     // MID 9
-Bytes VisibleListPayload(const Epoch& e);    // MID 13
-Bytes DgpsStatusPayload(const Epoch& e, std::uint8_t source);  // MID 27
+Bytes MeasTrackerPayload(const Epoch& e);                                       // MID 4
+Bytes MeasNavPayload(const Epoch& e);                                           // MID 2
+Bytes GeodNavPayload(const Epoch& e);                                           // MID 41
+Bytes PpsTimePayload(const Epoch& e);                                           // MID 52
+Bytes ClockStatusPayload(const Epoch& e);                                       // MID 7
+Bytes ThroughputPayload(const Epoch& e);                                        // MID 9
+Bytes VisibleListPayload(const Epoch& e);                                       // MID 13
+Bytes DgpsStatusPayload(const Epoch& e, std::uint8_t source);                   // MID 27
 Bytes SvStatePayload(const Epoch& e, int channel, std::uint8_t ephemerisFlag);  // MID 30
 Bytes SbasStatusPayload(std::uint8_t prn, std::uint8_t mode, std::uint8_t timeout,
                         std::uint8_t flags);  // MID 50
 
-Bytes VersionPayload(std::string_view text);  // MID 6
-Bytes TextPayload(std::string_view text);     // MID 255
+Bytes VersionPayload(std::string_view text);                                             // MID 6
+Bytes TextPayload(std::string_view text);                                                // MID 255
 Bytes ErrorPayload(std::uint16_t errorId, std::initializer_list<std::uint32_t> params);  // MID 10
-Bytes AckPayload(std::uint8_t mid, std::uint8_t ackMid, std::uint8_t ackSid);  // MID 11 or 12
-Bytes OkToSendPayload(bool ok);                                                // MID 18
-Bytes AlmanacPayload(std::uint8_t svid, const std::array<std::int16_t, 14>& words);    // MID 14
+Bytes AckPayload(std::uint8_t mid, std::uint8_t ackMid, std::uint8_t ackSid);        // MID 11 or 12
+Bytes OkToSendPayload(bool ok);                                                      // MID 18
+Bytes AlmanacPayload(std::uint8_t svid, const std::array<std::int16_t, 14>& words);  // MID 14
 Bytes EphemerisPayload(std::uint8_t svid, const std::array<std::uint16_t, 45>& words);  // MID 15
-Bytes RxMgrParamsPayload(const zelvo::RxMgrParamsRecord& r);                           // MID 19
+Bytes RxMgrParamsPayload(const zelvo::RxMgrParamsRecord& r);                            // MID 19
 
 }  // namespace zelvosim

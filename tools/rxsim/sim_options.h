@@ -17,11 +17,11 @@ inline constexpr double kDefaultOriginLon = 8.5417;   // degrees, east positive
 inline constexpr std::int64_t kSeededStartUnix = 1748779200;
 
 struct SimOptions {
-  double speed = 1.0;  // the simulated clock runs this many times faster
+  double speed = 1.0;                             // the simulated clock runs this many times faster
   std::string versionText = kDefaultVersionText;  // answer to the version poll
-  bool eeRequests = false;    // ask for extended-ephemeris aiding now and then
-  bool okToSendGaps = false;  // withhold OkToSend now and then, ignoring input meanwhile
-  double corrupt = 0.0;       // fraction of frames sent damaged, 0..1
+  bool eeRequests = false;                        // ask for extended-ephemeris aiding now and then
+  bool okToSendGaps = false;          // withhold OkToSend now and then, ignoring input meanwhile
+  double corrupt = 0.0;               // fraction of frames sent damaged, 0..1
   std::optional<std::uint64_t> seed;  // fixes random numbers and start time
   std::string recordPath;             // every byte received goes here when not empty
   double originLat = kDefaultOriginLat;

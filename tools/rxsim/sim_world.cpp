@@ -102,7 +102,8 @@ std::array<ChannelSat, Sky::kChannels> Sky::At(double t) const {
   std::array<ChannelSat, kChannels> out{};
   for (int i = 0; i < kChannels; ++i) {
     const Track& tr = track_[i];
-    const double el = tr.elMid + tr.elAmp * std::sin(2 * std::numbers::pi * t / tr.period + tr.phase);
+    const double el =
+        tr.elMid + tr.elAmp * std::sin(2 * std::numbers::pi * t / tr.period + tr.phase);
     if (el < kHorizon) continue;
     ChannelSat& c = out[i];
     c.prn = tr.prn;

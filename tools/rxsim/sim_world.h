@@ -74,9 +74,9 @@ class Sky {
  private:
   struct Track {
     std::uint8_t prn;
-    double az0, azRate;              // degrees, degrees per second
+    double az0, azRate;                  // degrees, degrees per second
     double elMid, elAmp, period, phase;  // elevation = mid + amp sin(2 pi t / period + phase)
-    double cnoOffset;                // dB, per satellite
+    double cnoOffset;                    // dB, per satellite
   };
   std::array<Track, kChannels> track_{};
 };

@@ -36,15 +36,16 @@ class Scanner {
     return true;
   }
 
-  // A decimal number (%d, %u, %hu, %ld, %lu), kept to 64 bits; the caller
-  // narrows it to the field's width the way the conversion stores it.
+  // A decimal number (%d, %u, %hu, %ld, %lu). Longer digit strings saturate
+  // near 10^18; the caller narrows the value to the field's width the way
+  // the conversion stores it.
   bool Decimal(std::int64_t& value) {
     SkipSpace();
     const bool negative = Sign();
     if (m_P == m_End || !IsDigit(*m_P)) return false;
     std::uint64_t v = 0;
     for (; m_P != m_End && IsDigit(*m_P); ++m_P)
-      if (v < (std::uint64_t{1} << 62)) v = v * 10 + static_cast<std::uint64_t>(*m_P - '0');
+      if (v < kSaturation) v = v * 10 + static_cast<std::uint64_t>(*m_P - '0');
     value = negative ? -static_cast<std::int64_t>(v) : static_cast<std::int64_t>(v);
     return true;
   }
@@ -65,6 +66,7 @@ class Scanner {
   }
 
  private:
+  static constexpr std::uint64_t kSaturation = 100000000000000000;  // 10^17
   static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
   static int HexDigit(char c) {
     if (IsDigit(c)) return c - '0';
@@ -116,8 +118,8 @@ bool DecodeClockNmea(Scanner& s, AidingMessage& m) {
     item.sequence = static_cast<std::uint16_t>(sequence);
     item.correction = static_cast<std::int32_t>(static_cast<std::uint32_t>(correction));
   }
-  const int n = static_cast<int>(number);
   if (number < 1 || number > kAidingClockItems / 3) return false;
+  const int n = static_cast<int>(number);
   for (int i = 0; i < 3; ++i) m.clock[3 * (n - 1) + i] = items[i];
   return true;
 }

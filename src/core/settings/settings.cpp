@@ -19,6 +19,11 @@ struct Field {
   std::variant<int T::*, std::string T::*> member;
 };
 
+// GCC 12 follows the string branch into groups that have only integer keys
+// and warns about a read it can never make; the variant picks the branch.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 template <class T>
 void LoadFields(const CIniFile& ini, const char* section, T& group,
                 std::span<const Field<T>> fields) {
@@ -32,6 +37,7 @@ void LoadFields(const CIniFile& ini, const char* section, T& group,
     }
   }
 }
+#pragma GCC diagnostic pop
 
 template <class T>
 bool SaveFields(CIniFile& ini, const char* section, const T& group,
