@@ -21,9 +21,11 @@ struct Field {
 
 // GCC 12 follows the string branch into groups that have only integer keys
 // and warns about a read it can never make; the variant picks the branch.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Warray-bounds"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 template <class T>
 void LoadFields(const CIniFile& ini, const char* section, T& group,
                 std::span<const Field<T>> fields) {
@@ -37,7 +39,9 @@ void LoadFields(const CIniFile& ini, const char* section, T& group,
     }
   }
 }
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 template <class T>
 bool SaveFields(CIniFile& ini, const char* section, const T& group,

@@ -1,0 +1,44 @@
+// Receiver bytes through the framing, every decoder, the text line and the
+// NMEA synthesis: nothing may crash or read out of bounds, whatever arrives
+// and however it is cut into chunks.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "messages/cdata.h"
+#include "transport/rxframer.h"
+
+namespace {
+
+class FormattingHost : public IRxFramerHost {
+ public:
+  FormattingHost() : m_Line(CData::kFormatTextCapacity), m_Nmea(4096) {}
+  void OnMessage(CData& store, const std::uint8_t*, int) override {
+    store.FormatText(m_Line.data(), m_Line.size());
+    store.FormatText(m_Line.data(), 17);  // a small buffer must be respected too
+    store.MakeNmea(m_Nmea.data(), m_Nmea.size());
+  }
+  void ShowReport(CData& store) override { store.FormatText(m_Line.data(), m_Line.size()); }
+
+ private:
+  std::vector<char> m_Line;
+  std::vector<char> m_Nmea;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  static auto store = std::make_unique<CData>();
+  static FormattingHost host;
+  CRxFramer framer(*store, host,
+                   (data[0] & 1) ? CRxFramer::Variant::Tcp : CRxFramer::Variant::Serial);
+  framer.m_Synced = 1;  // report every fault
+  const std::size_t chunk = 1 + data[0] % 64;
+  for (std::size_t pos = 1; pos < size; pos += chunk) {
+    const std::size_t n = size - pos < chunk ? size - pos : chunk;
+    framer.ProcessReceivedData(data + pos, static_cast<long>(n));
+  }
+  return 0;
+}
