@@ -1,5 +1,3 @@
-#include "output/kml_file.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,24 +6,14 @@
 #include <sstream>
 #include <string>
 
+#include "../text_files.h"
 #include "messages/records.h"
+#include "output/kml_file.h"
 
 namespace {
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-int Count(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (std::size_t pos = text.find(part); pos != std::string::npos;
-       pos = text.find(part, pos + part.size()))
-    ++n;
-  return n;
-}
+using zelvo::test::Count;
+using zelvo::test::ReadAll;
 
 class KmlTest : public ::testing::Test {
  protected:

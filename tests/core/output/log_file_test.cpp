@@ -12,10 +12,14 @@
 #include <vector>
 
 #include "../fakes.h"
+#include "../text_files.h"
 #include "messages/cdata.h"
 #include "platform/clock.h"
 
 namespace {
+
+using zelvo::test::Count;
+using zelvo::test::ReadAll;
 
 using zelvo::test::RecordingDocument;
 using zelvo::test::RecordingPrompt;
@@ -26,29 +30,14 @@ class ManualClock : public IClock {
   std::int64_t NowMs() const override { return ms; }
 };
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-int Count(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (std::size_t pos = text.find(part); pos != std::string::npos;
-       pos = text.find(part, pos + part.size()))
-    ++n;
-  return n;
-}
-
 // 2009-01-08 12:00:00 UTC.
 constexpr std::int64_t kT0 = 1231416000;
 
 class LogFileTest : public ::testing::Test {
  protected:
-  std::string dir = (std::filesystem::temp_directory_path() /
-                     ("zelvo_log_" + std::to_string(::getpid())))
-                        .string();
+  std::string dir =
+      (std::filesystem::temp_directory_path() / ("zelvo_log_" + std::to_string(::getpid())))
+          .string();
   ManualClock clock;
   RecordingDocument doc;
   RecordingPrompt prompt;
@@ -112,7 +101,8 @@ TEST_F(LogFileTest, BannerMessageLinesFilterAndCloseLine) {
   EXPECT_EQ(Text(),
             "ZelvoDemo Version 3.88 log file opened Thu Jan  8 12:00:00 2009\n"
             "ZelvoDemo Build Date: Jan 8, 2009\n\n" +
-                Line(Ack(0x86)) + "Aux: wheel 12\n" + "\nLog file closed Thu Jan  8 12:00:05 2009\n");
+                Line(Ack(0x86)) + "Aux: wheel 12\n" +
+                "\nLog file closed Thu Jan  8 12:00:05 2009\n");
 }
 
 TEST_F(LogFileTest, GeodeticTimeLineAndKmlWithoutFilter) {
@@ -126,8 +116,7 @@ TEST_F(LogFileTest, GeodeticTimeLineAndKmlWithoutFilter) {
   log.WriteMessage(Geod(0x0104), nullptr, 0);
   log.Close();
   const std::string text = Text();
-  EXPECT_EQ(Count(text, "VuzAdi PC Time=1231416000 01/08/2009 12:00:00\n" + Line(Geod(0x0104))),
-            1);
+  EXPECT_EQ(Count(text, "VuzAdi PC Time=1231416000 01/08/2009 12:00:00\n" + Line(Geod(0x0104))), 1);
   EXPECT_EQ(Count(ReadAll(settings.kmlPath), "<Placemark>"), 2);
 }
 
