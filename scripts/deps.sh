@@ -7,6 +7,8 @@ PACKAGES=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libgcrypt20-dev
+  qt6-base-dev libgl-dev xvfb xauth fonts-dejavu-core fonts-liberation2
+  socat ser2net
 )
 
 missing=()

@@ -11,6 +11,7 @@
 #include "messages/records_dr.h"
 #include "messages/records_io.h"
 #include "messages/records_nav.h"
+#include "protolib/typed_message.h"
 
 // Sees every message while an extended-ephemeris file is loaded, before the
 // store decodes it (the aiding responder).
@@ -64,6 +65,19 @@ class CData {
   // MID 4 (188) and MID 48 SID 8 (86). Returns the frame length, or 0 for any
   // other message and when the frame does not fit into length bytes.
   int EncodeFrame(std::uint8_t* buffer, int length) const;
+
+  // Recordings read back line by line. ParseLogLine takes one line of the
+  // program's own text log: -1 when it fits no known form, 0 when it filled a
+  // message (mid, and sid for the sub-id families, set), 255 for a user-text
+  // or PC-time line. ParseHexLine takes one line of a hex-dump capture: -1
+  // without the time-stamp form, -2 when a frame line holds no frame end,
+  // otherwise the line's type (0 received, 1 transmitted, 255 text, ...).
+  // ParseLine selects: 0 hex-dump line, 1 text-log line, anything else -1.
+  // A line is length bytes (a line end may be included; a NUL ends it early)
+  // and is never read past.
+  int ParseLogLine(const char* line, int length);
+  int ParseHexLine(const char* line, int length);
+  int ParseLine(int selector, const char* line, int length);
 
   // MID 255 origin marker; shares its storage with the MID 10 Error ID.
   // -1 program error text, -2 auxiliary-port data, anything else NMEA.
@@ -206,11 +220,27 @@ class CData {
   zelvo::AgcByteRecord agcPowerModeStatus{};    // 254
   zelvo::AgcByteRecord agcIfBandwidthStatus{};  // 255
 
+  // MID 177: a typed message of the protocol library, read from a text log.
+  ZelvoProtocolLib::TypedRecord typed{};
+
   // The PC time of the last time-stamped line read back from a recording
   // (seconds since 1970), and whether there was one: played-back data carry
   // their own time.
   std::int64_t pcTime = 0;
+  int pcTimeMs = 0;  // the milliseconds of pcTime
   bool pcTimeValid = false;
+
+  // The last user-text or PC-time line as it was read (text log), or the
+  // text of the last text line of a hex-dump capture.
+  static constexpr int kUserTextCapacity = 2047;
+  char userText[kUserTextCapacity + 1]{};
+  // "Tx PC Time=..." and "Tx: 0x..." lines made from the last transmitted
+  // frame of a hex-dump capture, each ending in a line feed.
+  static constexpr int kTxBytesLimit = 1999;
+  static constexpr int kTxTextCapacity = 40 + 6 + 2 * kTxBytesLimit + 1;
+  char txText[kTxTextCapacity + 1]{};
+  // 1 when the last line read back filled a record or was decoded, else 0.
+  int lineDecoded = 0;
 
   // MID 255 text (without the MID byte), NUL-terminated, and its length.
   char text[kTextCapacity + 1]{};

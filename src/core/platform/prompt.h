@@ -33,8 +33,7 @@ class IPrompt {
   // returns the index of the button chosen, or -1 when the box was closed
   // without one. The default asks through MessageBox with Yes/No/Cancel and
   // maps Yes, No and Cancel onto the first, second and third button.
-  virtual int Choose(const char* text, const char* caption, const char* const* labels,
-                     int count) {
+  virtual int Choose(const char* text, const char* caption, const char* const* labels, int count) {
     (void)labels;
     const int answer = MessageBox(text, caption, kYesNoCancel | kIconQuestion);
     const int index = answer == kIdYes ? 0 : answer == kIdNo ? 1 : answer == kIdCancel ? 2 : -1;

@@ -97,6 +97,7 @@ std::unique_ptr<CSrcData> CSrcMeas::Build(const SourceSpec& spec) {
 }
 
 int CSrcMeas::Open() {
+  if (m_Dispatching == 0) m_Retired.clear();
   if (m_Services.ini != nullptr) m_DataSrc.Load(*m_Services.ini);
   SourceSpec spec;
   if (!MainSourceSpec(m_DataSrc, spec)) {
@@ -114,6 +115,12 @@ int CSrcMeas::Open() {
     return 0;
   }
   m_MainSource->Start(false);
+  if (!m_MainSource) {
+    // The data ended while the source started (a one-epoch file): the
+    // document has been told; there is nothing to add an auxiliary port to.
+    if (m_Services.document != nullptr) m_Services.document->RefreshTitle();
+    return 1;
+  }
 
   SourceSpec auxSpec;
   if (AuxSourceSpec(m_DataSrc, auxSpec)) {
@@ -131,8 +138,17 @@ int CSrcMeas::Open() {
 void CSrcMeas::Close() {
   if (m_MainSource) m_MainSource->Close();
   if (m_AuxSource) m_AuxSource->Close();
+  if (m_Dispatching > 0) {
+    // Called from inside a source's call (its end of data, or a view that
+    // reacts to a message): that source is still running, so it is only
+    // detached here and destroyed later.
+    if (m_MainSource) m_Retired.push_back(std::move(m_MainSource));
+    if (m_AuxSource) m_Retired.push_back(std::move(m_AuxSource));
+    return;
+  }
   m_MainSource.reset();
   m_AuxSource.reset();
+  m_Retired.clear();
 }
 
 void CSrcMeas::SetPause(bool pause) {
@@ -143,6 +159,11 @@ void CSrcMeas::SetPause(bool pause) {
 }
 
 int CSrcMeas::OnMessage(CData* store, const std::uint8_t* frame, int frameLength) {
+  struct Dispatching {
+    int& depth;
+    explicit Dispatching(int& d) : depth(d) { ++depth; }
+    ~Dispatching() { --depth; }
+  } dispatching(m_Dispatching);
   if (store == nullptr) {  // end of data
     Close();
     if (m_Services.document != nullptr) m_Services.document->Notify(kNotifyEndOfData, nullptr);

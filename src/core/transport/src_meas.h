@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "messages/cdata.h"
 #include "settings/settings.h"
@@ -137,6 +138,11 @@ class CSrcMeas : public CSrc {
   Factory m_Factory;
   zelvo::CDataSrcSettings m_DataSrc;
   std::unique_ptr<CSrcData> m_AuxSource;
+  // Sources closed from inside one of their own calls (the end of data comes
+  // from the source's timer tick): kept until the next Open or Close, so that
+  // the source can return safely.
+  std::vector<std::unique_ptr<CSrcData>> m_Retired;
+  int m_Dispatching = 0;  // OnMessage calls in progress
   std::array<Pending, kPendingReplies> m_Pending;
   int m_PollState = 0;
   int m_PollCountdown = 0;

@@ -1,0 +1,83 @@
+// CSrcDataTCP: a receiver's byte stream from a TCP server (a serial-to-
+// network bridge, for example) instead of a local serial port. It keeps the
+// serial source's interfaces and framing (with the TCP differences), but
+// reads a socket on its own receive thread, delivers every 100 ms and sends
+// at once, without holding commands.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "transport/src_data_serial.h"
+
+namespace zelvo {
+
+struct TcpAddress {
+  int a = 127, b = 0, c = 0, d = 1;
+  int port = 7555;
+  bool operator==(const TcpAddress&) const = default;
+};
+
+// The address of a port setting that begins with "TCP:" (any case): four
+// address numbers and a port ("TCP:10.0.0.7:4001") give that address and
+// port; anything else gives 127.0.0.1 and, as the port, the first number
+// after the prefix, or 7555 when there is none.
+TcpAddress ParseTcpAddress(const std::string& setting);
+
+}  // namespace zelvo
+
+class CSrcDataTCP : public CSrcDataSerial {
+ public:
+  static constexpr int kReceiveSize = 100000;     // one recv at most
+  static constexpr int kDeliveryLimit = 3686400;  // then reading waits for the tick
+  static constexpr int kDeliveryPeriodMs = 100;
+  static constexpr int kConnectTimeoutMs = 3000;
+  static constexpr int kSendTimeoutMs = 2000;  // a send that cannot finish is dropped
+
+  CSrcDataTCP(CSrcMeas* owner, const SourceSpec& spec);
+  ~CSrcDataTCP() override;
+
+  // Starts the receive thread and the two ticks; connects in Start.
+  int Open(const char* name) override;
+  void Start(bool isAux) override;
+  int Close() override;
+  // Code 1037 delivers and runs the periodic re-initialisation; code 1033
+  // runs the Disable Broadcast Ephemeris countdown.
+  void OnTimer(int code) override;
+  void Housekeeping() override {}
+
+  const zelvo::TcpAddress& Address() const { return m_Address; }
+  bool Connected() const;
+  // Bytes received and not yet delivered.
+  int PendingBytes() const;
+  void SetShutdownWait(std::chrono::milliseconds wait) { m_ShutdownWait = wait; }
+
+ protected:
+  // Sends at once on the socket; true when every byte went.
+  bool Transmit(const std::uint8_t* bytes, int count, bool isAux, const char* heldLine,
+                const char* refusedLine) override;
+  void ShowFramingReport(CData& store) override;
+
+ private:
+  struct ReceiveState;
+  static void ReceiveMain(std::shared_ptr<ReceiveState> state);
+  void Deliver();
+  void LogSend(const std::uint8_t* bytes, int count);
+
+  zelvo::TcpAddress m_Address;
+  std::shared_ptr<ReceiveState> m_Recv;  // null while closed
+  std::thread m_Thread;
+  std::mutex m_SendLock;              // one send at a time, whole
+  std::vector<std::uint8_t> m_Chunk;  // swapped with the delivery buffer
+  int m_DeliveryTimer = 0;
+  bool m_TcpOpen = false;
+  bool m_ClosedShown = false;
+  bool m_InTcpTick = false;
+  std::chrono::milliseconds m_ShutdownWait{3000};
+};

@@ -1,0 +1,73 @@
+// Geometry of the signal view: twelve channel rows laid out from the client
+// size, each with five text columns and a strip chart of five one-second
+// cycles of ten C/No samples, and the labels above the first row. All values
+// are logical pixels.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "messages/records.h"
+
+namespace zelvo::views {
+
+inline constexpr int kSignalRows = 12;
+inline constexpr int kSignalTextLeft = 5;
+inline constexpr int kSignalTextRight = 210;  // also the chart's left edge
+inline constexpr int kSignalTopMargin = 30;
+inline constexpr int kSignalCycles = 5;
+inline constexpr int kSamplesPerCycle = 10;
+inline constexpr int kCnoScaleMin = 15;  // [dBHz]
+inline constexpr int kCnoScaleMax = 50;
+
+struct SignalRowGeometry {
+  int top = 0;     // row top y
+  int bottom = 0;  // row bottom y
+  int s = 0;       // pixels per sample
+  int wg = 0;      // chart width, 50 s + 2
+  int wc = 0;      // one cycle box, 10 s + 1
+  int w4 = 0;      // four cycles, 40 s + 1
+  int h = 0;       // chart height, bottom - top + 1
+  int graphRight = 0;
+  std::array<int, 5> textX{};  // text columns: SV, state, azimuth, elevation, C/No
+  int textY = 0;
+
+  // Whether the row has a chart to draw into.
+  bool HasChart() const { return wg > 0 && h > 2 && wc > 1; }
+  // Chart x of sample n (0..9) of the newest cycle.
+  int SampleX(int n) const { return w4 + s / 2 + n * s; }
+  // Chart y of a C/No value; values outside 15..50 fall outside the chart.
+  int SampleY(int cno) const;
+  // Left edge of cycle box k (0..4) in chart coordinates; each box is wc wide.
+  int BoxX(int k) const { return k * (wc - 1); }
+};
+
+struct SignalLayout {
+  int width = 0;
+  int height = 0;
+  int pitch = 0;  // row pitch, (height - 30) / 12
+  std::array<SignalRowGeometry, kSignalRows> rows{};
+  int scaleFontHeight = 0;  // the "50"/"15" figures, min(h / 3, 15)
+  int minTrackWidth = 0;    // narrowest frame that keeps the texts, 210
+};
+
+SignalLayout LayoutSignalView(int width, int height);
+
+// A label above the first row.
+struct SignalLabel {
+  int x, y, w, h;
+  std::string text;
+  bool alignRight;
+};
+// "SV", "St", "Az", "El", "C/No" over the text columns; "-5 cycle", "-4" ..
+// "-1" over the left third of cycle boxes 0..4 and "0" at the right end of
+// box 4. Empty when the view is too short for a row.
+std::vector<SignalLabel> SignalLabels(const SignalLayout& layout);
+
+// The five texts of a channel row, each padded with blanks so that it
+// covers a longer text drawn before it: SV id, state (hex), azimuth and
+// elevation in whole degrees, average C/No.
+std::array<std::string, 5> SignalRowTexts(const zelvo::TrackerChannel& ch);
+
+}  // namespace zelvo::views

@@ -1,0 +1,928 @@
+#include "app/main_frame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QMetaObject>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+
+#include "app/command_ids.h"
+#include "app/feed_doc.h"
+#include "app/qt_timer_backend.h"
+#include "app/toolbar_icons.h"
+#include "app/zelvo_app.h"
+#include "dialogs/dlg_dss.h"
+#include "dialogs/dlg_enter_text.h"
+#include "dialogs/dlg_log_settings.h"
+#include "dialogs/dlg_preferences.h"
+#include "dialogs/dlg_target_sw.h"
+#include "messages/cdata.h"
+#include "output/log_file.h"
+#include "platform/clock.h"
+#include "platform/prompt.h"
+#include "settings/settings.h"
+#include "views/view_aux_output.h"
+#include "views/view_connection.h"
+#include "views/view_debug.h"
+#include "views/view_error.h"
+#include "views/view_geod.h"
+#include "views/view_nav.h"
+#include "views/view_output.h"
+#include "views/view_pending.h"
+#include "views/view_radar.h"
+#include "views/view_response.h"
+#include "views/view_signal.h"
+
+namespace zelvo::gui {
+
+namespace {
+
+constexpr std::uint8_t kPollSwVersion[] = {132, 0};
+constexpr std::uint8_t kPollClockStatus[] = {144, 0};
+constexpr std::uint8_t kPollNavParameters[] = {152, 0};
+
+// The log file's window onto the main window: title, status pane and the
+// NMEA mode. It outlives every document.
+class CLogHost : public IDocumentSink {
+ public:
+  explicit CLogHost(CMainFrame& frame) : m_Frame(frame) {}
+  void Notify(int, CData*) override {}
+  void UpdateViews(int, CData*) override {}
+  void ReportText(const char*) override {}
+  void SetStatusText(const char* text) override { m_Frame.SetStatusText(text); }
+  void RefreshTitle() override { m_Frame.RefreshTitle(); }
+  void NmeaHook() override {}
+  bool NmeaMode() const override { return m_Frame.NmeaMode(); }
+  void SetNmeaMode(bool) override {}
+  void OnSoftwareVersion(const char*) override {}
+  bool StartTargetDetection() override { return false; }
+  void EndTargetDetectionRequest() override {}
+
+ private:
+  CMainFrame& m_Frame;
+};
+
+QString Plain(const QString& menuText) {
+  QString s = menuText;
+  s.remove(QLatin1Char('&'));
+  return s;
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame(CZelvoDemoApp& app)
+    : m_App(app),
+      m_Mdi(new QMdiArea(this)),
+      m_TimerBackend(std::make_unique<CQtTimerBackend>([this](int id) { OnTimerTick(id); })),
+      m_LogSink(std::make_unique<CLogHost>(*this)) {
+  setObjectName(QStringLiteral("MainFrame"));
+  if (QApplication::windowIcon().isNull()) QApplication::setWindowIcon(AppIcon());
+  m_Timers = std::make_unique<CTimerTable>(*m_TimerBackend, [this] { return m_SourceOpen; });
+  CTimerTable::SetCurrent(m_Timers.get());
+
+  // OpenViews: all '0', then up to 19 characters of the stored text.
+  m_OpenViews.assign(kViewSlotCount, '0');
+  CMainSettings main;
+  main.Load(app.Ini());
+  for (std::size_t i = 0; i < main.openViews.size() && i < m_OpenViews.size(); ++i)
+    m_OpenViews[i] = main.openViews[i];
+
+  CReceiverInitSettings ri;
+  ri.Load(app.Ini());
+  m_SetPcTime = ri.setPcTime != 0;
+
+  m_ViewServices.log = &app.Log();
+  m_ViewServices.target = [this] { return m_App.Target().Number(); };
+  m_ViewServices.openPreferences = [this] { ShowPreferences(); };
+
+  app.Log().SetServices(&app.Ini(), m_LogSink.get(), &app.Prompt(), [this] {
+    SendPoll(kPollSwVersion, sizeof kPollSwVersion);
+    SendPoll(kPollNavParameters, sizeof kPollNavParameters);
+  });
+
+  m_Mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  m_Mdi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  m_Mdi->setBackground(QColor(128, 128, 128));
+  setCentralWidget(m_Mdi);
+
+  m_IconClosed = SourceClosedIcon();
+  m_IconOpen = SourceOpenIcon();
+  m_IconActivityA = ActivityIcon(false);
+  m_IconActivityB = ActivityIcon(true);
+
+  BuildMenus();
+  BuildToolBar();
+
+  // Status bar: pane 0 for messages, pane 1 (80 average characters) for the
+  // log state.
+  m_LogPane = new QLabel(this);
+  m_LogPane->setObjectName(QStringLiteral("LogPane"));
+  m_LogPane->setMinimumWidth(80 * statusBar()->fontMetrics().averageCharWidth());
+  m_LogPane->setTextFormat(Qt::PlainText);
+  statusBar()->addPermanentWidget(m_LogPane);
+  statusBar()->showMessage(QStringLiteral("Ready"));
+
+  resize(1024, 732);
+  RefreshTitle();
+  UpdateCommandUi();
+}
+
+CMainFrame::~CMainFrame() {
+  Shutdown();
+  if (CTimerTable::Current() == m_Timers.get()) CTimerTable::SetCurrent(nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Menus and toolbar
+
+QAction* CMainFrame::AddItem(QMenu* menu, int id, const QString& text, bool checkable) {
+  auto* a = new QAction(text, this);
+  a->setData(id);
+  a->setCheckable(checkable);
+  a->setObjectName(QStringLiteral("cmd%1").arg(id));
+  connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
+  m_Actions[id] = a;
+  const QString path = menu != nullptr ? Plain(menu->title()) + QStringLiteral(" > ") : QString();
+  m_Labels[id] = path + Plain(text);
+  if (menu != nullptr) menu->addAction(a);
+  return a;
+}
+
+void CMainFrame::BuildMenus() {
+  QMenuBar* bar = menuBar();
+
+  QMenu* setup = bar->addMenu(QStringLiteral("&Setup"));
+  AddItem(setup, cmd::kTargetSw, QStringLiteral("&Target S/W..."));
+  AddItem(setup, cmd::kDataSource, QStringLiteral("&Data Source..."))
+      ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+  AddItem(setup, cmd::kGpsTimeToPcTime, QStringLiteral("&GPS Time --> PC Time"), true);
+  AddItem(setup, cmd::kPreferences, QStringLiteral("&Preferences..."));
+  AddItem(setup, cmd::kSetupStr4500, QStringLiteral("&Setup Spirent STR4500"));
+  setup->addSeparator();
+  AddItem(setup, cmd::kAbout, QStringLiteral("&About ZelvoDemo..."));
+  setup->addSeparator();
+  AddItem(setup, cmd::kExit, QStringLiteral("E&xit"));
+
+  QMenu* view = bar->addMenu(QStringLiteral("&View"));
+  for (int slot : {kSlotSignal, kSlotMap, kSlotRadar}) {
+    const ViewSlot& s = kViewSlots[static_cast<std::size_t>(slot)];
+    AddItem(view, s.commandId, QString::fromUtf8(s.menuText), true);
+  }
+  m_MessagesMenu = view->addMenu(QStringLiteral("&Messages"));
+  for (int slot : {kSlotDebug, kSlotResponse, kSlotOutput, kSlotError, kSlotNav, kSlotDgps,
+                   kSlotGeod, kSlotTiming, kSlotAuxOutput, kSlotDr20, kSlotDr20Sensor,
+                   kSlotZelvoSenseGraph, kSlotWheeltick, kSlotEphInfo, kSlotSignalFromTracker}) {
+    const ViewSlot& s = kViewSlots[static_cast<std::size_t>(slot)];
+    AddItem(m_MessagesMenu, s.commandId, QString::fromUtf8(s.menuText), true);
+  }
+  AddItem(m_MessagesMenu, cmd::kViewMmf, QStringLiteral("MMF"));
+  AddItem(m_MessagesMenu, cmd::kViewZelvoSense, QStringLiteral("ZelvoSense"));
+
+  QMenu* action = bar->addMenu(QStringLiteral("&Action"));
+  AddItem(action, cmd::kOpenDataSource, QStringLiteral("Open &Data Source"), true)
+      ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+  AddItem(action, cmd::kOpenLogFile, QStringLiteral("Open &Log File..."), true);
+  AddItem(action, cmd::kPutTextInLog, QStringLiteral("Put &Text in Log File..."));
+  AddItem(action, cmd::kPauseDisplay, QStringLiteral("&Pause Display"), true);
+  action->addSeparator();
+  AddItem(action, cmd::kInitDataSource, QStringLiteral("&Initialize Data Source..."));
+  AddItem(action, cmd::kSwitchToNmea, QStringLiteral("Switch to &NMEA Protocol..."));
+  AddItem(action, cmd::kSwitchToZelvo, QStringLiteral("Switch to &Zelvo Protocol"));
+  AddItem(action, cmd::kSyncProtocolBaud, QStringLiteral("S&ynchronize Protocol && Baud Rate"));
+  AddItem(action, cmd::kSwitchToUser1, QStringLiteral("Switch to &User1 Protocol"));
+  action->addSeparator();
+  AddItem(action, cmd::kSetMainSerialPort, QStringLiteral("Set &Main Serial Port..."));
+  AddItem(action, cmd::kSetDgpsSerialPort, QStringLiteral("Set D&GPS Serial Port..."));
+  AddItem(action, cmd::kSetUartConfig, QStringLiteral("Set UART &Configuration..."));
+  action->addSeparator();
+  AddItem(action, cmd::kSetAlmanac, QStringLiteral("Set &Almanac..."));
+  AddItem(action, cmd::kSetEphemeris, QStringLiteral("Set &Ephemeris..."));
+  AddItem(action, cmd::kSetExtendedEphemeris, QStringLiteral("Set E&xtended Ephemeris..."));
+  AddItem(action, cmd::kSwitchOperatingMode, QStringLiteral("Switch &Operating Mode..."));
+  AddItem(action, cmd::kSwitchKc2xConfig, QStringLiteral("Switch KC2x SW Config"));
+  AddItem(action, cmd::kDisableBroadcastEph, QStringLiteral("Disable &Broadcast Ephemeris"));
+  QMenu* agc = action->addMenu(QStringLiteral("AGC &Settings"));
+  AddItem(agc, cmd::kAgcIfBwMode, QStringLiteral("IF BW Mode"));
+  AddItem(agc, cmd::kAgcRfPowerMode, QStringLiteral("RF Power Mode"));
+  AddItem(agc, cmd::kAgcIfTestPoint, QStringLiteral("IF Test Point Access Mode"));
+  AddItem(agc, cmd::kAgcExternalInternal, QStringLiteral("External/Internal AGC"));
+  for (int id :
+       {cmd::kAgcIfBwMode, cmd::kAgcRfPowerMode, cmd::kAgcIfTestPoint, cmd::kAgcExternalInternal})
+    m_Labels[id] = QStringLiteral("Action > ") + m_Labels[id];
+  action->addSeparator();
+  AddItem(action, cmd::kSetLowPower, QStringLiteral("Set Low &Power (PulsePower)..."));
+  AddItem(action, cmd::kSetApm, QStringLiteral("Set Advanced Power &Management (APM)..."));
+  AddItem(action, cmd::kSetMessageRate, QStringLiteral("Set Message &Rate..."));
+  action->addSeparator();
+  AddItem(action, cmd::kTransmitSerialMessage, QStringLiteral("&Transmit Serial Message..."));
+  AddItem(action, cmd::kPeekPoke, QStringLiteral("Pee&k/Poke Memory..."));
+
+  QMenu* nav = bar->addMenu(QStringLiteral("&Navigation"));
+  AddItem(nav, cmd::kNavModeMask, QStringLiteral("&Mode Mask..."));
+  AddItem(nav, cmd::kNavDopMask, QStringLiteral("&DOP Mask..."));
+  AddItem(nav, cmd::kNavDgpsMode, QStringLiteral("D&GPS Mode..."));
+  AddItem(nav, cmd::kNavElevationMask, QStringLiteral("&Elevation Mask..."));
+  AddItem(nav, cmd::kNavPowerMask, QStringLiteral("&Power Mask..."));
+  AddItem(nav, cmd::kNavStaticNav, QStringLiteral("&Static Navigation..."));
+  AddItem(nav, cmd::kNavDgpsSource, QStringLiteral("DGPS S&ource..."));
+  AddItem(nav, cmd::kNavSbasControl, QStringLiteral("SB&AS Control..."));
+
+  QMenu* poll = bar->addMenu(QStringLiteral("&Poll"));
+  AddItem(poll, cmd::kPollSwVersion, QStringLiteral("&SW Version"));
+  AddItem(poll, cmd::kPollClockStatus, QStringLiteral("&Clock Status"));
+  AddItem(poll, cmd::kPollNavParameters, QStringLiteral("&Nav Parameters"));
+  AddItem(poll, cmd::kPollAlmanac, QStringLiteral("&Almanac..."));
+  AddItem(poll, cmd::kPollEphemeris, QStringLiteral("&Ephemeris..."));
+  AddItem(poll, cmd::kPollEphemerisState, QStringLiteral("Ephemeris S&tate"));
+  AddItem(poll, cmd::kPollExtendedEphemeris, QStringLiteral("E&xtended Ephemeris"));
+  AddItem(poll, cmd::kPollAgcIfBandwidth, QStringLiteral("AGC &IF Bandwidth Mode"));
+  AddItem(poll, cmd::kPollAgcRfPowerMode, QStringLiteral("AGC &RF Power Mode"));
+  AddItem(poll, cmd::kPollBtAddress, QStringLiteral("Bluetooth Address"));
+  AddItem(poll, cmd::kPollBtNumPaired, QStringLiteral("Num Paired Devices"));
+  AddItem(poll, cmd::kPollBtPairedDevice, QStringLiteral("Get Paired Device..."));
+  AddItem(poll, cmd::kPollBtDynamicConfig, QStringLiteral("Get Dynamic Config"));
+
+  QMenu* window = bar->addMenu(QStringLiteral("&Window"));
+  AddItem(window, cmd::kWindowCascade, QStringLiteral("&Cascade"));
+  AddItem(window, cmd::kWindowTile, QStringLiteral("&Tile"));
+  AddItem(window, cmd::kWindowArrangeIcons, QStringLiteral("&Arrange Icons"));
+  AddItem(window, cmd::kWindowCloseAll, QStringLiteral("Close A&ll"));
+
+  // The ZelvoDR menu exists only while the target software is of the
+  // ZelvoDR family (RebuildDrMenu).
+  m_DrMenu = new QMenu(QStringLiteral("Zelvo&DR"), this);
+  AddItem(m_DrMenu, cmd::kDrNavModeControl, QStringLiteral("Navigation Mode Control..."));
+  AddItem(m_DrMenu, cmd::kDrGyroFactoryCal, QStringLiteral("Gyro Factory Calibration..."));
+  AddItem(m_DrMenu, cmd::kDrSensorParams, QStringLiteral("DR Sensor's Paramters..."));
+  AddItem(m_DrMenu, cmd::kDrPollGyroFactoryCal, QStringLiteral("Poll Gyro Factory Calibration"));
+  AddItem(m_DrMenu, cmd::kDrPollSensorParams, QStringLiteral("Poll Sensor's Parameters"));
+  AddItem(m_DrMenu, cmd::kDrInitialUserInput, QStringLiteral("Set DR Initial User Input..."));
+  AddItem(m_DrMenu, cmd::kDrGenericSensorParam, QStringLiteral("Set/Poll Generic Sensor Param..."));
+
+  m_Menus = {setup, view, action, nav, poll, window};
+  for (QMenu* m : m_Menus) {
+    m->setToolTipsVisible(true);
+    connect(m, &QMenu::aboutToShow, this, [this, m] {
+      AdjustPopup(m);
+      UpdateCommandUi();
+    });
+  }
+  connect(m_MessagesMenu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUi);
+  connect(agc, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUi);
+  connect(m_DrMenu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUi);
+
+  // F6 and Shift+F6: next and previous window.
+  auto* next = new QShortcut(QKeySequence(Qt::Key_F6), this);
+  connect(next, &QShortcut::activated, m_Mdi, &QMdiArea::activateNextSubWindow);
+  auto* prev = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F6), this);
+  connect(prev, &QShortcut::activated, m_Mdi, &QMdiArea::activatePreviousSubWindow);
+}
+
+void CMainFrame::BuildToolBar() {
+  QToolBar* tb = addToolBar(QStringLiteral("Toolbar"));
+  tb->setObjectName(QStringLiteral("Toolbar"));
+  tb->setMovable(false);
+  tb->setIconSize(QSize(24, 24));
+  const auto std = [this](QStyle::StandardPixmap p) { return style()->standardIcon(p); };
+  Action(cmd::kDataSource)->setIcon(std(QStyle::SP_DirOpenIcon));
+  Action(cmd::kTargetSw)->setIcon(std(QStyle::SP_ComputerIcon));
+  Action(cmd::kOpenLogFile)->setIcon(std(QStyle::SP_FileDialogDetailedView));
+  Action(cmd::kPutTextInLog)->setIcon(std(QStyle::SP_FileDialogContentsView));
+  Action(cmd::kOpenDataSource)->setIcon(m_IconClosed);
+  Action(cmd::kPauseDisplay)->setIcon(m_IconActivityA);
+  Action(cmd::kPollSwVersion)->setIcon(std(QStyle::SP_MessageBoxQuestion));
+  Action(cmd::kAbout)->setIcon(std(QStyle::SP_MessageBoxInformation));
+  for (int id : {cmd::kDataSource, cmd::kTargetSw, cmd::kOpenLogFile, cmd::kPutTextInLog,
+                 cmd::kOpenDataSource, cmd::kPauseDisplay}) {
+    tb->addAction(Action(id));
+    if (id == cmd::kTargetSw || id == cmd::kPutTextInLog) tb->addSeparator();
+  }
+  tb->addSeparator();
+  tb->addAction(Action(cmd::kPollSwVersion));
+  tb->addSeparator();
+  tb->addAction(Action(cmd::kAbout));
+  for (QAction* a : tb->actions()) {
+    if (a->isSeparator()) continue;
+    // In the menus these items show their check marks, not their pictures.
+    a->setIconVisibleInMenu(false);
+    QString tip = m_Labels[a->data().toInt()];
+    tip = tip.mid(tip.indexOf(QStringLiteral("> ")) + 2);
+    a->setToolTip(tip.section(QLatin1Char('\t'), 0, 0));
+  }
+}
+
+QAction* CMainFrame::Action(int id) const {
+  auto it = m_Actions.find(id);
+  return it != m_Actions.end() ? it->second : nullptr;
+}
+
+QMenu* CMainFrame::TopMenu(int index) const {
+  const QList<QAction*> tops = menuBar()->actions();
+  return index >= 0 && index < tops.size() ? tops[index]->menu() : nullptr;
+}
+
+int CMainFrame::TopMenuCount() const {
+  return static_cast<int>(menuBar()->actions().size());
+}
+
+CommandState CMainFrame::State() const {
+  CommandState s;
+  s.sourceOpen = m_SourceOpen;
+  s.nmeaMode = m_NmeaMode;
+  s.logOpen = m_App.Log().IsOpen();
+  s.paused = m_Paused;
+  s.setPcTime = m_SetPcTime;
+  s.anyViewOpen = AnyViewOpen();
+  s.target = m_App.Target().Number();
+  for (int i = 0; i < kViewSlotCount; ++i)
+    s.viewOpen[static_cast<std::size_t>(i)] = m_Slots[static_cast<std::size_t>(i)] != nullptr;
+  return s;
+}
+
+void CMainFrame::UpdateCommandUi() {
+  const CommandState s = State();
+  for (auto& [id, a] : m_Actions) {
+    a->setEnabled(CommandEnabled(id, s));
+    if (a->isCheckable()) a->setChecked(CommandChecked(id, s));
+  }
+  Action(cmd::kOpenDataSource)->setIcon(m_SourceOpen ? m_IconOpen : m_IconClosed);
+}
+
+void CMainFrame::AdjustPopup(QMenu* menu) {
+  const int t = m_App.Target().Number();
+  if (menu == m_Menus[0]) {
+    menu->removeAction(Action(cmd::kSetupStr4500));
+  } else if (menu == m_Menus[1]) {
+    for (int id : {32836, 32851, cmd::kViewZelvoSense, 32881, cmd::kViewMmf, 32850, 32857, 32869})
+      m_MessagesMenu->removeAction(Action(id));
+    if (CTargetSoftware::IsDrFamily(t))
+      for (int id : {32836, 32851, 32881}) m_MessagesMenu->addAction(Action(id));
+    if (CTargetSoftware::IsEeFamily(t)) m_MessagesMenu->addAction(Action(32857));
+  } else if (menu == m_Menus[2]) {
+    menu->removeAction(Action(cmd::kSwitchKc2xConfig));
+    menu->removeAction(Action(cmd::kPeekPoke));
+  } else if (menu == m_Menus[4]) {
+    const int bt[] = {cmd::kPollBtAddress, cmd::kPollBtNumPaired, cmd::kPollBtPairedDevice,
+                      cmd::kPollBtDynamicConfig};
+    for (int id : bt) menu->removeAction(Action(id));
+    if (CTargetSoftware::IsBluetooth(t))
+      for (int id : bt) menu->addAction(Action(id));
+  }
+}
+
+void CMainFrame::RebuildDrMenu() {
+  const bool dr = CTargetSoftware::IsDrFamily(m_App.Target().Number());
+  const bool present = menuBar()->actions().size() >= 7;
+  if (dr && !present) menuBar()->addMenu(m_DrMenu);
+  if (!dr && present) menuBar()->removeAction(menuBar()->actions().at(6));
+  menuBar()->update();
+  UpdateCommandUi();
+}
+
+// ---------------------------------------------------------------------------
+// Title and status bar
+
+void CMainFrame::RefreshTitle() {
+  CDataSrcSettings ds;
+  ds.Load(m_App.Ini());
+  QString title = QStringLiteral("ZelvoDemo %1 (Target SW: %2) ")
+                      .arg(QLatin1String(CZelvoDemoApp::kVersion),
+                           QString::fromStdString(m_App.Target().Text()));
+  if (ds.src != 0)
+    title += QString::fromStdString(ds.fileName);
+  else
+    title += QStringLiteral("on %1/%2")
+                 .arg(QString::fromStdString(ds.serPort), QString::fromStdString(ds.serBaud));
+  const CLogFile& log = m_App.Log();
+  if (log.IsOpen()) {
+    CLogSettings ls;
+    ls.Load(m_App.Ini());
+    title += QStringLiteral(" -> %1 since %2")
+                 .arg(QString::fromStdString(ls.file),
+                      QString::fromStdString(FormatLocalTime(log.OpenTime(), "%c")));
+  }
+  setWindowTitle(title);
+  if (!m_Actions.empty()) UpdateCommandUi();
+}
+
+void CMainFrame::SetStatusText(const char* text) {
+  QString s = QString::fromLocal8Bit(text != nullptr ? text : "");
+  m_LogPane->setText(s.trimmed());
+}
+
+QString CMainFrame::LogPaneText() const {
+  return m_LogPane->text();
+}
+QString CMainFrame::StatusText() const {
+  return statusBar()->currentMessage();
+}
+
+// ---------------------------------------------------------------------------
+// Commands
+
+void CMainFrame::NotAvailable(int id) {
+  QString what = m_Labels.count(id) ? m_Labels[id] : QStringLiteral("This command");
+  what = what.section(QLatin1Char('\t'), 0, 0);
+  const QString text =
+      QStringLiteral("%1 is not available yet in this version of ZelvoDemo.").arg(what);
+  m_App.Prompt().MessageBox(text.toUtf8().constData(), kAppCaption,
+                            IPrompt::kOk | IPrompt::kIconInformation);
+}
+
+void CMainFrame::OnCommand(int id) {
+  // A command reached through a shortcut while its item is disabled does
+  // nothing, as a disabled menu item would.
+  UpdateCommandUi();
+  if (QAction* a = Action(id); a != nullptr && !a->isEnabled()) return;
+
+  if (const int slot = SlotOfCommand(id); slot >= 0) {
+    ToggleView(slot);
+    return;
+  }
+  switch (id) {
+    case cmd::kTargetSw:
+      SelectTargetSoftware();
+      break;
+    case cmd::kDataSource:
+      DataSourceCommand();
+      break;
+    case cmd::kGpsTimeToPcTime:
+      SetGpsTimeToPcTime();
+      break;
+    case cmd::kPreferences:
+      ShowPreferences();
+      break;
+    case cmd::kAbout:
+      ShowAbout();
+      break;
+    case cmd::kExit:
+      close();
+      break;
+    case cmd::kOpenDataSource:
+      OpenDataSourceToggle();
+      break;
+    case cmd::kOpenLogFile:
+      OpenLogFileCommand();
+      break;
+    case cmd::kPutTextInLog:
+      PutTextInLogFile();
+      break;
+    case cmd::kPauseDisplay:
+      PauseDisplay();
+      break;
+    case cmd::kPollSwVersion:
+    case cmd::kPollClockStatus:
+    case cmd::kPollNavParameters:
+      Poll(id);
+      break;
+    case cmd::kWindowCascade:
+      m_Mdi->cascadeSubWindows();
+      break;
+    case cmd::kWindowTile:
+      m_Mdi->tileSubWindows();
+      break;
+    case cmd::kWindowArrangeIcons: {
+      // Minimised windows in a row along the bottom of the area.
+      int x = 0;
+      for (QMdiSubWindow* w : m_Mdi->subWindowList()) {
+        if (!w->isMinimized() || !w->isVisible()) continue;
+        w->move(x, m_Mdi->viewport()->height() - w->height());
+        x += w->width();
+      }
+      break;
+    }
+    case cmd::kWindowCloseAll:
+      CloseAll();
+      break;
+    case cmd::kViewMmf:
+    case cmd::kViewZelvoSense:
+      break;
+    default:
+      // Commands whose dialogs come with later versions.
+      NotAvailable(id);
+      break;
+  }
+  UpdateCommandUi();
+}
+
+void CMainFrame::DataSourceCommand() {
+  CDlgDSS dlg(m_App.Ini(), m_App.Prompt(), m_App.Ports(), this);
+  if (dlg.exec() != QDialog::Accepted) {
+    if (m_App.SourceConfirmed()) return;
+    CDlgDSS::LoadAndStore(m_App.Ini());
+  }
+  m_App.SetSourceConfirmed();
+  NewDocumentWithFlaggedViews();
+}
+
+void CMainFrame::NewDocumentWithFlaggedViews() {
+  if (m_Doc && AnyViewOpen()) QCoreApplication::processEvents();
+  if (m_Doc) CloseDocument();
+  CreateDocument();
+  for (int slot = 0; slot < kViewSlotCount; ++slot) {
+    if (slot == kSlotWheeltick || slot == kSlotConnection) continue;
+    // A view that is still open (one of a plain document) stays open.
+    if (m_OpenViews[static_cast<std::size_t>(slot)] == '1' && SlotFrame(slot) == nullptr)
+      ToggleView(slot);
+  }
+  RefreshTitle();
+}
+
+void CMainFrame::CreateDocument() {
+  SourceServices services;
+  services.ini = &m_App.Ini();
+  services.log = &m_App.Log();
+  services.prompt = &m_App.Prompt();
+  m_Doc = std::make_unique<CFeedDoc>(*this, services, m_App.SourceFactory());
+}
+
+void CMainFrame::CloseDocument() {
+  if (!m_Doc) return;
+  m_Doc->SetClosing();
+  // The document's frames go without a close request: their OpenViews
+  // characters stay as they are.
+  for (CView* v : std::vector<CView*>(m_Doc->Views())) {
+    for (std::size_t i = 0; i < m_Slots.size(); ++i) {
+      if (m_Slots[i] == nullptr || m_Slots[i]->View() != v) continue;
+      CFrameView* f = m_Slots[i];
+      m_Slots[i] = nullptr;
+      f->DropCloseCallback();
+      delete f;
+    }
+  }
+  OnDocumentClosing(m_Doc.get());
+}
+
+void CMainFrame::OnDocumentClosing(CFeedDoc* doc) {
+  if (doc != m_Doc.get()) return;
+  // 1028: forget the document's views; an open source closes with it.
+  for (auto& f : m_Slots)
+    if (f != nullptr && f->View()->Document() == doc) f = nullptr;
+  if (m_SourceOpen) OpenDataSourceToggle();
+  // The document may be on the call stack: it goes once control returns.
+  CFeedDoc* dead = m_Doc.release();
+  dead->CloseSource();
+  QTimer::singleShot(0, [dead] { delete dead; });
+  UpdateCommandUi();
+}
+
+CView* CMainFrame::CreateView(int slot) {
+  switch (slot) {
+    case kSlotDebug:
+      return new CViewDebug;
+    case kSlotResponse:
+      return new CViewResponse;
+    case kSlotOutput:
+      return new CViewOutput;
+    case kSlotError:
+      return new CViewError;
+    case kSlotAuxOutput:
+      return new CViewAuxOutput;
+    case kSlotConnection:
+      return new CViewConnection;
+    case kSlotSignal:
+      return new CViewSignal;
+    case kSlotSignalFromTracker:
+      return new CViewSignalFromTracker;
+    case kSlotRadar:
+      return new CViewRadar;
+    case kSlotNav:
+      return new CViewNav;
+    case kSlotGeod:
+      return new CViewGeod;
+    default:
+      return new CViewPending(slot);
+  }
+}
+
+CView* CMainFrame::SlotView(int slot) const {
+  CFrameView* f = SlotFrame(slot);
+  return f != nullptr ? f->View() : nullptr;
+}
+
+bool CMainFrame::AnyViewOpen() const {
+  for (int i = 0; i < kViewSlotCount; ++i)
+    if (i != kSlotConnection && m_Slots[static_cast<std::size_t>(i)] != nullptr) return true;
+  return false;
+}
+
+void CMainFrame::WriteOpenViews() {
+  m_App.Ini().WriteString(kIniMainSection, kIniOpenViewsKey, m_OpenViews);
+}
+
+void CMainFrame::ToggleView(int slot) {
+  if (slot < 0 || slot >= kViewSlotCount) return;
+  if (CFrameView* open = SlotFrame(slot)) {
+    open->close();
+  } else {
+    const ViewSlot& info = kViewSlots[static_cast<std::size_t>(slot)];
+    if (!m_Doc) CreateDocument();
+    CView* view = CreateView(slot);
+    view->SetServices(&m_ViewServices);
+    auto* frame = new CFrameView(view, &m_App.Ini(), [this](CFrameView* f) { OnFrameClosing(f); });
+    frame->setObjectName(QString::fromUtf8(info.className));
+    m_Mdi->addSubWindow(frame);
+    if (info.feedDocument) view->AttachDocument(m_Doc.get());
+    m_Slots[static_cast<std::size_t>(slot)] = frame;
+    if (slot != kSlotConnection) {
+      if (!frame->RestorePlacement()) frame->resize(450, 300);
+      view->OnInitialUpdate();
+      frame->show();
+    }
+    m_OpenViews[static_cast<std::size_t>(slot)] = '1';
+    WriteOpenViews();
+  }
+  bool any = false;
+  for (CFrameView* f : m_Slots) any = any || f != nullptr;
+  if (!any && m_SourceOpen) OpenDataSourceToggle();
+  RebuildDrMenu();
+}
+
+void CMainFrame::OnFrameClosing(CFrameView* frame) {
+  for (std::size_t i = 0; i < m_Slots.size(); ++i) {
+    if (m_Slots[i] != frame) continue;
+    m_Slots[i] = nullptr;
+    m_OpenViews[i] = '0';
+    WriteOpenViews();
+  }
+  UpdateCommandUi();
+}
+
+void CMainFrame::CloseAll() {
+  for (int i = 0; i < kViewSlotCount; ++i)
+    if (i != kSlotConnection && SlotFrame(i) != nullptr) SlotFrame(i)->close();
+}
+
+void CMainFrame::OpenDataSourceToggle() {
+  m_App.Target().Reload(m_App.Ini());
+  CLogFile& log = m_App.Log();
+  if (m_SourceOpen) {
+    if (log.IsOpen()) log.Close();
+    m_SourceOpen = false;
+    if (m_Paused) {
+      m_Paused = false;
+      if (m_Doc) m_Doc->SetPause(false);
+      SetActivityImage(false);
+    }
+    if (m_Doc) m_Doc->CloseSource();
+    if (CFrameView* c = SlotFrame(kSlotConnection)) c->close();
+  } else {
+    if (log.IsOpen()) {
+      const int answer =
+          m_App.Prompt().MessageBox("Do you want to open a different log file?", kAppCaption,
+                                    IPrompt::kYesNoCancel | IPrompt::kIconQuestion);
+      if (answer == IPrompt::kIdCancel) return;
+      if (answer == IPrompt::kIdYes) OpenLogWithDialog();
+    }
+    if (!m_Doc) CreateDocument();
+    m_SourceOpen = m_Doc->OpenSource();
+    if (m_SourceOpen && SlotFrame(kSlotConnection) == nullptr) ToggleView(kSlotConnection);
+  }
+  RebuildDrMenu();
+  RefreshTitle();
+}
+
+void CMainFrame::OpenLogWithDialog() {
+  CDlgLogSettings dlg(m_App.Ini(), m_App.Prompt(), this);
+  CLogFile& log = m_App.Log();
+  if (dlg.exec() != QDialog::Accepted) {
+    SetStatusText(log.StatusText().c_str());
+    return;
+  }
+  const CLogSettingsModel& m = dlg.Model();
+  log.SetWindow(m.timerEnabled, m.Start(), m.End());
+  log.Open(m.Result());
+}
+
+void CMainFrame::OpenLogFileCommand() {
+  CLogFile& log = m_App.Log();
+  if (log.IsOpen()) {
+    log.Close();
+  } else {
+    OpenLogWithDialog();
+    if (log.IsOpen() && m_SourceOpen && !m_NmeaMode) {
+      SendPoll(kPollSwVersion, sizeof kPollSwVersion);
+      SendPoll(kPollNavParameters, sizeof kPollNavParameters);
+    }
+  }
+  RefreshTitle();
+}
+
+void CMainFrame::PutTextInLogFile() {
+  CLogFile& log = m_App.Log();
+  if (!log.IsOpen()) return;
+  CDlgEnterText dlg(this);
+  if (dlg.exec() != QDialog::Accepted) return;
+  log.WriteUserText(dlg.Text().toLocal8Bit().constData(), dlg.OpenedAt());
+}
+
+void CMainFrame::PauseDisplay() {
+  m_Paused = !m_Paused;
+  if (m_Doc) m_Doc->SetPause(m_Paused);
+  if (!m_Paused) SetActivityImage(false);
+}
+
+void CMainFrame::SetActivityImage(bool second) {
+  m_ActivitySecond = second;
+  Action(cmd::kPauseDisplay)->setIcon(second ? m_IconActivityB : m_IconActivityA);
+}
+
+void CMainFrame::SelectTargetSoftware() {
+  static bool running = false;
+  if (running) return;
+  running = true;
+  CDlgTargetSw dlg(m_App.Target(), m_App.Ini(), this);
+  if (dlg.exec() == QDialog::Accepted) RebuildDrMenu();
+  running = false;
+  RefreshTitle();
+}
+
+void CMainFrame::ShowPreferences() {
+  CDlgPreferences dlg(m_App.Ini(), m_App.Prompt(), this);
+  if (dlg.exec() == QDialog::Accepted) Broadcast(kNotifySourceRestart, nullptr);
+}
+
+void CMainFrame::ShowAbout() {
+  m_App.Prompt().MessageBox("ZelvoDemo 3.88", "About ZelvoDemo",
+                            IPrompt::kOk | IPrompt::kIconInformation);
+}
+
+void CMainFrame::SetGpsTimeToPcTime() {
+  m_SetPcTime = !m_SetPcTime;
+  CReceiverInitSettings ri;
+  ri.setPcTime = m_SetPcTime ? 1 : 0;
+  ri.Save(m_App.Ini());
+}
+
+void CMainFrame::SendPoll(const std::uint8_t* payload, int length) {
+  if (m_Doc && m_SourceOpen) m_Doc->SendData(payload, length);
+}
+
+void CMainFrame::Poll(int commandId) {
+  switch (commandId) {
+    case cmd::kPollSwVersion:
+      SendPoll(kPollSwVersion, sizeof kPollSwVersion);
+      break;
+    case cmd::kPollClockStatus:
+      SendPoll(kPollClockStatus, sizeof kPollClockStatus);
+      break;
+    case cmd::kPollNavParameters:
+      SendPoll(kPollNavParameters, sizeof kPollNavParameters);
+      break;
+    default:
+      return;
+  }
+  if (SlotFrame(kSlotResponse) == nullptr) ToggleView(kSlotResponse);
+}
+
+void CMainFrame::OnCommandString(const std::string& command) {
+  if (command == "pollsw") {
+    OnCommand(cmd::kPollSwVersion);
+  } else if (command == "hotstart" || command == "coldstart") {
+    NotAvailable(cmd::kInitDataSource);
+  } else if (command == "startlog") {
+    if (!m_App.Log().IsOpen()) m_App.Log().Open();
+    RefreshTitle();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Notifications
+
+void CMainFrame::Broadcast(int code, CData* store) {
+  if (m_Doc) m_Doc->OnNotification(code, store);
+}
+
+void CMainFrame::PostEndOfData() {
+  // The source is inside its own delivery when it reports the end: the
+  // closing runs once that has returned.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (m_SourceOpen) OpenDataSourceToggle();
+      },
+      Qt::QueuedConnection);
+}
+
+void CMainFrame::PostDataArrived() {
+  QMetaObject::invokeMethod(
+      this, [this] { SetActivityImage(!m_ActivitySecond); }, Qt::QueuedConnection);
+}
+
+void CMainFrame::PostCollectionDone(int /*code*/) {
+  // The almanac and ephemeris files of Poll > Almanac/Ephemeris are written
+  // by their commands, which this version does not offer yet.
+}
+
+void CMainFrame::NmeaHook() {
+  for (int slot : {kSlotDebug, kSlotError})
+    if (m_OpenViews[static_cast<std::size_t>(slot)] != '1' && SlotFrame(slot) == nullptr)
+      ToggleView(slot);
+}
+
+void CMainFrame::SetNmeaMode(bool on) {
+  if (m_NmeaMode == on) return;
+  m_NmeaMode = on;
+  UpdateCommandUi();
+}
+
+void CMainFrame::OnSoftwareVersion(const char* text) {
+  m_App.Target().SetFromVersion(text);
+  RefreshTitle();
+  RebuildDrMenu();
+}
+
+bool CMainFrame::StartTargetDetection() {
+  CTargetSoftware& t = m_App.Target();
+  if (!t.AutoDetect() || t.Number() >= 0) return false;
+  t.SetNumber(CTargetSoftware::kDetecting);
+  RebuildDrMenu();
+  return true;
+}
+
+void CMainFrame::EndTargetDetectionRequest() {
+  m_App.Target().SetAutoDetect(false);
+}
+
+void CMainFrame::OnTimerTick(int timerId) {
+  m_Timers->OnTick(timerId);
+}
+
+// ---------------------------------------------------------------------------
+// Closing and placement
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+  CLogFile& log = m_App.Log();
+  if (log.IsOpen()) {
+    if (m_App.Prompt().MessageBox("Exiting will close the log file.  Do you wish to exit?",
+                                  kAppCaption,
+                                  IPrompt::kYesNo | IPrompt::kIconQuestion) != IPrompt::kIdYes) {
+      event->ignore();
+      return;
+    }
+    log.Close();
+  }
+  Shutdown();
+  event->accept();
+}
+
+void CMainFrame::Shutdown() {
+  if (m_ShutDown) return;
+  m_ShutDown = true;
+  if (m_Doc) {
+    m_Doc->CloseSource();
+    m_Doc->SetClosing();
+    // 1028: the source closes with the document.
+    if (m_SourceOpen) OpenDataSourceToggle();
+  }
+  // Frames go without a close request, so their views reopen next time;
+  // each keeps its placement.
+  for (auto& f : m_Slots) {
+    if (f == nullptr) continue;
+    CFrameView* frame = f;
+    f = nullptr;
+    frame->DropCloseCallback();
+    delete frame;
+  }
+  m_Doc.reset();
+  SavePlacement();
+  CLogFile& log = m_App.Log();
+  log.Close();
+  log.SetServices(nullptr, nullptr, nullptr);
+}
+
+void CMainFrame::RestorePlacement() {
+  const auto p = CWindowPlacement::Restore(m_App.Ini(), kIniMainSection);
+  if (!p) return;
+  const int w = p->normalR - p->normalL;
+  const int h = p->normalB - p->normalT;
+  if (w > 0 && h > 0) {
+    move(p->normalL, p->normalT);
+    resize(w, h);
+  }
+  if (p->showCmd == 2 || p->showCmd == 6 || p->showCmd == 7) setWindowState(Qt::WindowMinimized);
+}
+
+void CMainFrame::SavePlacement() {
+  CWindowPlacement p;
+  p.length = CWindowPlacement::kValidLength;
+  p.showCmd = isMaximized()   ? CWindowPlacement::kShowMaximized
+              : isMinimized() ? 2
+                              : CWindowPlacement::kShowNormal;
+  p.minX = p.minY = p.maxX = p.maxY = -1;
+  const QRect normal = isMaximized() || isMinimized() ? normalGeometry() : geometry();
+  const QPoint topLeft = isMaximized() || isMinimized() ? normal.topLeft() : pos();
+  p.normalL = topLeft.x();
+  p.normalT = topLeft.y();
+  p.normalR = topLeft.x() + normal.width();
+  p.normalB = topLeft.y() + normal.height();
+  p.Save(m_App.Ini(), kIniMainSection);
+}
+
+}  // namespace zelvo::gui

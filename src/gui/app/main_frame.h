@@ -1,0 +1,153 @@
+// CMainFrame: the main window. It owns the MDI area with the open-view table,
+// the timer table, the menus with their enabling rules, the toolbar and the
+// status bar, and routes every menu command (most of them through the
+// document to the data source).
+#pragma once
+
+#include <QMainWindow>
+#include <array>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "app/command_rules.h"
+#include "app/view_slots.h"
+#include "platform/host.h"
+#include "platform/timer.h"
+#include "views/view.h"
+
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMenu;
+
+namespace zelvo::gui {
+
+class CFeedDoc;
+class CQtTimerBackend;
+class CZelvoDemoApp;
+
+class CMainFrame : public QMainWindow {
+  Q_OBJECT
+ public:
+  explicit CMainFrame(CZelvoDemoApp& app);
+  ~CMainFrame() override;
+
+  CZelvoDemoApp& App() { return m_App; }
+
+  // Routes a menu command by its id.
+  void OnCommand(int id);
+
+  // Setup > Data Source: the dialog, then a new document with the flagged
+  // views.
+  void DataSourceCommand();
+  // Its second half: a new document with the views flagged in OpenViews.
+  void NewDocumentWithFlaggedViews();
+  // Opens or closes the view of a slot.
+  void ToggleView(int slot);
+  // Action > Open Data Source.
+  void OpenDataSourceToggle();
+  void OpenLogFileCommand();
+  void PutTextInLogFile();
+  void PauseDisplay();
+  void CloseAll();
+  void SelectTargetSoftware();
+  void ShowPreferences();
+  void ShowAbout();
+  void SetGpsTimeToPcTime();
+  // Poll SW Version / Clock Status / Nav Parameters, then the Response view.
+  void Poll(int commandId);
+  // The command strings of notification 1040.
+  void OnCommandString(const std::string& command);
+
+  // State.
+  bool SourceOpen() const { return m_SourceOpen; }
+  bool Paused() const { return m_Paused; }
+  bool NmeaMode() const { return m_NmeaMode; }
+  CFeedDoc* Document() const { return m_Doc.get(); }
+  CFrameView* SlotFrame(int slot) const { return m_Slots[static_cast<std::size_t>(slot)]; }
+  CView* SlotView(int slot) const;
+  const std::string& OpenViews() const { return m_OpenViews; }
+  QMdiArea* MdiArea() const { return m_Mdi; }
+  CTimerTable& Timers() { return *m_Timers; }
+  QAction* Action(int id) const;
+  QMenu* TopMenu(int index) const;  // 0 Setup .. 5 Window, 6 ZelvoDR
+  int TopMenuCount() const;
+  CommandState State() const;
+  QString LogPaneText() const;
+  QString StatusText() const;
+
+  // Title, status and menus.
+  void RefreshTitle();
+  void SetStatusText(const char* text);
+  void UpdateCommandUi();
+  void RebuildDrMenu();
+  // The adjustments made each time a top-level menu opens.
+  void AdjustPopup(QMenu* menu);
+
+  // From the document.
+  void OnDocumentClosing(CFeedDoc* doc);  // 1028
+  void PostEndOfData();                   // 1030
+  void PostDataArrived();                 // 1032
+  void PostCollectionDone(int code);      // 1035, 1036
+  void NmeaHook();
+  void SetNmeaMode(bool on);
+  void OnSoftwareVersion(const char* text);
+  bool StartTargetDetection();
+  void EndTargetDetectionRequest();
+  // The application's broadcast to the documents (1029, 1039, ...).
+  void Broadcast(int code, CData* store);
+
+  // Window placement of the main window (section Main).
+  void RestorePlacement();
+  void SavePlacement();
+  // Closes the source and the document and keeps the placements; runs once,
+  // when the window is closed or destroyed.
+  void Shutdown();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildMenus();
+  void BuildToolBar();
+  QAction* AddItem(QMenu* menu, int id, const QString& text, bool checkable = false);
+  void CreateDocument();
+  void CloseDocument();
+  void OnFrameClosing(CFrameView* frame);
+  CView* CreateView(int slot);
+  void WriteOpenViews();
+  void OpenLogWithDialog();
+  void NotAvailable(int id);
+  void SendPoll(const std::uint8_t* payload, int length);
+  void OnTimerTick(int timerId);
+  bool AnyViewOpen() const;
+  void SetActivityImage(bool second);
+
+  CZelvoDemoApp& m_App;
+  QMdiArea* m_Mdi;
+  std::unique_ptr<CFeedDoc> m_Doc;
+  std::array<CFrameView*, kViewSlotCount> m_Slots{};
+  std::string m_OpenViews;
+  std::unique_ptr<CQtTimerBackend> m_TimerBackend;
+  std::unique_ptr<CTimerTable> m_Timers;
+  std::unique_ptr<IDocumentSink> m_LogSink;
+  ViewServices m_ViewServices;
+
+  std::map<int, QAction*> m_Actions;
+  std::map<int, QString> m_Labels;  // menu path of each command, for messages
+  std::array<QMenu*, 6> m_Menus{};
+  QMenu* m_MessagesMenu = nullptr;
+  QMenu* m_DrMenu = nullptr;
+  QLabel* m_LogPane = nullptr;
+  QIcon m_IconClosed, m_IconOpen, m_IconActivityA, m_IconActivityB;
+  bool m_ActivitySecond = false;
+
+  bool m_SourceOpen = false;
+  bool m_Paused = false;
+  bool m_NmeaMode = false;
+  bool m_SetPcTime = false;
+  bool m_ShutDown = false;
+};
+
+}  // namespace zelvo::gui

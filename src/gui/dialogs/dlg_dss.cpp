@@ -1,0 +1,311 @@
+#include "dialogs/dlg_dss.h"
+
+#include <strings.h>
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/prompt.h"
+#include "settings/inifile.h"
+#include "settings/settings.h"
+
+namespace zelvo::gui {
+
+namespace {
+
+constexpr char kSection[] = "DataSrc";
+
+QStringList Numbered(const char* prefix, int first, int last) {
+  QStringList l;
+  for (int i = first; i <= last; ++i) l << QStringLiteral("%1%2").arg(QLatin1String(prefix)).arg(i);
+  return l;
+}
+
+const QStringList& BaudRates() {
+  static const QStringList l = {"1200",  "2400",  "4800",   "9600",   "19200",
+                                "38400", "57600", "115200", "230400", "460800"};
+  return l;
+}
+
+QComboBox* DropDown(QWidget* parent, const QStringList& items, const char* name) {
+  auto* c = new QComboBox(parent);
+  c->addItems(items);
+  c->setObjectName(QLatin1String(name));
+  return c;
+}
+
+// Selects the item with exactly this text; none when it is not listed.
+void SelectText(QComboBox* c, const std::string& text) {
+  c->setCurrentIndex(c->findText(QString::fromStdString(text), Qt::MatchExactly));
+}
+
+std::string TextOf(const QComboBox* c) {
+  return c->currentText().toStdString();
+}
+
+bool Listed(const std::vector<std::string>& list, const std::string& name) {
+  return std::find(list.begin(), list.end(), name) != list.end();
+}
+
+// Texts that name no system port and stay as typed: a TCP address or a
+// device path.
+bool KeepsTypedPort(const std::string& port) {
+  return strncasecmp(port.c_str(), "TCP:", 4) == 0 || (!port.empty() && port[0] == '/');
+}
+
+}  // namespace
+
+void DssValues::Load(const CIniFile& ini) {
+  src = ini.GetInt(kSection, "Src", 0);
+  serPort = ini.GetString(kSection, "SerPort", "COM1");
+  serBaud = ini.GetString(kSection, "SerBaud", "57600");
+  serSbit = ini.GetString(kSection, "SerSbit", "1");
+  hwfc = ini.GetString(kSection, "HWFC", "");
+  fileName = ini.GetString(kSection, "FileName", "");
+  fileType = ini.GetString(kSection, "FileType", "Binary");
+  useAuxSrc = ini.GetInt(kSection, "UseAuxSrc", 0);
+  auxSerPort = ini.GetString(kSection, "AuxSerPort", "COM2");
+  auxSerBaud = ini.GetString(kSection, "AuxSerBaud", "115200");
+  createVsp = ini.GetInt(kSection, "CreateVsp", 0);
+  vspPort = ini.GetString(kSection, "VspPort", "");
+}
+
+bool DssValues::Store(CIniFile& ini) const {
+  const CIniEntry entries[] = {
+      {kSection, "Src", std::to_string(src)}, {kSection, "SerPort", serPort},
+      {kSection, "SerBaud", serBaud},         {kSection, "FileName", fileName},
+      {kSection, "FileType", fileType},       {kSection, "AuxSerPort", auxSerPort},
+      {kSection, "AuxSerBaud", auxSerBaud},   {kSection, "UseAuxSrc", std::to_string(useAuxSrc)},
+      {kSection, "SerSbit", serSbit},         {kSection, "CreateVsp", std::to_string(createVsp)},
+      {kSection, "VspPort", vspPort},         {kSection, "HWFC", hwfc},
+  };
+  return ini.Write(entries);
+}
+
+void CDlgDSS::LoadAndStore(CIniFile& ini) {
+  DssValues v;
+  v.Load(ini);
+  v.Store(ini);
+}
+
+CDlgDSS::CDlgDSS(CIniFile& ini, IPrompt& prompt, const PortEnumerator& ports, QWidget* parent)
+    : QDialog(parent), m_Ini(ini), m_Prompt(prompt) {
+  setWindowTitle(QStringLiteral("Data Source Setup"));
+  setObjectName(QStringLiteral("DataSourceSetup"));
+
+  m_Kind = new QButtonGroup(this);
+  m_Serial = new QRadioButton(QStringLiteral("&Serial Port:"), this);
+  m_File = new QRadioButton(QStringLiteral("&File:"), this);
+  m_Random = new QRadioButton(QStringLiteral("&Random"), this);
+  m_Serial->setObjectName(QStringLiteral("serialRadio"));
+  m_File->setObjectName(QStringLiteral("fileRadio"));
+  m_Random->setObjectName(QStringLiteral("randomRadio"));
+  m_Kind->addButton(m_Serial, 0);
+  m_Kind->addButton(m_File, 1);
+  m_Kind->addButton(m_Random, 2);
+
+  m_Port = DropDown(this, Numbered("COM", 1, 14) << QStringLiteral("TCP:7555"), "port");
+  m_Port->setEditable(true);
+  m_Port->setInsertPolicy(QComboBox::NoInsert);
+  m_Port->setMinimumContentsLength(16);
+  m_BaudLabel = new QLabel(QStringLiteral("Baud Rate:"), this);
+  m_Baud = DropDown(this, BaudRates(), "baud");
+  m_StopBits = DropDown(this, {"1", "1.5", "2"}, "stopBits");
+  m_StopBits->setVisible(false);
+  m_Hwfc = DropDown(this, {"OFF", "ON"}, "hwfc");
+  m_FileName = new QLineEdit(this);
+  m_FileName->setObjectName(QStringLiteral("fileName"));
+  m_FileName->setMinimumWidth(260);
+  m_Browse = new QPushButton(QStringLiteral("&Browse..."), this);
+  m_Browse->setObjectName(QStringLiteral("browse"));
+  m_FormatLabel = new QLabel(QStringLiteral("Format:"), this);
+  m_Format = DropDown(this, {"Binary", "Hex", "CSV"}, "format");
+
+  m_UseAux = new QCheckBox(QStringLiteral("Use Aux Data Source"), this);
+  m_UseAux->setObjectName(QStringLiteral("useAux"));
+  m_AuxPort = DropDown(this, Numbered("COM", 1, 12), "auxPort");
+  m_AuxBaud = DropDown(this, BaudRates().mid(0, 8), "auxBaud");
+  m_CreateVsp = new QCheckBox(QStringLiteral("Create Virtual Serial Port"), this);
+  m_CreateVsp->setObjectName(QStringLiteral("createVsp"));
+  m_VspPort = DropDown(this, Numbered("COM", 1, 12), "vspPort");
+  m_Protocol = DropDown(this, {"NMEA", "Zelvo"}, "protocol");
+
+  auto* source = new QGroupBox(QStringLiteral("Data Source"), this);
+  auto* g = new QGridLayout(source);
+  g->addWidget(m_Serial, 0, 0);
+  g->addWidget(m_Port, 0, 1);
+  g->addWidget(m_BaudLabel, 0, 2, Qt::AlignRight);
+  g->addWidget(m_Baud, 0, 3);
+  g->addWidget(new QLabel(QStringLiteral("HW Flow Ctrl:"), this), 1, 2, Qt::AlignRight);
+  g->addWidget(m_Hwfc, 1, 3);
+  g->addWidget(m_File, 2, 0);
+  g->addWidget(m_FileName, 2, 1, 1, 2);
+  g->addWidget(m_Browse, 2, 3);
+  g->addWidget(m_FormatLabel, 3, 2, Qt::AlignRight);
+  g->addWidget(m_Format, 3, 3);
+  g->addWidget(m_Random, 4, 0);
+  g->setColumnStretch(1, 1);
+
+  auto* aux = new QGroupBox(QStringLiteral("Aux Data Source"), this);
+  auto* ga = new QGridLayout(aux);
+  ga->addWidget(m_UseAux, 0, 0, 1, 2);
+  ga->addWidget(new QLabel(QStringLiteral("Port:"), this), 1, 0);
+  ga->addWidget(m_AuxPort, 1, 1);
+  ga->addWidget(new QLabel(QStringLiteral("Baud Rate:"), this), 2, 0);
+  ga->addWidget(m_AuxBaud, 2, 1);
+
+  auto* vsp = new QGroupBox(QStringLiteral("Virtual Serial Port Data Piping"), this);
+  auto* gv = new QGridLayout(vsp);
+  gv->addWidget(m_CreateVsp, 0, 0, 1, 2);
+  gv->addWidget(new QLabel(QStringLiteral("Port:"), this), 1, 0);
+  gv->addWidget(m_VspPort, 1, 1);
+  gv->addWidget(new QLabel(QStringLiteral("Protocol:"), this), 2, 0);
+  gv->addWidget(m_Protocol, 2, 1);
+
+  auto* row = new QHBoxLayout;
+  row->addWidget(aux);
+  row->addWidget(vsp);
+
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  connect(buttons, &QDialogButtonBox::accepted, this, &CDlgDSS::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &CDlgDSS::reject);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(source);
+  layout->addLayout(row);
+  layout->addWidget(buttons);
+
+  m_Loaded.Load(ini);
+  FillLists(ports);
+  ShowValues();
+  m_Protocol->setCurrentIndex(0);
+  m_Format->setEnabled(false);
+  m_FormatLabel->setEnabled(false);
+  ApplyEnableRules();
+
+  connect(m_Kind, &QButtonGroup::idClicked, this, [this](int) { ApplyEnableRules(); });
+  connect(m_UseAux, &QCheckBox::clicked, this, [this] { ApplyEnableRules(); });
+  connect(m_CreateVsp, &QCheckBox::clicked, this, [this] { ApplyEnableRules(); });
+  connect(m_Browse, &QPushButton::clicked, this, &CDlgDSS::Browse);
+}
+
+void CDlgDSS::FillLists(const PortEnumerator& ports) {
+  const auto system = ports ? ports() : std::nullopt;
+  if (!system) return;  // the fixed lists stay
+  QStringList names;
+  for (const std::string& p : *system) names << QString::fromStdString(p);
+
+  m_Port->clear();
+  m_Port->addItems(names);
+  m_Port->addItem(QStringLiteral("TCP:7555"));
+  if (!Listed(*system, m_Loaded.serPort) && m_Loaded.serPort != "TCP:7555" &&
+      !KeepsTypedPort(m_Loaded.serPort))
+    m_Loaded.serPort.clear();
+
+  m_AuxPort->clear();
+  m_AuxPort->addItems(names);
+  if (!Listed(*system, m_Loaded.auxSerPort)) m_Loaded.auxSerPort.clear();
+
+  m_VspPort->clear();
+  for (int n = 1; n <= 19; ++n) {
+    const std::string com = "COM" + std::to_string(n);
+    // The program's own virtual port is among the system's while it runs.
+    if (!Listed(*system, com) || (m_Loaded.createVsp != 0 && com == m_Loaded.vspPort))
+      m_VspPort->addItem(QString::fromStdString(com));
+  }
+  if (m_Loaded.createVsp != 0 && m_VspPort->findText(QString::fromStdString(m_Loaded.vspPort)) < 0)
+    m_Loaded.vspPort.clear();
+}
+
+void CDlgDSS::ShowValues() {
+  const DssValues& v = m_Loaded;
+  if (QAbstractButton* b = m_Kind->button(v.src)) b->setChecked(true);
+  m_Port->setCurrentIndex(m_Port->findText(QString::fromStdString(v.serPort), Qt::MatchExactly));
+  m_Port->setEditText(QString::fromStdString(v.serPort));
+  SelectText(m_Baud, v.serBaud);
+  SelectText(m_StopBits, v.serSbit);
+  SelectText(m_Hwfc, v.hwfc);
+  m_FileName->setText(QString::fromStdString(v.fileName));
+  SelectText(m_Format, v.fileType);
+  m_UseAux->setChecked(v.useAuxSrc != 0);
+  SelectText(m_AuxPort, v.auxSerPort);
+  SelectText(m_AuxBaud, v.auxSerBaud);
+  m_CreateVsp->setChecked(v.createVsp != 0);
+  SelectText(m_VspPort, v.vspPort);
+}
+
+DssValues CDlgDSS::Values() const {
+  DssValues v;
+  v.src = m_Kind->checkedId() >= 0 ? m_Kind->checkedId() : m_Loaded.src;
+  v.serPort = m_Port->currentText().toStdString();
+  v.serBaud = TextOf(m_Baud);
+  v.serSbit = TextOf(m_StopBits);
+  v.hwfc = TextOf(m_Hwfc);
+  v.fileName = m_FileName->text().toStdString();
+  v.fileType = TextOf(m_Format);
+  v.useAuxSrc = m_UseAux->isChecked() ? 1 : 0;
+  v.auxSerPort = TextOf(m_AuxPort);
+  v.auxSerBaud = TextOf(m_AuxBaud);
+  v.createVsp = m_CreateVsp->isChecked() ? 1 : 0;
+  v.vspPort = TextOf(m_VspPort);
+  return v;
+}
+
+void CDlgDSS::ApplyEnableRules() {
+  const int kind = m_Kind->checkedId();
+  const bool serial = kind == 0;
+  const bool file = kind == 1;
+  for (QWidget* w : {static_cast<QWidget*>(m_Port), static_cast<QWidget*>(m_BaudLabel),
+                     static_cast<QWidget*>(m_Baud), static_cast<QWidget*>(m_StopBits)})
+    w->setEnabled(serial);
+  m_FileName->setEnabled(file);
+  m_Browse->setEnabled(file);
+  m_AuxPort->setEnabled(m_UseAux->isChecked());
+  m_AuxBaud->setEnabled(m_UseAux->isChecked());
+  m_VspPort->setEnabled(m_CreateVsp->isChecked());
+  m_Protocol->setEnabled(false);
+}
+
+void CDlgDSS::Browse() {
+  const QString path =
+      QFileDialog::getOpenFileName(this, QStringLiteral("Specify a Binary Source Data File"),
+                                   m_FileName->text(), QStringLiteral("All Files (*)"));
+  if (!path.isEmpty()) m_FileName->setText(path);
+}
+
+void CDlgDSS::accept() {
+  DssValues v = Values();
+  auto fail = [this](const char* text, QWidget* focus) {
+    m_Prompt.MessageBox(text, kAppCaption, IPrompt::kOk | IPrompt::kIconWarning);
+    focus->setFocus();
+  };
+  if (v.src == 0) {
+    if (v.serPort.empty()) return fail(kNeedPort, m_Port);
+    if (v.serBaud.empty()) return fail(kNeedBaud, m_Baud);
+    if (v.serSbit.empty()) v.serSbit = "1";
+  } else if (v.src == 1) {
+    if (v.fileName.empty()) return fail(kNeedFile, m_FileName);
+    std::error_code ec;
+    if (std::filesystem::is_directory(v.fileName, ec) ||
+        !std::ifstream(v.fileName, std::ios::binary).is_open())
+      return fail(kCannotOpenFile, m_FileName);
+    if (v.fileType.empty()) return fail(kNeedFileType, m_Format);
+  }
+  v.Store(m_Ini);
+  QDialog::accept();
+}
+
+}  // namespace zelvo::gui

@@ -1,0 +1,150 @@
+#include "dialogs/dlg_preferences.h"
+
+#include <QButtonGroup>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+#include <cstdlib>
+
+#include "platform/prompt.h"
+#include "settings/inifile.h"
+
+namespace zelvo::gui {
+
+namespace {
+
+QButtonGroup* Pair(QWidget* parent, QGroupBox* box, const char* first, const char* second,
+                   const char* name) {
+  auto* group = new QButtonGroup(parent);
+  auto* layout = new QHBoxLayout(box);
+  auto* a = new QRadioButton(QString::fromUtf8(first), box);
+  auto* b = new QRadioButton(QString::fromUtf8(second), box);
+  a->setObjectName(QStringLiteral("%1_0").arg(QLatin1String(name)));
+  b->setObjectName(QStringLiteral("%1_1").arg(QLatin1String(name)));
+  group->addButton(a, 0);
+  group->addButton(b, 1);
+  layout->addWidget(a);
+  layout->addWidget(b);
+  return group;
+}
+
+// The whole text as a number, the way the framework's checks read it.
+bool ParseInt(const QString& text, int& out) {
+  bool ok = false;
+  out = text.trimmed().toInt(&ok);
+  return ok;
+}
+bool ParseReal(const QString& text, double& out) {
+  const std::string s = text.trimmed().toStdString();
+  char* end = nullptr;
+  out = std::strtod(s.c_str(), &end);
+  return !s.empty() && end != nullptr && *end == '\0';
+}
+
+}  // namespace
+
+CDlgPreferences::CDlgPreferences(CIniFile& ini, IPrompt& prompt, QWidget* parent)
+    : QDialog(parent), m_Ini(ini), m_Prompt(prompt) {
+  setWindowTitle(QStringLiteral("Preferences"));
+  setObjectName(QStringLiteral("Preferences"));
+  m_Sig.Load(ini);
+  m_Rad.Load(ini);
+  m_Map.Load(ini);
+  m_Rand.Load(ini);
+  CDataSrcSettings ds;
+  ds.Load(ini);
+  m_ShowTimer = ds.src == 1 && ds.fileType == "Binary";
+
+  auto* graph = new QGroupBox(QStringLiteral("Signal Graph Type"), this);
+  m_GraphType = Pair(this, graph, "Bar", "Line", "graphType");
+  auto* orient = new QGroupBox(QStringLiteral("Tracking Orientation"), this);
+  m_Orientation = Pair(this, orient, "North Up", "Heading Up", "orientation");
+  if (QAbstractButton* b = m_GraphType->button(m_Sig.graphType)) b->setChecked(true);
+  if (QAbstractButton* b = m_Orientation->button(m_Rad.orientation)) b->setChecked(true);
+
+  auto* map = new QGroupBox(QStringLiteral("Map View"), this);
+  auto* mapRow = new QHBoxLayout(map);
+  m_Scale = new QLineEdit(QString::fromStdString(m_Map.scale), map);
+  m_Scale->setObjectName(QStringLiteral("scale"));
+  mapRow->addWidget(m_Scale);
+  mapRow->addWidget(new QLabel(QStringLiteral("meters/pixel"), map));
+
+  m_TimerLabel = new QLabel(QStringLiteral("Timer Delay:"), this);
+  m_TimerDelay = new QLineEdit(QString::number(m_Rand.timerDelay), this);
+  m_TimerDelay->setObjectName(QStringLiteral("timerDelay"));
+  auto* timerRow = new QHBoxLayout;
+  timerRow->addWidget(m_TimerLabel);
+  timerRow->addWidget(m_TimerDelay);
+  auto* ms = new QLabel(QStringLiteral("ms"), this);
+  timerRow->addWidget(ms);
+  m_TimerLabel->setVisible(m_ShowTimer);
+  m_TimerDelay->setVisible(m_ShowTimer);
+  ms->setVisible(m_ShowTimer);
+
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this);
+  connect(buttons, &QDialogButtonBox::accepted, this, &CDlgPreferences::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &CDlgPreferences::reject);
+
+  auto* layout = new QVBoxLayout(this);
+  auto* top = new QHBoxLayout;
+  top->addWidget(graph);
+  top->addWidget(orient);
+  layout->addLayout(top);
+  layout->addWidget(map);
+  layout->addLayout(timerRow);
+  layout->addWidget(buttons);
+  setMinimumSize(279, 210);
+}
+
+bool CDlgPreferences::TimerDelayShown() const {
+  return m_ShowTimer;
+}
+
+void CDlgPreferences::accept() {
+  double scale = 0;
+  if (!ParseReal(m_Scale->text(), scale)) {
+    m_Prompt.MessageBox("Please enter a number.", "ZelvoDemo",
+                        IPrompt::kOk | IPrompt::kIconWarning);
+    m_Scale->setFocus();
+    return;
+  }
+  if (scale < 0.25 || scale > 10000) {
+    m_Prompt.MessageBox("Please enter a number between 0.25 and 10000.", "ZelvoDemo",
+                        IPrompt::kOk | IPrompt::kIconWarning);
+    m_Scale->setFocus();
+    return;
+  }
+  // The timer delay is checked only where the user can see and change it.
+  int delay = m_Rand.timerDelay;
+  if (m_ShowTimer) {
+    if (!ParseInt(m_TimerDelay->text(), delay)) {
+      m_Prompt.MessageBox("Please enter an integer.", "ZelvoDemo",
+                          IPrompt::kOk | IPrompt::kIconWarning);
+      m_TimerDelay->setFocus();
+      return;
+    }
+    if (delay < 1 || delay > 30000) {
+      m_Prompt.MessageBox("Please enter an integer between 1 and 30000.", "ZelvoDemo",
+                          IPrompt::kOk | IPrompt::kIconWarning);
+      m_TimerDelay->setFocus();
+      return;
+    }
+  }
+  m_Sig.graphType = m_GraphType->checkedId() >= 0 ? m_GraphType->checkedId() : 0;
+  m_Rad.orientation = m_Orientation->checkedId() >= 0 ? m_Orientation->checkedId() : 0;
+  m_Map.scale = CMapViewSettings::FormatScale(scale);
+  m_Rand.timerDelay = delay;
+  m_Sig.Save(m_Ini);
+  m_Rad.Save(m_Ini);
+  m_Map.Save(m_Ini);
+  m_Rand.Save(m_Ini);
+  QDialog::accept();
+}
+
+}  // namespace zelvo::gui

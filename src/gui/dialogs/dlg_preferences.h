@@ -1,0 +1,42 @@
+// CDlgPreferences: "Preferences", the signal graph type, the radar's
+// orientation, the map scale and (for recorded binary files) the playback
+// timer. Save writes the view sections and the caller tells the views.
+#pragma once
+
+#include <QDialog>
+
+#include "settings/settings.h"
+
+class CIniFile;
+class IPrompt;
+class QButtonGroup;
+class QLabel;
+class QLineEdit;
+
+namespace zelvo::gui {
+
+class CDlgPreferences : public QDialog {
+  Q_OBJECT
+ public:
+  CDlgPreferences(CIniFile& ini, IPrompt& prompt, QWidget* parent = nullptr);
+
+  bool TimerDelayShown() const;
+  void accept() override;
+
+ private:
+  CIniFile& m_Ini;
+  IPrompt& m_Prompt;
+  CSigViewSettings m_Sig;
+  CRadarViewSettings m_Rad;
+  CMapViewSettings m_Map;
+  CRandSettings m_Rand;
+  bool m_ShowTimer = false;
+
+  QButtonGroup* m_GraphType;
+  QButtonGroup* m_Orientation;
+  QLineEdit* m_Scale;
+  QLabel* m_TimerLabel;
+  QLineEdit* m_TimerDelay;
+};
+
+}  // namespace zelvo::gui

@@ -1,0 +1,67 @@
+#include "dialogs/dlg_target_sw.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "app/target_software.h"
+
+namespace zelvo::gui {
+
+CDlgTargetSw::CDlgTargetSw(CTargetSoftware& target, CIniFile& ini, QWidget* parent)
+    : QDialog(parent), m_Target(target), m_Ini(ini) {
+  setWindowTitle(QStringLiteral("Select Target Software"));
+  setObjectName(QStringLiteral("SelectTargetSoftware"));
+  m_Target.Reload(m_Ini);
+
+  auto* group = new QGroupBox(QStringLiteral("Target"), this);
+  auto* rows = new QVBoxLayout(group);
+  m_Rows = new QButtonGroup(this);
+  for (const TargetSwRow& r : kTargetSwRows) {
+    // A '&' of the label is text, not a mnemonic mark.
+    auto* b = new QRadioButton(QString::fromUtf8(r.label).replace("&", "&&"), group);
+    b->setObjectName(QStringLiteral("target%1").arg(r.number));
+    b->setVisible(r.shown);
+    m_Rows->addButton(b, r.number);
+    if (r.shown) rows->addWidget(b);
+  }
+  m_AutoDetect = new QCheckBox(QStringLiteral("&Auto-detection"), this);
+  m_AutoDetect->setObjectName(QStringLiteral("autoDetect"));
+  m_AutoDetect->setChecked(m_Target.AutoDetect());
+
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  m_Cancel = buttons->button(QDialogButtonBox::Cancel);
+  connect(buttons, &QDialogButtonBox::accepted, this, &CDlgTargetSw::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &CDlgTargetSw::reject);
+
+  // With no family chosen yet a choice must be made.
+  const int t = m_Target.Number();
+  const int row = t >= 1 && t <= 14 ? t : CTargetSoftware::kDefaultNumber;
+  m_Rows->button(row)->setChecked(true);
+  m_Cancel->setEnabled(t >= 1);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(group);
+  layout->addWidget(m_AutoDetect);
+  layout->addWidget(buttons);
+}
+
+int CDlgTargetSw::SelectedNumber() const {
+  return m_Rows->checkedId();
+}
+bool CDlgTargetSw::CancelEnabled() const {
+  return m_Cancel->isEnabled();
+}
+
+void CDlgTargetSw::accept() {
+  m_Target.SetNumber(SelectedNumber());
+  m_Target.SetAutoDetect(m_AutoDetect->isChecked());
+  m_Target.Store(m_Ini);
+  QDialog::accept();
+}
+
+}  // namespace zelvo::gui

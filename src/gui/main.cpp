@@ -1,0 +1,86 @@
+// zelvodemo: the desktop program. "--demo" starts it against a simulated
+// receiver with settings of its own; "--ini PATH" (or ZELVODEMO_INI) names
+// the settings file.
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "app/demo_mode.h"
+#include "app/zelvo_app.h"
+#include "settings/inipath.h"
+
+namespace {
+
+void Usage() {
+  std::printf(
+      "Usage: zelvodemo [--demo] [--ini PATH]\n"
+      "\n"
+      "  --demo       start against the built-in simulated receiver, with settings\n"
+      "               and a log file of its own\n"
+      "  --ini PATH   the settings file (default: beside the program, or $%s)\n",
+      zelvo::kIniPathEnv);
+}
+
+bool HasDisplay() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* v = std::getenv(name);
+    if (v != nullptr && v[0] != '\0') return true;
+  }
+  const char* qpa = std::getenv("QT_QPA_PLATFORM");
+  return qpa != nullptr && qpa[0] != '\0';
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool demo = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--") == 0) break;
+    if (std::strcmp(argv[i], "--demo") == 0) demo = true;
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      Usage();
+      return 0;
+    }
+  }
+  if (!HasDisplay()) {
+    std::fprintf(stderr,
+                 "zelvodemo: no display (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
+                 "Run it on a virtual display instead:\n"
+                 "  xvfb-run -a -s \"-screen 0 1280x1024x24\" %s%s\n",
+                 argv[0], demo ? " --demo" : "");
+    return 2;
+  }
+
+  QApplication qapp(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("ZelvoDemo"));
+  QApplication::setApplicationVersion(QStringLiteral("3.88"));
+
+  zelvo::gui::CDemoMode demoMode;
+  std::string iniPath;
+  if (demo) {
+    if (!demoMode.Prepare()) {
+      std::fprintf(stderr, "zelvodemo: %s\n", demoMode.Error().c_str());
+      return 1;
+    }
+    iniPath = demoMode.IniPath();
+    std::fprintf(stderr,
+                 "zelvodemo: demo against the simulated receiver on TCP:127.0.0.1:%d\n"
+                 "zelvodemo: settings %s, log %s\n",
+                 demoMode.Port(), demoMode.IniPath().c_str(), demoMode.LogPath().c_str());
+  } else {
+    iniPath = zelvo::ResolveIniPath(argc, argv);
+  }
+
+  int rc = 1;
+  {
+    zelvo::gui::CZelvoDemoApp app;
+    if (!app.InitInstance(iniPath, !demo)) return 1;
+    if (demo) demoMode.Start(app);
+    rc = QApplication::exec();
+    app.ExitInstance();
+  }
+  demoMode.Stop();
+  return rc;
+}

@@ -1,0 +1,42 @@
+// The drawing objects every view shares, made once for the life of the
+// program: nine one-pixel pens (five of them the satellite-state colours)
+// and fonts made by face, character height, weight and escapement.
+#pragma once
+
+#include <QFont>
+#include <QPen>
+#include <QString>
+
+namespace zelvo::gui {
+
+struct SharedPens {
+  QPen red{QColor(255, 0, 0), 1, Qt::SolidLine};
+  QPen green{QColor(20, 210, 20), 1, Qt::SolidLine};
+  QPen blue{QColor(0, 0, 255), 1, Qt::SolidLine};
+  QPen teal{QColor(20, 210, 210), 1, Qt::SolidLine};
+  QPen magenta{QColor(255, 0, 255), 1, Qt::SolidLine};
+  QPen black{QColor(0, 0, 0), 1, Qt::SolidLine};
+  QPen white{QColor(255, 255, 255), 1, Qt::SolidLine};
+  QPen dotted{QColor(0, 0, 0), 1, Qt::DotLine};
+  QPen dashed{QColor(0, 0, 0), 1, Qt::DashLine};
+};
+
+// The pens, created on first use.
+const SharedPens& Pens();
+
+// CEZFont: a font of a face with a character height in pixels, a weight
+// (400 normal, 700 bold) and an escapement in tenths of a degree, which the
+// painter applies by rotating (Escapement()).
+class CEZFont {
+ public:
+  void CreateFont(const QString& face, int height, int weight, int escapement);
+  const QFont& Font() const { return m_Font; }
+  // The rotation of the text, counter-clockwise, in degrees.
+  double Escapement() const { return m_Escapement / 10.0; }
+
+ private:
+  QFont m_Font;
+  int m_Escapement = 0;
+};
+
+}  // namespace zelvo::gui

@@ -1,0 +1,104 @@
+// CView: the base of every view. A view belongs to one view slot, lives in
+// its own MDI child frame (CFrameView) and is updated by its document with a
+// hint and the decoded-message store.
+#pragma once
+
+#include <QMdiSubWindow>
+#include <QRect>
+#include <QWidget>
+#include <functional>
+
+#include "app/view_slots.h"
+
+class CData;
+class CIniFile;
+class ILogSink;
+
+namespace zelvo::gui {
+
+class CFeedDoc;
+
+// What views may ask of the program besides their document.
+struct ViewServices {
+  ILogSink* log = nullptr;                // views that also write lines to the log
+  std::function<int()> target;            // the target-software number
+  std::function<void()> openPreferences;  // graphic views' settings gesture
+};
+
+class CView : public QWidget {
+  Q_OBJECT
+ public:
+  explicit CView(int slot, QWidget* parent = nullptr);
+  ~CView() override;
+
+  int Slot() const { return m_Slot; }
+  const ViewSlot& Info() const { return kViewSlots[static_cast<std::size_t>(m_Slot)]; }
+
+  // Sets the frame title; views with their own first state extend it.
+  virtual void OnInitialUpdate();
+  // Every update of the document; the store is valid during the call only.
+  virtual void OnUpdate(int hint, CData* store) = 0;
+
+  void SetServices(const ViewServices* services) { m_Services = services; }
+  const ViewServices* Services() const { return m_Services; }
+
+  // The document this view is registered with (none for the plain-document
+  // views); the view leaves it when destroyed.
+  void AttachDocument(CFeedDoc* doc);
+  void DetachDocument() { m_Doc = nullptr; }
+  CFeedDoc* Document() const { return m_Doc; }
+
+  // The title of the frame around the view.
+  void SetFrameTitle(const QString& title);
+  QString FrameTitle() const;
+
+ private:
+  int m_Slot;
+  CFeedDoc* m_Doc = nullptr;
+  const ViewServices* m_Services = nullptr;
+};
+
+// CFrameView: the MDI child frame of one view. It remembers its normal
+// rectangle (for the placement saved when it is destroyed), reports a close
+// request to the main window, and keeps an optional minimum width.
+class CFrameView : public QMdiSubWindow {
+  Q_OBJECT
+ public:
+  // ini: where the placement is saved and restored (may be null);
+  // onClose: called on a close request, before the frame goes.
+  CFrameView(CView* view, CIniFile* ini, std::function<void(CFrameView*)> onClose);
+  ~CFrameView() override;
+
+  CView* View() const { return m_View; }
+  int Slot() const { return m_View->Slot(); }
+
+  // Applies the placement stored in the view's section; false when none is
+  // stored. A window saved maximised comes back normal.
+  bool RestorePlacement();
+  // Writes the eleven placement keys of the view's section.
+  bool SavePlacement();
+  // The rectangle of the frame in its normal state.
+  QRect NormalRect() const { return m_Normal; }
+
+  // -1: no minimum.
+  void SetMinTrackWidth(int width);
+
+  // Forgets the close callback (the main window is going away).
+  void DropCloseCallback() { m_OnClose = nullptr; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void TrackNormal();
+
+  CView* m_View;
+  CIniFile* m_Ini;
+  std::function<void(CFrameView*)> m_OnClose;
+  QRect m_Normal;
+  int m_MinTrackWidth = -1;
+};
+
+}  // namespace zelvo::gui

@@ -1,0 +1,106 @@
+#include "views/view_geod.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+#include "messages/cdata.h"
+#include "platform/host.h"
+
+namespace zelvo::gui {
+namespace {
+
+using F = views::GeodFields;
+
+struct Field {
+  int id;
+  std::string F::*text;
+  int row, column, span;
+};
+
+// Control ids are those of the form; each text carries its own label.
+const Field kFields[] = {
+    {1560, &F::validity, 0, 0, 2},     {1561, &F::mode, 1, 0, 2},
+    {1562, &F::weekTow, 2, 0, 1},      {1563, &F::utc, 2, 1, 1},
+    {1564, &F::svsInFix, 3, 0, 1},     {1586, &F::svList, 3, 1, 1},
+    {1565, &F::lat, 4, 0, 1},          {1587, &F::hdop, 4, 1, 1},
+    {1566, &F::lon, 5, 0, 1},          {1569, &F::datum, 5, 1, 1},
+    {1567, &F::altEllipsoid, 6, 0, 1}, {1568, &F::altMsl, 6, 1, 1},
+    {1570, &F::sog, 7, 0, 1},          {1573, &F::climbRate, 7, 1, 1},
+    {1571, &F::heading, 8, 0, 1},      {1574, &F::headingRate, 8, 1, 1},
+    {1572, &F::magVar, 9, 0, 1},       {1585, &F::headingErr, 9, 1, 1},
+    {1575, &F::ehpe, 10, 0, 1},        {1577, &F::evpe, 10, 1, 1},
+    {1576, &F::ete, 11, 0, 1},         {1578, &F::ehve, 11, 1, 1},
+    {1579, &F::clockBias, 12, 0, 1},   {1580, &F::clockBiasErr, 12, 1, 1},
+    {1581, &F::clockDrift, 13, 0, 1},  {1582, &F::clockDriftErr, 13, 1, 1},
+    {1583, &F::distance, 14, 0, 1},    {1584, &F::distanceErr, 14, 1, 1},
+    {1588, &F::drDirection, 15, 0, 2}, {1590, &F::mmInput, 16, 0, 2},
+    {1591, &F::mmReceived, 17, 0, 2},  {1589, &F::mmUsed, 18, 0, 2},
+};
+
+}  // namespace
+
+CViewGeod::CViewGeod(QWidget* parent) : CView(kSlotGeod, parent) {
+  setAutoFillBackground(true);
+  auto* layout = new QVBoxLayout(this);
+  auto* box = new QGroupBox(QStringLiteral("Geodetic Navigation"), this);
+  box->installEventFilter(this);
+  auto* grid = new QGridLayout(box);
+  grid->setHorizontalSpacing(16);
+  for (const Field& f : kFields) {
+    auto* l = new QLabel(box);
+    l->setObjectName(QStringLiteral("ctl%1").arg(f.id));
+    l->setTextFormat(Qt::PlainText);
+    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    l->installEventFilter(this);
+    grid->addWidget(l, f.row, f.column, 1, f.span);
+    m_Controls[f.id] = l;
+  }
+  grid->setColumnStretch(0, 1);
+  grid->setColumnStretch(1, 1);
+  layout->addWidget(box);
+  layout->addStretch(1);
+  Push(views::GeodInitialFields());
+}
+
+void CViewGeod::OnInitialUpdate() {
+  CView::OnInitialUpdate();
+  Push(views::GeodInitialFields());
+  m_ByTarget = true;
+}
+
+QLabel* CViewGeod::Control(int id) const {
+  const auto it = m_Controls.find(id);
+  return it != m_Controls.end() ? it->second : nullptr;
+}
+
+void CViewGeod::OnUpdate(int hint, CData* store) {
+  if ((hint & 0xFFFF) != kHintMessage || store == nullptr || store->mid != 41) return;
+  const int target = Services() != nullptr && Services()->target ? Services()->target() : m_Target;
+  Push(views::GeodFieldsFrom(store->geodNav, m_ByTarget, target));
+}
+
+void CViewGeod::Push(const views::GeodFields& fields) {
+  for (const Field& f : kFields) {
+    QLabel* l = m_Controls[f.id];
+    const QString text = QString::fromStdString(fields.*f.text);
+    if (l->text() != text) l->setText(text);
+  }
+}
+
+bool CViewGeod::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonDblClick &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+    m_ByTarget = !m_ByTarget;
+    return true;
+  }
+  return CView::eventFilter(watched, event);
+}
+
+void CViewGeod::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() == Qt::RightButton) m_ByTarget = !m_ByTarget;
+  CView::mouseDoubleClickEvent(event);
+}
+
+}  // namespace zelvo::gui

@@ -1,0 +1,107 @@
+#include "views/view_nav.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QVBoxLayout>
+
+#include "messages/cdata.h"
+#include "platform/host.h"
+
+namespace zelvo::gui {
+namespace {
+
+struct Field {
+  int id;
+  const char* caption;
+  std::string views::NavFields::*text;
+};
+
+// Two columns of fields; control ids are those of the form.
+const Field kLeft[] = {
+    {1212, "Latitude:", &views::NavFields::lat},    {1213, "Longitude:", &views::NavFields::lon},
+    {1214, "Altitude:", &views::NavFields::alt},    {1215, "Heading:", &views::NavFields::heading},
+    {1200, "ECEF X (m):", &views::NavFields::posX}, {1202, "ECEF Y (m):", &views::NavFields::posY},
+    {1201, "ECEF Z (m):", &views::NavFields::posZ},
+};
+const Field kRight[] = {
+    {1206, "Mode:", &views::NavFields::mode},
+    {1207, "DOP:", &views::NavFields::dop},
+    {1208, "Fix:", &views::NavFields::fix},
+    {1209, "GPS Week:", &views::NavFields::week},
+    {1210, "GPS TOW:", &views::NavFields::time},
+    {1203, "Vel X (m/s):", &views::NavFields::velX},
+    {1204, "Vel Y (m/s):", &views::NavFields::velY},
+    {1205, "Vel Z (m/s):", &views::NavFields::velZ},
+};
+const Field kWide[] = {
+    {1211, "SVs:", &views::NavFields::svs},
+    {1216, "TTFF:", &views::NavFields::ttff},
+    {2142, "Nav Availability:", &views::NavFields::availability},
+    {2143, "", &views::NavFields::lastNoNav},
+};
+
+QLabel* ValueLabel(QWidget* parent, int id) {
+  auto* l = new QLabel(parent);
+  l->setObjectName(QStringLiteral("ctl%1").arg(id));
+  l->setTextFormat(Qt::PlainText);
+  l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  l->setMinimumWidth(60);
+  return l;
+}
+
+}  // namespace
+
+CViewNav::CViewNav(QWidget* parent) : CView(kSlotNav, parent) {
+  setAutoFillBackground(true);
+  auto* layout = new QVBoxLayout(this);
+  auto* solution = new QGroupBox(QStringLiteral("Navigation Solution"), this);
+  auto* grid = new QGridLayout(solution);
+  grid->setHorizontalSpacing(10);
+  int row = 0;
+  for (const Field& f : kLeft) {
+    grid->addWidget(new QLabel(QString::fromUtf8(f.caption), solution), row, 0);
+    grid->addWidget(m_Controls[f.id] = ValueLabel(solution, f.id), row, 1);
+    ++row;
+  }
+  row = 0;
+  for (const Field& f : kRight) {
+    grid->addWidget(new QLabel(QString::fromUtf8(f.caption), solution), row, 2);
+    grid->addWidget(m_Controls[f.id] = ValueLabel(solution, f.id), row, 3);
+    ++row;
+  }
+  row = 8;
+  for (const Field& f : kWide) {
+    grid->addWidget(new QLabel(QString::fromUtf8(f.caption), solution), row, 0);
+    grid->addWidget(m_Controls[f.id] = ValueLabel(solution, f.id), row, 1, 1, 3);
+    ++row;
+  }
+  grid->setColumnStretch(1, 1);
+  grid->setColumnStretch(3, 1);
+  layout->addWidget(solution);
+  layout->addStretch(1);
+}
+
+QLabel* CViewNav::Control(int id) const {
+  const auto it = m_Controls.find(id);
+  return it != m_Controls.end() ? it->second : nullptr;
+}
+
+void CViewNav::OnUpdate(int hint, CData* store) {
+  if ((hint & 0xFFFF) != kHintMessage || store == nullptr) return;
+  const int target = Services() != nullptr && Services()->target ? Services()->target() : m_Target;
+  if (m_Model.OnMessage(*store, target)) Push();
+}
+
+void CViewNav::Push() {
+  const views::NavFields& f = m_Model.Fields();
+  auto set = [this](const Field& field, const views::NavFields& fields) {
+    QLabel* l = m_Controls[field.id];
+    const QString text = QString::fromStdString(fields.*field.text);
+    if (l->text() != text) l->setText(text);
+  };
+  for (const Field& field : kLeft) set(field, f);
+  for (const Field& field : kRight) set(field, f);
+  for (const Field& field : kWide) set(field, f);
+}
+
+}  // namespace zelvo::gui

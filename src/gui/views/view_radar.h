@@ -1,0 +1,61 @@
+// CViewRadar: the sky plot. The horizon is the outer circle and the zenith
+// its centre; every tracked satellite is a small satellite symbol with its
+// SV id, in the colour of its state; a red arrow shows the direction and
+// speed of travel. North up, or heading up. Fed by binary tracker and
+// navigation messages or by NMEA GSV/GSA.
+#pragma once
+
+#include <QImage>
+
+#include "views/view.h"
+#include "views/view_env.h"
+#include "views_model/radar_geometry.h"
+#include "views_model/radar_model.h"
+
+namespace zelvo::gui {
+
+class CViewRadar : public CView {
+  Q_OBJECT
+ public:
+  explicit CViewRadar(QWidget* parent = nullptr);
+
+  void OnInitialUpdate() override;
+  void OnUpdate(int hint, CData* store) override;
+
+  void SetEnv(ViewEnv env) { m_Env = std::move(env); }
+  const views::RadarGeometry& Geometry() const { return m_Geometry; }
+  int Orientation() const { return m_Orientation; }
+  double OuterRadVel() const { return m_OuterRadVel; }
+  int OuterRadPos() const { return m_OuterRadPos; }
+
+  // Opens "Tracking View Configuration"; on OK the settings are written and
+  // reloaded. Returns whether OK was pressed.
+  bool OpenSettings();
+
+  // The OuterRadVel text as a number; 0 when it is not one.
+  static double ParseOuterRadVel(const std::string& text);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  void LoadSettings();
+  void Relayout();
+  // Background, arrow, north mark and satellites of the last scene.
+  void DrawScene();
+
+  views::CRadarModel m_Model;
+  bool m_HaveScene = false;
+  views::RadarGeometry m_Geometry;
+  QImage m_Background;  // the circles, side x side
+  QImage m_Canvas;      // the whole client area
+  int m_Orientation = 0;
+  double m_OuterRadVel = 4.0;
+  int m_OuterRadPos = 20;
+  ViewEnv m_Env;
+};
+
+}  // namespace zelvo::gui

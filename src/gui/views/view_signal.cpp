@@ -1,0 +1,284 @@
+#include "views/view_signal.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "messages/cdata.h"
+#include "output/pc_clock.h"
+#include "platform/clock.h"
+#include "platform/host.h"
+#include "settings/settings.h"
+
+namespace zelvo::gui {
+
+using views::kSignalRows;
+using views::kSignalTextLeft;
+using views::kSignalTextRight;
+using views::SignalRowGeometry;
+
+namespace {
+
+constexpr int kRowTextHeight = 13;
+constexpr int kLabelHeight = 12;
+
+QColor WindowColour() {
+  return Qt::white;
+}
+
+}  // namespace
+
+CViewSignal::CViewSignal(QWidget* parent) : CViewSignal(kSlotSignal, parent) {}
+
+CViewSignal::CViewSignal(int slot, QWidget* parent)
+    : CView(slot, parent), m_Model(EnvSteadyMs({})), m_TextFont(ArialFont(kRowTextHeight, false)) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setMinimumSize(1, 1);
+}
+
+CViewSignal::~CViewSignal() = default;
+
+void CViewSignal::OnInitialUpdate() {
+  CView::OnInitialUpdate();
+  OnUpdate(kHintSettings, nullptr);
+  m_Model.ClearPending();
+  OnUpdate(kHintInitial, nullptr);
+}
+
+void CViewSignal::OnUpdate(int hint, CData* store) {
+  switch (hint & 0xFFFF) {
+    case kHintMessage:
+      if (store != nullptr) OnMessage(*store);
+      break;
+    case kHintSettings:
+      LoadGraphType();
+      break;
+    case kHintSourceOpened:
+      Relayout();
+      break;
+    case kHintOther:
+      break;
+    default:
+      SetFrameTitle(PlainTitle());
+      break;
+  }
+}
+
+void CViewSignal::OnMessage(const CData& store) {
+  switch (m_Model.OnMessage(store, EnvSteadyMs(m_Env))) {
+    case views::SignalAction::kDrawBinary:
+      UpdatePcClock();
+      SetFrameTitle(QStringLiteral("Signal View - Zelvo Binary"));
+      DrawRows(m_Model.Rows());
+      break;
+    case views::SignalAction::kDrawNmea:
+      DrawRows(m_Model.Rows());
+      break;
+    case views::SignalAction::kNone:
+      break;
+  }
+}
+
+void CViewSignal::UpdatePcClock() {
+  // Nothing reaches the clock while the switch is off.
+  if (!EnvSetPcTime(this, m_Env)) return;
+  const auto time = m_Model.ClockTime();
+  if (!time) return;
+  CPcClockUpdater* clock = m_Env.clock;
+  if (clock == nullptr) {
+    if (!m_OwnClock) {
+      ILogSink* log = Services() != nullptr ? Services()->log : nullptr;
+      m_OwnClock = std::make_unique<CPcClockUpdater>(IClock::System(), IClockSetter::System(), log);
+    }
+    clock = m_OwnClock.get();
+  }
+  clock->Update(time->week, time->tow);
+}
+
+void CViewSignal::LoadGraphType() {
+  CIniFile* ini = EnvIni(this, m_Env);
+  if (ini == nullptr) return;
+  CSigViewSettings s;
+  s.Load(*ini);
+  m_GraphType = s.graphType;
+}
+
+void CViewSignal::resizeEvent(QResizeEvent* event) {
+  CView::resizeEvent(event);
+  Relayout();
+}
+
+void CViewSignal::paintEvent(QPaintEvent* event) {
+  QPainter p(this);
+  if (m_Canvas.isNull()) Relayout();
+  const QRect r = event->rect();
+  p.drawImage(
+      r, m_Canvas,
+      QRectF(r.x() * m_Canvas.devicePixelRatio(), r.y() * m_Canvas.devicePixelRatio(),
+             r.width() * m_Canvas.devicePixelRatio(), r.height() * m_Canvas.devicePixelRatio()));
+}
+
+void CViewSignal::Relayout() {
+  const qreal dpr = devicePixelRatioF();
+  m_Layout = views::LayoutSignalView(width(), height());
+  m_Canvas = MakeImage(size(), dpr, WindowColour());
+  m_LastY.fill(0);
+
+  QPainter p(&m_Canvas);
+  // Labels above the first row. A label may run past its box as far as the
+  // next one; one that is still too wide ("-5 cycle" over narrow charts) is
+  // set smaller.
+  p.setPen(Qt::black);
+  const std::vector<views::SignalLabel> labels = views::SignalLabels(m_Layout);
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    const views::SignalLabel& l = labels[i];
+    const QString text = QString::fromStdString(l.text);
+    int room = width() - l.x;
+    if (i + 1 < labels.size() && labels[i + 1].x > l.x) room = labels[i + 1].x - l.x - 3;
+    QFont font = ArialFont(kLabelHeight, false);
+    for (int px = kLabelHeight - 1; px >= 8 && QFontMetrics(font).horizontalAdvance(text) > room;
+         --px)
+      font = ArialFont(px, false);
+    p.setFont(font);
+    const QRect box(l.x, l.y, l.w, l.h);
+    const int flags =
+        Qt::AlignVCenter | Qt::TextDontClip | (l.alignRight ? Qt::AlignRight : Qt::AlignLeft);
+    p.drawText(box, flags, text);
+  }
+
+  const int scaleHeight = m_Layout.scaleFontHeight;
+  p.setFont(ArialFont(scaleHeight, false));
+  for (int i = 0; i < kSignalRows; ++i) {
+    const SignalRowGeometry& r = m_Layout.rows[static_cast<std::size_t>(i)];
+    QImage& chart = m_Charts[static_cast<std::size_t>(i)];
+    chart = QImage();
+    if (r.wg <= 0 || r.h <= 0) continue;
+    chart = MakeImage(QSize(r.wg, r.h), dpr, WindowColour());
+    FillEmptyChart(i);
+    if (scaleHeight > 0) {
+      p.drawText(QPoint(r.graphRight, r.top + p.fontMetrics().ascent()), QStringLiteral("50"));
+      p.drawText(QPoint(r.graphRight, r.bottom - scaleHeight + p.fontMetrics().ascent()),
+                 QStringLiteral("15"));
+    }
+    p.drawImage(QPoint(kSignalTextRight, r.top), chart);
+  }
+  p.end();
+
+  if (auto* frame = qobject_cast<CFrameView*>(parentWidget()))
+    frame->SetMinTrackWidth(m_Layout.minTrackWidth);
+  update();
+}
+
+void CViewSignal::FillEmptyChart(int i) {
+  const SignalRowGeometry& r = m_Layout.rows[static_cast<std::size_t>(i)];
+  QImage& chart = m_Charts[static_cast<std::size_t>(i)];
+  if (chart.isNull()) return;
+  chart.fill(WindowColour());
+  QPainter c(&chart);
+  c.setPen(QPen(Qt::black, 1));
+  // One box per one-second cycle, neighbours sharing their border.
+  for (int k = 0; k < views::kSignalCycles; ++k) c.drawRect(QRect(r.BoxX(k), 0, r.wc - 1, r.h - 2));
+}
+
+void CViewSignal::DrawRows(const views::SignalRows& rows) {
+  if (m_Canvas.isNull()) Relayout();
+  QRect dirty;
+  for (int i = 0; i < kSignalRows; ++i) {
+    const views::SignalRow& row = rows[static_cast<std::size_t>(i)];
+    if (row.clear)
+      ClearRow(i, dirty);
+    else
+      DrawRow(i, row, dirty);
+  }
+  if (!dirty.isEmpty()) update(dirty);
+}
+
+void CViewSignal::DrawRow(int i, const views::SignalRow& row, QRect& dirty) {
+  const SignalRowGeometry& r = m_Layout.rows[static_cast<std::size_t>(i)];
+  if (r.h <= 0) return;
+  const QColor colour = SatQColor(row.colour);
+  const auto texts = views::SignalRowTexts(row.channel);
+
+  // Texts: each column is painted over, then written in the row's colour.
+  QPainter p(&m_Canvas);
+  p.setFont(m_TextFont);
+  const int column = (kSignalTextRight - kSignalTextLeft) / 5;
+  for (int k = 0; k < 5; ++k) {
+    const QRect box(r.textX[static_cast<std::size_t>(k)], r.textY, column, r.h);
+    p.fillRect(box, WindowColour());
+    p.setPen(colour);
+    p.drawText(box, Qt::AlignLeft | Qt::AlignTop, QString::fromStdString(texts[k]));
+    dirty |= box;
+  }
+  p.end();
+
+  // Chart: history one cycle to the left, the newest cycle painted white,
+  // then the ten samples of this second.
+  QImage& chart = m_Charts[static_cast<std::size_t>(i)];
+  if (!r.HasChart() || chart.isNull()) return;
+  ScrollImage(chart, QRect(r.wc, 1, r.w4 + 1, r.h - 3), 1 - r.wc, 0);
+  QPainter c(&chart);
+  c.fillRect(QRect(r.w4 + 1, 1, r.wc - 3, r.h - 3), Qt::white);
+  c.setPen(QPen(colour, 1));
+  int& lastY = m_LastY[static_cast<std::size_t>(i)];
+  for (int n = 0; n < views::kSamplesPerCycle; ++n) {
+    const int x = r.SampleX(n);
+    const int y = r.SampleY(row.channel.cno[n]);
+    if (m_GraphType == 1)
+      c.drawLine(x - r.s, lastY, x, y);
+    else
+      c.drawLine(x, r.h - 3, x, y);
+    lastY = y;
+  }
+  c.end();
+  BlitChart(i, dirty);
+}
+
+void CViewSignal::ClearRow(int i, QRect& dirty) {
+  const SignalRowGeometry& r = m_Layout.rows[static_cast<std::size_t>(i)];
+  if (r.h <= 0) return;
+  QPainter p(&m_Canvas);
+  const int column = (kSignalTextRight - kSignalTextLeft) / 5;
+  const QRect texts(r.textX[0], r.textY, 5 * column, r.h);
+  p.fillRect(texts, WindowColour());
+  p.end();
+  dirty |= texts;
+  if (!r.HasChart() || m_Charts[static_cast<std::size_t>(i)].isNull()) return;
+  FillEmptyChart(i);
+  BlitChart(i, dirty);
+}
+
+void CViewSignal::BlitChart(int i, QRect& dirty) {
+  const SignalRowGeometry& r = m_Layout.rows[static_cast<std::size_t>(i)];
+  const QImage& chart = m_Charts[static_cast<std::size_t>(i)];
+  const qreal dpr = chart.devicePixelRatio();
+  // Rows 1..h-3: the plotting area between the box borders.
+  const QRect target(kSignalTextRight, r.top + 1, r.wg, r.h - 3);
+  QPainter p(&m_Canvas);
+  p.drawImage(target, chart, QRectF(0, dpr, r.wg * dpr, (r.h - 3) * dpr));
+  dirty |= target;
+}
+
+void CViewSignal::OpenSettings() {
+  if (Services() != nullptr && Services()->openPreferences) Services()->openPreferences();
+}
+
+void CViewSignal::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) OpenSettings();
+  CView::mouseDoubleClickEvent(event);
+}
+
+void CViewSignal::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::RightButton) OpenSettings();
+  CView::mouseReleaseEvent(event);
+}
+
+CViewSignalFromTracker::CViewSignalFromTracker(QWidget* parent)
+    : CViewSignal(kSlotSignalFromTracker, parent) {}
+
+void CViewSignalFromTracker::OnMessage(const CData& store) {
+  if (!m_Tracker.OnMessage(store)) return;
+  SetFrameTitle(QStringLiteral("Signal View From Tracker - Zelvo Binary"));
+  DrawRows(m_Tracker.Rows());
+}
+
+}  // namespace zelvo::gui

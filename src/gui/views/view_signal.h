@@ -1,0 +1,88 @@
+// CViewSignal: the twelve receiver channels as rows of SV id, state,
+// azimuth, elevation and C/No with a strip chart of the last five cycles of
+// C/No samples, coloured by whether the satellite is locked and used. Fed by
+// binary tracker and navigation messages or by NMEA GSV/GSA; it also hands
+// the navigation time to the PC clock when that is switched on.
+#pragma once
+
+#include <QImage>
+#include <array>
+#include <memory>
+
+#include "views/view.h"
+#include "views/view_env.h"
+#include "views_model/signal_layout.h"
+#include "views_model/signal_model.h"
+
+namespace zelvo::gui {
+
+class CViewSignal : public CView {
+  Q_OBJECT
+ public:
+  explicit CViewSignal(QWidget* parent = nullptr);
+  ~CViewSignal() override;
+
+  void OnInitialUpdate() override;
+  void OnUpdate(int hint, CData* store) override;
+
+  void SetEnv(ViewEnv env) { m_Env = std::move(env); }
+  const views::SignalLayout& Layout() const { return m_Layout; }
+  int GraphType() const { return m_GraphType; }
+  // What the view shows, as drawn (logical pixels).
+  const QImage& Canvas() const { return m_Canvas; }
+
+ protected:
+  CViewSignal(int slot, QWidget* parent);
+
+  // A message (hint 1).
+  virtual void OnMessage(const CData& store);
+  virtual QString PlainTitle() const { return QStringLiteral("Signal View"); }
+
+  // Draws every row: a row without a satellite is cleared.
+  void DrawRows(const views::SignalRows& rows);
+
+  const ViewEnv& Env() const { return m_Env; }
+
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  // Lays the rows out for the client size and starts empty charts.
+  void Relayout();
+  void LoadGraphType();
+  void DrawRow(int i, const views::SignalRow& row, QRect& dirty);
+  void ClearRow(int i, QRect& dirty);
+  void FillEmptyChart(int i);
+  void BlitChart(int i, QRect& dirty);
+  void UpdatePcClock();
+  void OpenSettings();
+
+  views::CSignalModel m_Model;
+  views::SignalLayout m_Layout;
+  QImage m_Canvas;
+  std::array<QImage, views::kSignalRows> m_Charts;
+  std::array<int, views::kSignalRows> m_LastY{};
+  int m_GraphType = 0;
+  QFont m_TextFont;
+  ViewEnv m_Env;
+  std::unique_ptr<CPcClockUpdater> m_OwnClock;
+};
+
+// CViewSignalFromTracker: the same rows, fed by the tracker block of the
+// measurement-engine message (MID 68 SID 4), with the tracker's own colours.
+class CViewSignalFromTracker : public CViewSignal {
+  Q_OBJECT
+ public:
+  explicit CViewSignalFromTracker(QWidget* parent = nullptr);
+
+ protected:
+  void OnMessage(const CData& store) override;
+  QString PlainTitle() const override { return QStringLiteral("Signal View From Tracker"); }
+
+ private:
+  views::CTrackerSignalModel m_Tracker;
+};
+
+}  // namespace zelvo::gui

@@ -1,0 +1,339 @@
+// The TCP source against real servers: an in-process loopback server, and
+// ser2net bridging a pty to a loopback port.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+
+#include "serial_support.h"
+#include "transport/src_data_tcp.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace zelvo::test;
+using zelvo::TcpAddress;
+namespace fs = std::filesystem;
+
+TEST(TcpAddress, Forms) {
+  const std::pair<const char*, TcpAddress> cases[] = {
+      {"TCP:10.1.2.3:4001", {10, 1, 2, 3, 4001}},
+      {"tcp:192.168.0.20:7000", {192, 168, 0, 20, 7000}},
+      {"TCP:7000", {127, 0, 0, 1, 7000}},
+      {"tcp:7000", {127, 0, 0, 1, 7000}},
+      {"TCP:", {127, 0, 0, 1, 7555}},
+      {"TCP:abc", {127, 0, 0, 1, 7555}},
+      // An address without its port: the first number becomes the port.
+      {"TCP:192.168.1.5", {127, 0, 0, 1, 192}},
+  };
+  for (const auto& [setting, address] : cases) {
+    const TcpAddress got = zelvo::ParseTcpAddress(setting);
+    EXPECT_EQ(got, address) << setting << " -> " << got.a << "." << got.b << "." << got.c << "."
+                            << got.d << ":" << got.port;
+  }
+}
+
+// A loopback server that accepts one client.
+class LoopbackServer {
+ public:
+  explicit LoopbackServer(int receiveBuffer = 0) {
+    listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (receiveBuffer > 0)
+      setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+    port = ntohs(a.sin_port);
+    listen(listener, 1);
+  }
+  ~LoopbackServer() {
+    CloseClient();
+    if (listener >= 0) close(listener);
+  }
+  bool Accept(Ms within = Ms(3000)) {
+    pollfd p{listener, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(within.count())) <= 0) return false;
+    client = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    return client >= 0;
+  }
+  void Send(const Bytes& bytes) const { WriteTo(client, bytes); }
+  Bytes Receive(std::size_t n, Ms within = Ms(3000)) const { return ReadFrom(client, n, within); }
+  void CloseClient() {
+    if (client >= 0) close(client);
+    client = -1;
+  }
+
+  int listener = -1;
+  int client = -1;
+  int port = 0;
+};
+
+// A TCP source owned by a measured-data source with recording services.
+struct TcpRig {
+  explicit TcpRig(const std::string& setting) {
+    SourceSpec spec;
+    spec.kind = SourceSpec::Kind::Tcp;
+    spec.name = setting;
+    source = std::make_unique<CSrcDataTCP>(&meas, spec);
+    source->SetShutdownWait(Ms(1000));
+  }
+  void Open() {
+    ASSERT_EQ(source->Open(""), 1);
+    source->Start(false);
+  }
+  bool TickUntil(const std::function<bool()>& done, Ms within = Ms(3000)) {
+    return zelvo::test::TickUntil(timers.backend, done, within, 100);
+  }
+  int Count(const std::string& text) const {
+    return static_cast<int>(std::count(prompt.texts.begin(), prompt.texts.end(), text));
+  }
+
+  TimerScope timers;
+  RecordingPrompt prompt;
+  RecordingDocument doc;
+  LockedLog log;
+  CSrcMeas meas{SourceServices{nullptr, &doc, &log, &prompt}};
+  std::unique_ptr<CSrcDataTCP> source;
+};
+
+TEST(TcpSource, ConnectsByEitherFormReceivesAndSendsAtOnce) {
+  for (const char* form : {"TCP:%d", "TCP:127.0.0.1:%d"}) {
+    SCOPED_TRACE(form);
+    LoopbackServer server;
+    char setting[64];
+    std::snprintf(setting, sizeof setting, form, server.port);
+    TcpRig rig(setting);
+    rig.Open();
+    ASSERT_TRUE(server.Accept());
+    EXPECT_TRUE(rig.prompt.texts.empty());
+    EXPECT_EQ(rig.source->Name(), setting);
+
+    server.Send(Frame({11, 0x86}));
+    ASSERT_TRUE(rig.TickUntil([&] { return rig.log.Messages() == 1; }));
+    EXPECT_TRUE(rig.log.HasLine("\nTCP data len=10\n\n"));
+
+    // The receiver's OkToSend does not hold anything on TCP.
+    server.Send(OkToSendFrame(false));
+    ASSERT_TRUE(rig.TickUntil([&] { return rig.log.Messages() == 2; }));
+    const Bytes cmd = {132, 0};
+    EXPECT_TRUE(rig.source->SendData(cmd.data(), 2));
+    EXPECT_EQ(server.Receive(10), Frame(cmd));
+    EXPECT_TRUE(rig.log.HasLine("TCPx: 0xA0A2000284000084B0B3\n"));
+    EXPECT_TRUE(rig.source->SendNMEAData("ROVA105,1", -1, true));
+    EXPECT_EQ(server.Receive(15), Text("$ROVA105,1*23\r\n"));
+  }
+}
+
+TEST(TcpSource, FramingFaultsAreShownThroughATemporaryStore) {
+  LoopbackServer server;
+  TcpRig rig("TCP:" + std::to_string(server.port));
+  rig.Open();
+  ASSERT_TRUE(server.Accept());
+  server.Send(Cat({Frame({11, 0x86}), Bytes{0x55}, Frame({11, 0x86})}));
+  ASSERT_TRUE(rig.TickUntil([&] { return rig.log.Messages() == 2; }));
+  EXPECT_EQ(rig.doc.viewTexts, std::vector<std::string>{"Comm: Unknown char: 55"});
+  EXPECT_TRUE(rig.log.HasLine("Comm: Unknown char: 55\n"));
+}
+
+TEST(TcpSource, ConnectionFailureIsShownAndTheSourceStaysOpen) {
+  int port = 0;
+  {
+    LoopbackServer gone;  // a port that nobody listens on any more
+    port = gone.port;
+  }
+  TcpRig rig("TCP:127.0.0.1:" + std::to_string(port));
+  rig.Open();
+  char expected[128];
+  std::snprintf(expected, sizeof expected,
+                "TCP unable to connect to 127.0.0.1 on port %d; err=%d\n", port, ECONNREFUSED);
+  EXPECT_EQ(rig.prompt.texts, std::vector<std::string>{expected});
+  EXPECT_FALSE(rig.source->Connected());
+
+  const Bytes cmd = {132, 0};
+  EXPECT_FALSE(rig.source->SendData(cmd.data(), 2));
+  char line[128];
+  std::snprintf(line, sizeof line,
+                "ZelvoDemo::Warning: TCP send failed, 0 of 10 bytes sent; err=%d\n", ENOTCONN);
+  EXPECT_TRUE(rig.log.HasLine(line));
+  rig.timers.backend.Advance(1000);  // ticks run on without a connection
+}
+
+TEST(TcpSource, ServerClosingIsReportedOnceAndSendsFailFast) {
+  LoopbackServer server;
+  TcpRig rig("TCP:" + std::to_string(server.port));
+  rig.Open();
+  ASSERT_TRUE(server.Accept());
+  server.Send(Frame({11, 0x86}));
+  server.CloseClient();
+
+  const std::string closed = "The TCP connection was closed by the remote host.";
+  ASSERT_TRUE(rig.TickUntil([&] { return rig.Count(closed) == 1; }));
+  EXPECT_EQ(rig.log.Messages(), 1);  // what came before the close was delivered
+  rig.timers.backend.Advance(1000);
+  EXPECT_EQ(rig.Count(closed), 1);
+
+  // Sending into the closed connection neither kills the program nor hangs.
+  const Bytes cmd = {132, 0};
+  const auto start = std::chrono::steady_clock::now();
+  bool anyFailed = false;
+  for (int i = 0; i < 5; ++i) anyFailed |= !rig.source->SendData(cmd.data(), 2);
+  EXPECT_TRUE(anyFailed);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, Ms(500));
+}
+
+TEST(TcpSource, ASendThatCannotFinishIsDroppedAfterItsTimeOut) {
+  LoopbackServer server(1024);  // a server that takes little and reads nothing
+  TcpRig rig("TCP:" + std::to_string(server.port));
+  rig.Open();
+  ASSERT_TRUE(server.Accept());
+  Bytes payload(992, 0x42);
+  payload[0] = 166;
+  int failedAt = -1;
+  auto took = Ms(0);
+  for (int i = 0; i < 5000 && failedAt < 0; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    if (!rig.source->SendData(payload.data(), 992)) {
+      failedAt = i;
+      took = std::chrono::duration_cast<Ms>(std::chrono::steady_clock::now() - start);
+    }
+  }
+  ASSERT_GE(failedAt, 0);
+  EXPECT_GE(took, Ms(CSrcDataTCP::kSendTimeoutMs - 100));
+  EXPECT_LE(took, Ms(CSrcDataTCP::kSendTimeoutMs + 1500));
+  const auto lines = rig.log.Lines();
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.find("ZelvoDemo::Warning: TCP send failed,") == 0 && l.find("err=110") != l.npos;
+  }));
+  EXPECT_FALSE(rig.doc.viewTexts.empty());
+}
+
+TEST(TcpSource, MoreThanOneHundredThousandBytesBetweenTicksAreAllDelivered) {
+  LoopbackServer server;
+  TcpRig rig("TCP:" + std::to_string(server.port));
+  rig.Open();
+  ASSERT_TRUE(server.Accept());
+
+  constexpr int kFrames = 250;
+  Bytes burst;
+  for (int i = 0; i < kFrames; ++i) {
+    Bytes payload(992, static_cast<std::uint8_t>(i));
+    payload[0] = 41;
+    const Bytes f = Frame(payload);
+    burst.insert(burst.end(), f.begin(), f.end());
+  }
+  ASSERT_EQ(burst.size(), 250000u);
+  std::thread sender([&] { server.Send(burst); });
+  const auto deadline = std::chrono::steady_clock::now() + Ms(5000);
+  while (rig.source->PendingBytes() < static_cast<int>(burst.size()) &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(Ms(2));
+  sender.join();
+  ASSERT_EQ(rig.source->PendingBytes(), static_cast<int>(burst.size()));
+
+  rig.timers.backend.Advance(100);  // one delivery
+  EXPECT_EQ(rig.log.Messages(), kFrames);
+  EXPECT_TRUE(rig.doc.viewTexts.empty());
+  char line[48];
+  std::snprintf(line, sizeof line, "\nTCP data len=%d\n\n", static_cast<int>(burst.size()));
+  EXPECT_TRUE(rig.log.HasLine(line));
+}
+
+// --- ser2net: a real serial-to-network bridge in front of a pty ---
+
+bool HaveProgram(const char* name) {
+  const std::string cmd = std::string("command -v ") + name + " >/dev/null 2>&1";
+  return std::system(cmd.c_str()) == 0;
+}
+
+bool CanConnect(int port) {
+  const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<std::uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool ok = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  close(s);
+  return ok;
+}
+
+TEST(TcpSourceSer2net, ABridgedPtyFeedsTheSourceAndTakesItsCommands) {
+  if (!HaveProgram("ser2net")) GTEST_SKIP() << "ser2net is not installed";
+  char pattern[] = "/tmp/zelvo-ser2net-XXXXXX";
+  const fs::path dir = mkdtemp(pattern);
+  PtyPair pty;
+  ASSERT_TRUE(pty.ok());
+  int port = 0;
+  {
+    LoopbackServer probe;
+    port = probe.port;
+  }
+  const fs::path config = dir / "ser2net.yaml";
+  std::ofstream(config) << "connection: &gps\n"
+                        << "  accepter: tcp,127.0.0.1," << port << "\n"
+                        << "  connector: serialdev," << pty.path << ",115200n81,local\n"
+                        << "  options:\n"
+                        << "    kickolduser: true\n"
+                        << "    mdns: false\n";
+  const std::string pidFile = (dir / "ser2net.pid").string();
+  std::vector<std::string> args = {"ser2net", "-n", "-u", "-P", pidFile, "-c", config.string()};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawnp(&pid, "ser2net", nullptr, nullptr, argv.data(), environ), 0);
+  struct Cleanup {
+    pid_t pid;
+    fs::path dir;
+    ~Cleanup() {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+      std::error_code ec;
+      fs::remove_all(dir, ec);
+    }
+  } cleanup{pid, dir};
+
+  const auto deadline = std::chrono::steady_clock::now() + Ms(5000);
+  while (!CanConnect(port) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(Ms(20));
+  ASSERT_TRUE(CanConnect(port)) << "ser2net did not start listening";
+
+  TcpRig rig("TCP:127.0.0.1:" + std::to_string(port));
+  rig.Open();
+  ASSERT_TRUE(rig.source->Connected());
+  EXPECT_TRUE(rig.prompt.texts.empty());
+
+  // ser2net opens the pty when the client connects; the first bytes may
+  // arrive before it has: keep offering a frame until one is decoded.
+  const Bytes frame = Frame({11, 0x86});
+  ASSERT_TRUE(rig.TickUntil(
+      [&] {
+        pty.Write(frame);
+        return rig.log.Messages() >= 1;
+      },
+      Ms(5000)));
+  const int before = rig.log.Messages();
+  pty.Write(Cat({Text("$GPGGA,1*4F\r\n"), frame}));
+  ASSERT_TRUE(rig.TickUntil([&] { return rig.log.Messages() >= before + 2; }));
+
+  // Drop what the retries may have left, then send a command through.
+  while (!pty.Read(4096, Ms(50)).empty()) {
+  }
+  const Bytes cmd = {132, 0};
+  EXPECT_TRUE(rig.source->SendData(cmd.data(), 2));
+  EXPECT_EQ(pty.Read(10), Frame(cmd));
+  rig.source->Close();
+}
+
+}  // namespace

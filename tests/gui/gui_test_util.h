@@ -1,0 +1,117 @@
+// Helpers of the GUI tests: a prompt that records and answers as told, a
+// source that opens without hardware and takes messages from the test, a
+// private settings folder, and answering the modal dialogs the program opens.
+#pragma once
+
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../core/settings/temp_dir.h"
+#include "app/main_frame.h"
+#include "app/zelvo_app.h"
+#include "messages/cdata.h"
+#include "platform/prompt.h"
+#include "transport/src_data.h"
+#include "transport/src_meas.h"
+
+namespace zelvo::test {
+
+class RecordingPrompt : public IPrompt {
+ public:
+  struct Call {
+    std::string text;
+    unsigned flags;
+  };
+  std::vector<Call> calls;
+  std::deque<int> answers;  // kIdOk (or the first button) when none is left
+
+  int MessageBox(const char* text, const char*, unsigned flags) override {
+    calls.push_back({text, flags});
+    if (answers.empty()) return (flags & kButtonMask) == kYesNo ? kIdYes : kIdOk;
+    const int a = answers.front();
+    answers.pop_front();
+    return a;
+  }
+  std::vector<std::string> Texts() const {
+    std::vector<std::string> t;
+    for (const Call& c : calls) t.push_back(c.text);
+    return t;
+  }
+};
+
+// A source that opens at once, can send, and records what is sent.
+class FakeSource : public CSrcData {
+ public:
+  FakeSource(CSrcMeas* owner, std::vector<std::vector<std::uint8_t>>* sent)
+      : CSrcData(owner, "fake"), m_Sent(sent) {}
+  bool IsSerialFamily() const override { return true; }
+  bool SendData(const std::uint8_t* payload, int length) override {
+    if (m_Sent != nullptr) m_Sent->emplace_back(payload, payload + length);
+    return true;
+  }
+  int Close() override {
+    closed = true;
+    return 1;
+  }
+  bool closed = false;
+
+ private:
+  std::vector<std::vector<std::uint8_t>>* m_Sent;
+};
+
+// Runs action on the next modal dialog that opens (within about 5 s).
+inline void OnNextDialog(std::function<void(QDialog*)> action) {
+  auto* timer = new QTimer;
+  auto tries = std::make_shared<int>(0);
+  QObject::connect(timer, &QTimer::timeout, [timer, tries, action] {
+    auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (dlg == nullptr && ++*tries < 500) return;
+    timer->stop();
+    timer->deleteLater();
+    if (dlg != nullptr) action(dlg);
+  });
+  timer->start(10);
+}
+
+inline void RejectNextDialog() {
+  OnNextDialog([](QDialog* d) { d->reject(); });
+}
+
+// The program on a private settings file, with a recording prompt and fake
+// sources.
+struct AppFixture {
+  TempDir dir;
+  RecordingPrompt prompt;
+  std::vector<std::vector<std::uint8_t>> sent;
+  std::unique_ptr<gui::CZelvoDemoApp> app;
+
+  std::string Ini() const { return dir.File("ZelvoDemo.ini"); }
+
+  // Starts the program; the Data Source Setup dialog of the start-up is
+  // cancelled unless askDataSource is false.
+  gui::CMainFrame* Start(bool askDataSource = true) {
+    app = std::make_unique<gui::CZelvoDemoApp>();
+    app->SetPrompt(&prompt);
+    app->SetPortEnumerator([] { return std::optional<std::vector<std::string>>(); });
+    app->SetSourceFactory([this](const SourceSpec&, CSrcMeas* owner) {
+      return std::unique_ptr<CSrcData>(new FakeSource(owner, &sent));
+    });
+    if (askDataSource) RejectNextDialog();
+    app->InitInstance(Ini(), askDataSource);
+    return app->MainFrame();
+  }
+
+  // Deletes frames closed since the last call.
+  static void Settle() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+  }
+};
+
+}  // namespace zelvo::test
