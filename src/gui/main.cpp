@@ -2,6 +2,7 @@
 // receiver with settings of its own; "--ini PATH" (or ZELVODEMO_INI) names
 // the settings file.
 #include <QApplication>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,6 +55,9 @@ int main(int argc, char** argv) {
   }
 
   QApplication qapp(argc, argv);
+  // Qt adopts the user's locale; every text line and file format of the
+  // program is printf-formatted with '.' as the decimal point.
+  std::setlocale(LC_NUMERIC, "C");
   QApplication::setApplicationName(QStringLiteral("ZelvoDemo"));
   QApplication::setApplicationVersion(QStringLiteral("3.88"));
 

@@ -5,22 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "transport/frame.h"
+
 namespace zelvo::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
 // A complete binary frame around a payload (MID first).
 inline Bytes Frame(const Bytes& payload) {
-  unsigned sum = 0;
-  for (std::uint8_t b : payload) sum += b;
-  sum &= 0x7FFF;
-  Bytes f = {0xA0, 0xA2, static_cast<std::uint8_t>(payload.size() >> 8),
-             static_cast<std::uint8_t>(payload.size())};
-  f.insert(f.end(), payload.begin(), payload.end());
-  f.push_back(static_cast<std::uint8_t>(sum >> 8));
-  f.push_back(static_cast<std::uint8_t>(sum));
-  f.push_back(0xB0);
-  f.push_back(0xB3);
+  Bytes f(payload.size() + kFrameOverhead);
+  BuildFrame(payload.data(), payload.size(), f.data(), f.size());
   return f;
 }
 

@@ -507,6 +507,19 @@ class SignalRadarNavTest : public QObject {
     radar = Grab(nmeaRadar);
     QVERIFY(CountColour(radar, radar.rect(), kGreen) > 200);
 
+    // Setup > GPS Time --> PC Time reaches the signal view and is stored. It
+    // is switched back before another message can be handled: a live session
+    // must not set this machine's clock.
+    CView* signal = frame->SlotView(kSlotSignal);
+    QVERIFY(!EnvSetPcTime(signal, ViewEnv{}));
+    frame->OnCommand(cmd::kGpsTimeToPcTime);
+    const bool switchedOn = EnvSetPcTime(signal, ViewEnv{});
+    const int stored = CIniFile(demo.IniPath()).GetInt("ReceiverInit", "SetPCTime", -1);
+    frame->OnCommand(cmd::kGpsTimeToPcTime);
+    QVERIFY(switchedOn);
+    QCOMPARE(stored, 1);
+    QCOMPARE(CIniFile(demo.IniPath()).GetInt("ReceiverInit", "SetPCTime", -1), 0);
+
     relay.DetachDocument();
     if (frame->Document() != nullptr) frame->Document()->RemoveView(&relay);
     demo.Stop();

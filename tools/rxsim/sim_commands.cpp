@@ -310,9 +310,10 @@ void SimReceiver::PollCommandParameters(const std::uint8_t* p, int n, Bytes& out
   }
   // MID 43 followed by the command as the receiver holds it: the SID is the
   // command's MID and every parameter keeps its offset in the command.
-  Bytes report{43};
   const Bytes& held = params_.at(mid);
-  report.insert(report.end(), held.begin(), held.end());
+  Bytes report(held.size() + 1);
+  report[0] = 43;
+  std::copy(held.begin(), held.end(), report.begin() + 1);
   Send(report, out);
 }
 

@@ -85,6 +85,7 @@ bool CLogFile::OpenStreams(bool writeKmlHeader) {
 }
 
 bool CLogFile::Open(const zelvo::CLogSettings& settings) {
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
   Close();
   m_BannerWritten = false;
   m_Settings = settings;
@@ -98,14 +99,15 @@ bool CLogFile::Open(const zelvo::CLogSettings& settings) {
   }
   if (m_Document != nullptr) m_Document->RefreshTitle();
   if (m_Open) {
-    SetStatus(m_WindowEnabled ? "Logging from " + TwelveHour(m_WindowStart) + " to " +
-                                    TwelveHour(m_WindowEnd)
-                              : std::string("Logging until manual stop"));
+    SetStatus(m_WindowEnabled
+                  ? "Logging from " + TwelveHour(m_WindowStart) + " to " + TwelveHour(m_WindowEnd)
+                  : std::string("Logging until manual stop"));
   }
   return m_Open;
 }
 
 void CLogFile::SetWindow(bool enabled, std::int64_t start, std::int64_t end) {
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
   m_WindowEnabled = enabled;
   m_WindowStart = start;
   m_WindowEnd = end;
@@ -113,6 +115,7 @@ void CLogFile::SetWindow(bool enabled, std::int64_t start, std::int64_t end) {
 }
 
 void CLogFile::Close() {
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
   if (!m_Open) return;
   const std::int64_t when = m_LastTimeFromSource ? m_LastTime : m_Clock.NowSeconds();
   char line[160];
@@ -161,8 +164,9 @@ void CLogFile::EnsureBanner(std::int64_t when) {
   if (m_BannerWritten) return;
   m_BannerWritten = true;
   char banner[256];
-  std::snprintf(banner, sizeof banner, "ZelvoDemo Version %s log file opened %s\nZelvoDemo Build Date: %s\n\n",
-                kVersion, FormatLocalTime(when, "%c").c_str(), kBuildDate);
+  std::snprintf(banner, sizeof banner,
+                "ZelvoDemo Version %s log file opened %s\nZelvoDemo Build Date: %s\n\n", kVersion,
+                FormatLocalTime(when, "%c").c_str(), kBuildDate);
   if (HexDump())
     m_Recorder->Write(reinterpret_cast<const std::uint8_t*>(banner),
                       static_cast<int>(std::strlen(banner)), 255, kTextId);
@@ -184,6 +188,7 @@ void CLogFile::Put(const char* text) {
 }
 
 void CLogFile::Flush() {
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
   m_LastFlushMs = m_Clock.NowMs();
   if (m_Text == nullptr) return;
   errno = 0;
@@ -221,6 +226,7 @@ bool CLogFile::WindowTest(std::int64_t now) {
 }
 
 void CLogFile::WriteMessage(const CData& message, const std::uint8_t* frame, int frameLength) {
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
   if (m_Settings.kmlOption && m_Open) {
     if (message.mid == 41)
       m_Kml.AddPoint(message.geodNav);
@@ -236,8 +242,7 @@ void CLogFile::WriteMessage(const CData& message, const std::uint8_t* frame, int
 
   if (HexDump()) {
     EnsureBanner(when);
-    if (frame != nullptr && frameLength > 0)
-      m_Recorder->Write(frame, frameLength, 0, kReceivedId);
+    if (frame != nullptr && frameLength > 0) m_Recorder->Write(frame, frameLength, 0, kReceivedId);
   } else if (m_Settings.msgs.size() > message.mid && m_Settings.msgs[message.mid] == '1') {
     EnsureBanner(when);
     if (message.mid == 41) {
@@ -283,6 +288,7 @@ void CLogFile::AutoSave(std::int64_t now) {
 }
 
 void CLogFile::WriteTx(const std::uint8_t* bytes, int length, bool aux) {
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
   if (!m_Open || bytes == nullptr || length <= 0) return;
   const std::int64_t nowMs = m_Clock.NowMs();
   const std::int64_t now = nowMs / 1000;
@@ -320,6 +326,7 @@ void CLogFile::WriteTx(const std::uint8_t* bytes, int length, bool aux) {
 }
 
 bool CLogFile::WriteLine(const char* text) {
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
   if (!m_Open || text == nullptr) return true;
   const std::int64_t now = m_Clock.NowSeconds();
   if (EndTest(now)) return true;
@@ -334,6 +341,7 @@ bool CLogFile::WriteLine(const char* text) {
 }
 
 void CLogFile::WriteRawData(const std::uint8_t*, int) {
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
   if (!m_Open) return;
   const std::int64_t now = m_Clock.NowSeconds();
   if (EndTest(now)) return;
@@ -341,6 +349,7 @@ void CLogFile::WriteRawData(const std::uint8_t*, int) {
 }
 
 void CLogFile::WriteUserText(const char* text, std::int64_t dialogOpenedAt) {
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
   std::string line = "User Text: " + FormatLocalTime(dialogOpenedAt, " %H:%M:%S %m/%d/%Y  ") +
                      (text != nullptr ? text : "") + "\n";
   WriteLine(line.c_str());

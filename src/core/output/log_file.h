@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "output/kml_file.h"
@@ -39,7 +40,10 @@ class CLogFile : public ILogSink {
   // The same with settings given by the caller (the dialog, the tests).
   bool Open(const zelvo::CLogSettings& settings);
   void Close();
-  bool IsOpen() const { return m_Open; }
+  bool IsOpen() const {
+    std::lock_guard<std::recursive_mutex> lock(m_Lock);
+    return m_Open;
+  }
 
   // The timed window, in seconds since 1970.
   void SetWindow(bool enabled, std::int64_t start, std::int64_t end);
@@ -81,6 +85,9 @@ class CLogFile : public ILogSink {
   void SetStatus(std::string text);
   bool HexDump() const { return m_Settings.logGpx == "1"; }
 
+  // The send path's worker threads write transmit lines too: every public
+  // operation holds this lock (re-entrant: a write may close the log).
+  mutable std::recursive_mutex m_Lock;
   IClock& m_Clock;
   CIniFile* m_Ini = nullptr;
   IDocumentSink* m_Document = nullptr;

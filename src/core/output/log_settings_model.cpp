@@ -105,7 +105,7 @@ CLogSettingsModel::Outcome CLogSettingsModel::Accept(IPrompt& prompt, CIniFile* 
   }
 
   m_Result.file = fileName;
-  m_Result.logGpx = gpx ? "1" : "0";
+  m_Result.logGpx.assign(1, gpx ? '1' : '0');
   m_Result.msgs.resize(CLogSettings::kMidCount, '0');
   const auto& rows = Rows();
   for (std::size_t i = 0; i < rows.size(); ++i)
