@@ -9,6 +9,7 @@
 #include "messages/catalogue.h"
 #include "messages/cdata.h"
 #include "messages/decoders.h"
+#include "messages/text_blocks.h"
 #include "messages/text_out.h"
 
 namespace zelvo {
@@ -367,74 +368,6 @@ bool FormatOkToSend(const CData& d, TextOut& o) {
   return true;
 }
 
-// MID 19: the power text.
-void FormatPowerText(const RxMgrParamsRecord& r, TextOut& o) {
-  if (r.fixOnDemand != 0) {
-    o.Put("Fix-On-Demand enabled\n");
-  } else {
-    const double duty =
-        r.lpOnTime != 0 && r.lpInterval != 0 ? r.lpOnTime * 100.0 / r.lpInterval : 0.0;
-    switch (r.lpMode) {
-      case 0:
-        o.Put("Continuous power enabled\n");
-        break;
-      case 1:
-        o.Print("PulsePower enabled with %ld ms on, %f%% duty cycle\n", r.lpOnTime, duty);
-        break;
-      case 2:
-        o.Print("Adaptive PulsePower enabled with %ld ms on, %f%% duty cycle\n", r.lpOnTime, duty);
-        break;
-      default:
-        o.Print("Power Mode=%d\n", r.lpMode);
-        break;
-    }
-  }
-  if (r.userTasksEnabled != 0) o.Print("User tasks enabled, period = %d\n", r.userTaskInterval);
-  o.Print("MaxAcqTime = %d ms; MaxOffTime = %d ms\n", r.maxAcqTime, r.maxOffTime);
-}
-
-// MID 19: the low-power (APM) text.
-void FormatApmText(const RxMgrParamsRecord& r, TextOut& o) {
-  static constexpr const char* kErrMax[] = {"1 Meter",   "5 Meters",  "10 Meters",  "20 Meters",
-                                            "40 Meters", "80 Meters", "160 Meters", "No Max"};
-  static constexpr const char* kAccuracyPriority[] = {"No priority imposed",
-                                                      "RESP_TIME_MAX has higher priority",
-                                                      "HORI_ERR_MAX has higher priority"};
-  static constexpr const char* kDutyPriority[] = {"0x00",
-                                                  "Time between two consecutive fixes has priority",
-                                                  "Power Duty cycle has higher priority"};
-  o.Put((r.apmEnableDuty & 0x80) != 0 ? "APM Enabled Flag = Enabled\n"
-                                      : "APM Enabled Flag = Disabled\n");
-  o.Print("APM Power Duty Cycle = %d %%\n", (r.apmEnableDuty & 0x7F) * 5);
-  o.Print("APM Num Fixes = %d\n", r.apmNumFixes);
-  o.Print("APM Time Between Fixes (sec) = %d\n", r.apmTimeBetweenFixes);
-  const unsigned horz = r.apmErrMax >> 4;
-  if (horz >= 8) {
-    o.Print("APM Horz Err Max = Unknown index(%d)\n", horz);
-  } else {
-    o.Print("APM Horz Err Max = %s\n", kErrMax[horz]);
-  }
-  const unsigned vert = r.apmErrMax & 0x0F;
-  if ((vert & 0x08) != 0) {
-    o.Print("APM Vert Err Max = Unknown index(%d)\n", vert);
-  } else {
-    o.Print("APM Vert Err Max = %s\n", kErrMax[vert]);
-  }
-  o.Print("APM Response Time Max (sec) = %d\n", r.apmRespTimeMax);
-  const unsigned accuracy = (r.apmPriorities >> 2) & 0x03;
-  if (accuracy == 3) {
-    o.Print("APM Time Accuracy Priority = Unknown Flag(%d)\n", accuracy);
-  } else {
-    o.Print("APM Time Accuracy Priority = %s\n", kAccuracyPriority[accuracy]);
-  }
-  const unsigned duty = r.apmPriorities & 0x03;
-  if (duty == 3) {
-    o.Print("APM Time Duty Cycle = Unknown Flag(%d)\n", duty);
-  } else {
-    o.Print("APM Time Duty Cycle = %s\n", kDutyPriority[duty]);
-  }
-}
-
 bool FormatRxMgrParams(const CData& d, TextOut& o) {
   static constexpr const char* kAltMode[] = {"auto", "always", "never use"};
   static constexpr const char* kAltSource[] = {"last KF alt", "fixed", "dynamic"};
@@ -456,7 +389,7 @@ bool FormatRxMgrParams(const CData& d, TextOut& o) {
       Name(kOnOff, r.trackSmoothing), Name(kOnOff, r.staticNav), Name(kOnOff, r.threeSvLsq),
       Name(kDopMode, r.dopMaskMode), r.elevMask / 10.0, r.powerMask,
       Name(kDgpsSource, r.dgpsSource), Name(kDgpsMode, r.dgpsMode), r.dgpsTimeout);
-  FormatPowerText(r, o);
+  FormatPowerText(r, o, false);
   if (r.subId == 1) FormatApmText(r, o);
   return true;
 }
@@ -832,6 +765,78 @@ constexpr std::array<FormatFn, 256> MakeFormatterTable() {
 constexpr std::array<FormatFn, 256> kFormatters = MakeFormatterTable();
 
 }  // namespace
+
+// MID 19: the power text.
+void FormatPowerText(const RxMgrParamsRecord& r, TextOut& o, bool sayTasksDisabled) {
+  if (r.fixOnDemand != 0) {
+    o.Put("Fix-On-Demand enabled\n");
+  } else {
+    const double duty =
+        r.lpOnTime != 0 && r.lpInterval != 0 ? r.lpOnTime * 100.0 / r.lpInterval : 0.0;
+    switch (r.lpMode) {
+      case 0:
+        o.Put("Continuous power enabled\n");
+        break;
+      case 1:
+        o.Print("PulsePower enabled with %ld ms on, %f%% duty cycle\n", r.lpOnTime, duty);
+        break;
+      case 2:
+        o.Print("Adaptive PulsePower enabled with %ld ms on, %f%% duty cycle\n", r.lpOnTime, duty);
+        break;
+      default:
+        o.Print("Power Mode=%d\n", r.lpMode);
+        break;
+    }
+  }
+  if (r.userTasksEnabled != 0) {
+    o.Print("User tasks enabled, period = %d\n", r.userTaskInterval);
+  } else if (sayTasksDisabled) {
+    o.Put("User tasks disabled\n");
+  }
+  o.Print("MaxAcqTime = %d ms; MaxOffTime = %d ms\n", r.maxAcqTime, r.maxOffTime);
+}
+
+// MID 19: the low-power (APM) text.
+void FormatApmText(const RxMgrParamsRecord& r, TextOut& o) {
+  static constexpr const char* kErrMax[] = {"1 Meter",   "5 Meters",  "10 Meters",  "20 Meters",
+                                            "40 Meters", "80 Meters", "160 Meters", "No Max"};
+  static constexpr const char* kAccuracyPriority[] = {"No priority imposed",
+                                                      "RESP_TIME_MAX has higher priority",
+                                                      "HORI_ERR_MAX has higher priority"};
+  static constexpr const char* kDutyPriority[] = {"0x00",
+                                                  "Time between two consecutive fixes has priority",
+                                                  "Power Duty cycle has higher priority"};
+  o.Put((r.apmEnableDuty & 0x80) != 0 ? "APM Enabled Flag = Enabled\n"
+                                      : "APM Enabled Flag = Disabled\n");
+  o.Print("APM Power Duty Cycle = %d %%\n", (r.apmEnableDuty & 0x7F) * 5);
+  o.Print("APM Num Fixes = %d\n", r.apmNumFixes);
+  o.Print("APM Time Between Fixes (sec) = %d\n", r.apmTimeBetweenFixes);
+  const unsigned horz = r.apmErrMax >> 4;
+  if (horz >= 8) {
+    o.Print("APM Horz Err Max = Unknown index(%d)\n", horz);
+  } else {
+    o.Print("APM Horz Err Max = %s\n", kErrMax[horz]);
+  }
+  const unsigned vert = r.apmErrMax & 0x0F;
+  if ((vert & 0x08) != 0) {
+    o.Print("APM Vert Err Max = Unknown index(%d)\n", vert);
+  } else {
+    o.Print("APM Vert Err Max = %s\n", kErrMax[vert]);
+  }
+  o.Print("APM Response Time Max (sec) = %d\n", r.apmRespTimeMax);
+  const unsigned accuracy = (r.apmPriorities >> 2) & 0x03;
+  if (accuracy == 3) {
+    o.Print("APM Time Accuracy Priority = Unknown Flag(%d)\n", accuracy);
+  } else {
+    o.Print("APM Time Accuracy Priority = %s\n", kAccuracyPriority[accuracy]);
+  }
+  const unsigned duty = r.apmPriorities & 0x03;
+  if (duty == 3) {
+    o.Print("APM Time Duty Cycle = Unknown Flag(%d)\n", duty);
+  } else {
+    o.Print("APM Time Duty Cycle = %s\n", kDutyPriority[duty]);
+  }
+}
 }  // namespace zelvo
 
 int CData::FormatText(char* buffer, std::size_t size) const {
