@@ -5,6 +5,8 @@
 #include <cstring>
 #include <utility>
 
+#include "messages/layout.h"
+
 namespace zelvo {
 namespace {
 
@@ -209,16 +211,6 @@ void ApplyCorrections(EeShared& s, const AidingMessage& m) {
   }
 }
 
-void Put16(u8* p, std::uint32_t v) {
-  p[0] = static_cast<u8>(v >> 8);
-  p[1] = static_cast<u8>(v);
-}
-void Put32(u8* p, std::uint32_t v) {
-  p[0] = static_cast<u8>(v >> 24);
-  p[1] = static_cast<u8>(v >> 16);
-  p[2] = static_cast<u8>(v >> 8);
-  p[3] = static_cast<u8>(v);
-}
 std::uint32_t W(std::int32_t v) {
   return static_cast<std::uint32_t>(v);
 }
@@ -232,27 +224,27 @@ void PutEntry(const AidingResponseEntry& e, u8* p) {
   p[1] = 2;
   p[2] = e.status;
   p[3] = e.blockStatus;
-  Put16(p + 4, W(f.field2));
-  Put16(p + 6, W(f.field3));
-  Put32(p + 8, W(f.field4));
-  Put16(p + 12, W(f.field5));
-  Put32(p + 14, W(f.field6));
-  Put16(p + 18, W(f.field7));
-  Put32(p + 20, W(f.field8));
-  Put16(p + 24, e.refTime);
-  Put16(p + 26, W(f.field9));
-  Put32(p + 28, W(f.field10));
-  Put16(p + 32, W(f.field11));
-  Put32(p + 34, W(f.field12));
-  Put16(p + 38, W(f.field13));
-  Put32(p + 40, W(f.field14));
-  Put32(p + 44, W(f.field15));
-  Put16(p + 48, W(f.field16));
-  Put16(p + 50, W(f.field17));
+  zelvo::PutU16(p + 4, W(f.field2));
+  zelvo::PutU16(p + 6, W(f.field3));
+  zelvo::PutU32(p + 8, W(f.field4));
+  zelvo::PutU16(p + 12, W(f.field5));
+  zelvo::PutU32(p + 14, W(f.field6));
+  zelvo::PutU16(p + 18, W(f.field7));
+  zelvo::PutU32(p + 20, W(f.field8));
+  zelvo::PutU16(p + 24, e.refTime);
+  zelvo::PutU16(p + 26, W(f.field9));
+  zelvo::PutU32(p + 28, W(f.field10));
+  zelvo::PutU16(p + 32, W(f.field11));
+  zelvo::PutU32(p + 34, W(f.field12));
+  zelvo::PutU16(p + 38, W(f.field13));
+  zelvo::PutU32(p + 40, W(f.field14));
+  zelvo::PutU32(p + 44, W(f.field15));
+  zelvo::PutU16(p + 48, W(f.field16));
+  zelvo::PutU16(p + 50, W(f.field17));
   p[52] = f.field18;
   p[53] = f.field19;
-  Put16(p + 54, W(f.field20));
-  Put32(p + 56, W(f.field21));
+  zelvo::PutU16(p + 54, W(f.field20));
+  zelvo::PutU32(p + 56, W(f.field21));
   p[60] = e.dayNumber;
 }
 
@@ -350,7 +342,7 @@ void FormatAidingBinary(const AidingResponse& r, u8 out[kAidingResponseBytes]) {
   std::memset(out, 0, kAidingResponseBytes);
   out[0] = kMidAidingIn;
   out[1] = 1;
-  Put16(out + 2, r.week);
+  zelvo::PutU16(out + 2, r.week);
   for (int i = 0; i < r.count && i < kAidingEntriesBinary; ++i)
     PutEntry(r.entries[i], out + 4 + kAidingEntryBytes * i);
   std::memcpy(out + 2 + 490, r.trailer, kEeTrailerBytes);

@@ -1,5 +1,7 @@
 #include "aiding/ee_file.h"
 
+#include "messages/layout.h"
+
 #define ZLIB_CONST
 #include <gcrypt.h>
 #include <zlib.h>
@@ -25,17 +27,6 @@ std::uint32_t U32(const u8* p) {
 }
 std::int32_t S32(const u8* p) {
   return static_cast<std::int32_t>(U32(p));
-}
-
-void Put16(u8* p, std::uint16_t v) {
-  p[0] = static_cast<u8>(v >> 8);
-  p[1] = static_cast<u8>(v);
-}
-void Put32(u8* p, std::uint32_t v) {
-  p[0] = static_cast<u8>(v >> 24);
-  p[1] = static_cast<u8>(v >> 16);
-  p[2] = static_cast<u8>(v >> 8);
-  p[3] = static_cast<u8>(v);
 }
 
 int Fail(const char** reason, const char* text) {
@@ -150,8 +141,8 @@ void UnpackEeEntry(const u8* p, EeEntry& e) {
 }
 
 void PackEeEntry(const EeEntry& e, u8* p) {
-  auto p16 = [](u8* q, std::int16_t v) { Put16(q, static_cast<std::uint16_t>(v)); };
-  auto p32 = [](u8* q, std::int32_t v) { Put32(q, static_cast<std::uint32_t>(v)); };
+  auto p16 = [](u8* q, std::int16_t v) { zelvo::PutU16(q, static_cast<std::uint16_t>(v)); };
+  auto p32 = [](u8* q, std::int32_t v) { zelvo::PutU32(q, static_cast<std::uint32_t>(v)); };
   p[0] = e.field1;
   p16(p + 1, e.field2);
   p16(p + 3, e.field3);

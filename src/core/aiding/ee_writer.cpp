@@ -6,21 +6,12 @@
 #include <cstring>
 #include <ctime>
 
+#include "messages/layout.h"
+
 namespace zelvo {
 namespace {
 
 using u8 = std::uint8_t;
-
-void Put16(u8* p, std::uint32_t v) {
-  p[0] = static_cast<u8>(v >> 8);
-  p[1] = static_cast<u8>(v);
-}
-void Put32(u8* p, std::uint32_t v) {
-  p[0] = static_cast<u8>(v >> 24);
-  p[1] = static_cast<u8>(v >> 16);
-  p[2] = static_cast<u8>(v >> 8);
-  p[3] = static_cast<u8>(v);
-}
 
 bool Fail(const char** reason, const char* text) {
   if (reason != nullptr) *reason = text;
@@ -30,7 +21,7 @@ bool Fail(const char** reason, const char* text) {
 void RawBlock(const EeSatBlock& block, int days, std::vector<u8>& raw) {
   raw.assign(static_cast<std::size_t>(EeRawBlockBytes(days)), 0);
   raw[0] = block.status;
-  Put16(raw.data() + 1, block.firstRefTime);
+  zelvo::PutU16(raw.data() + 1, block.firstRefTime);
   for (int k = 0; k < kEeEntriesPerDay * days; ++k)
     PackEeEntry(block.entries[k], raw.data() + 3 + kEeEntryBytes * k);
 }
@@ -39,8 +30,8 @@ void RawBlock(const EeSatBlock& block, int days, std::vector<u8>& raw) {
 
 void SealEeImage(std::vector<u8>& image) {
   if (image.size() < static_cast<std::size_t>(kEeHeaderBytes + kEeTrailerBytes)) return;
-  Put16(image.data() + 22, EeXorCheck(image.data() + image.size() - kEeTrailerBytes, 8));
-  Put16(image.data() + 24, EeXorCheck(image.data(), 24));
+  zelvo::PutU16(image.data() + 22, EeXorCheck(image.data() + image.size() - kEeTrailerBytes, 8));
+  zelvo::PutU16(image.data() + 24, EeXorCheck(image.data(), 24));
 }
 
 bool BuildEeImage(const EeFileData& d, const EeWriteOptions& options, std::vector<u8>& image,
@@ -55,17 +46,17 @@ bool BuildEeImage(const EeFileData& d, const EeWriteOptions& options, std::vecto
   h[0] = static_cast<u8>(d.Nibble(ee_flags::kMajorShift) << 4 | d.Nibble(ee_flags::kMinorShift));
   h[1] = static_cast<u8>(d.Nibble(ee_flags::kReservedShift) << 4 | (compressed ? 1 : 0));
   h[2] = static_cast<u8>((enciphered ? 1 : 0) << 4 | days);
-  Put16(h + 3, d.startWeek);
+  zelvo::PutU16(h + 3, d.startWeek);
   h[5] = d.startDay;
-  Put16(h + 6, d.year);
+  zelvo::PutU16(h + 6, d.year);
   h[8] = d.month;
   h[9] = d.day;
-  Put32(h + 10, d.seconds);
-  Put16(h + 14, static_cast<std::uint16_t>(d.wordA));
-  Put16(h + 16, static_cast<std::uint16_t>(d.wordB));
-  Put32(h + 18, d.longC);
-  Put16(h + 22, EeXorCheck(d.trailer, kEeTrailerBytes));
-  Put16(h + 24, EeXorCheck(h, 24));
+  zelvo::PutU32(h + 10, d.seconds);
+  zelvo::PutU16(h + 14, static_cast<std::uint16_t>(d.wordA));
+  zelvo::PutU16(h + 16, static_cast<std::uint16_t>(d.wordB));
+  zelvo::PutU32(h + 18, d.longC);
+  zelvo::PutU16(h + 22, EeXorCheck(d.trailer, kEeTrailerBytes));
+  zelvo::PutU16(h + 24, EeXorCheck(h, 24));
 
   u8 key[8];
   EeCipherKey(h, d.trailer, key);
@@ -87,7 +78,7 @@ bool BuildEeImage(const EeFileData& d, const EeWriteOptions& options, std::vecto
     packed.resize(zlength);
     const int length = static_cast<int>(zlength);
     u8 lengthField[2];
-    Put16(lengthField, static_cast<std::uint32_t>(length));
+    zelvo::PutU16(lengthField, static_cast<std::uint32_t>(length));
     image.insert(image.end(), lengthField, lengthField + 2);
     if (enciphered) {
       const int padded = (length + 2 + 7) & ~7;
