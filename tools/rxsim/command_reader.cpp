@@ -5,7 +5,11 @@
 namespace zelvosim {
 
 CommandReader::CommandReader(SimReceiver& receiver)
-    : receiver_(receiver), store_(std::make_unique<CData>()), framer_(*store_, *this) {}
+    : receiver_(receiver), store_(std::make_unique<CData>()), framer_(*store_, *this) {
+  // What the host sends is not a receiver's output: keep it from the aiding
+  // responder, which may run in the same process.
+  store_->SetTapEnabled(false);
+}
 
 void CommandReader::Feed(const std::uint8_t* data, std::size_t length, Bytes& out) {
   out_ = &out;

@@ -207,8 +207,9 @@ void RxSimulator::ProbePty() {
   // While no host has the slave open the master reports a hang-up.
   pollfd p{masterFd_, POLLIN, 0};
   if (::poll(&p, 1, 0) < 0 || (p.revents & POLLHUP)) return;
-  // Anything written before the host came is stale.
-  ::tcflush(masterFd_, TCIOFLUSH);
+  // Output queued before the host came is stale; what the host has already
+  // written is its first command and stays.
+  ::tcflush(masterFd_, TCOFLUSH);
   ptyOpen_ = true;
   Link link;
   link.fd = masterFd_;

@@ -30,6 +30,12 @@ bool IsEeLoaded() {
 }
 
 void SetAidingSender(IAidingSender* sender) {
+  // A batch built for another receiver (or none) is not repeated to this one.
+  TheEeStore().WithLock([](EeShared& shared) {
+    shared.batch.size = 0;
+    shared.batch.next = 0;
+    return 0;
+  });
   TheAidingResponder().SetSender(sender);
 }
 

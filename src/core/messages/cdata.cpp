@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 
 #include "messages/decoders.h"
 
 namespace {
 
-IMessageTap* g_messageTap = nullptr;
+std::atomic<IMessageTap*> g_messageTap{nullptr};
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
@@ -23,12 +24,17 @@ bool CData::CmdParamReceived(std::uint8_t commandMid) const {
   return false;
 }
 
-void CData::SetMessageTap(IMessageTap* tap) { g_messageTap = tap; }
-IMessageTap* CData::MessageTap() { return g_messageTap; }
+void CData::SetMessageTap(IMessageTap* tap) {
+  g_messageTap = tap;
+}
+IMessageTap* CData::MessageTap() {
+  return g_messageTap;
+}
 
 int CData::Decode(const std::uint8_t* payload, int length) {
   if (payload == nullptr || length <= 0) return 0;
-  if (g_messageTap != nullptr) g_messageTap->OnBinaryMessage(payload, length);
+  if (IMessageTap* tap = g_messageTap.load(); tap != nullptr && m_TapEnabled)
+    tap->OnBinaryMessage(payload, length);
   mid = payload[0];
   lastWasUnknown = false;
   zelvo::DecodeFn fn = zelvo::DecoderFor(mid);
@@ -40,8 +46,9 @@ int CData::DecodeText(const char* line, int length) {
   mid = 255;
   lastWasUnknown = false;
   SetText(line, length - 2);
-  if (g_messageTap != nullptr && line != nullptr && length > 0)
-    g_messageTap->OnNmeaSentence(line, length);
+  if (IMessageTap* tap = g_messageTap.load();
+      tap != nullptr && m_TapEnabled && line != nullptr && length > 0)
+    tap->OnNmeaSentence(line, length);
   return 1;
 }
 
@@ -69,7 +76,9 @@ namespace zelvo {
 namespace {
 
 using u8 = std::uint8_t;
-constexpr std::size_t Len(int length) { return static_cast<std::size_t>(length); }
+constexpr std::size_t Len(int length) {
+  return static_cast<std::size_t>(length);
+}
 
 template <typename Record>
 void Import(const char* layout, const u8* p, int length, Record& rec) {
@@ -307,7 +316,9 @@ void DecodeTrackerInto(MeasTrackerRecord& r, const u8* p, int n) {
   }
 }
 
-DecodeFn DecoderFor(std::uint8_t mid) { return kDecoders[mid]; }
+DecodeFn DecoderFor(std::uint8_t mid) {
+  return kDecoders[mid];
+}
 
 bool ParseOkToSendSentence(CData& store, const char* text, int length) {
   if (text == nullptr || length < 8) return false;

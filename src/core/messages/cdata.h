@@ -87,29 +87,32 @@ class CData {
   // The aiding responder sees every message while it is installed.
   static void SetMessageTap(IMessageTap* tap);
   static IMessageTap* MessageTap();
+  // A store that decodes what the host sends (the simulated receiver's) is
+  // not the receiver's output and never reaches the aiding responder.
+  void SetTapEnabled(bool enabled) { m_TapEnabled = enabled; }
 
   // Current message.
   std::uint8_t mid = 0;
   std::uint8_t sid = 0;
 
   // Records, one per message kind, each holding the last message of its kind.
-  zelvo::MeasNavRecord measNav{};          // MID 1, 2
-  zelvo::MeasTrackerRecord measTracker{};  // MID 3, 4
-  zelvo::RawTrkRecord rawTrk{};            // MID 5
+  zelvo::MeasNavRecord measNav{};            // MID 1, 2
+  zelvo::MeasTrackerRecord measTracker{};    // MID 3, 4
+  zelvo::RawTrkRecord rawTrk{};              // MID 5
   char swVersion[kSwVersionCapacity + 1]{};  // MID 6
-  zelvo::ClockStatusRecord clockStatus{};  // MID 7
-  zelvo::Bps50Record bps50{};              // MID 8
-  zelvo::ThroughputRecord throughput{};    // MID 9
-  zelvo::ErrorRecord error{};              // MID 10
-  zelvo::AckRecord ack{};                  // MID 11
-  zelvo::AckRecord nak{};                  // MID 12
-  zelvo::VisListRecord visList{};          // MID 13
-  zelvo::AlmanacRecord almanac{};          // MID 14
-  zelvo::EphemerisRecord ephemeris{};      // MID 15
-  zelvo::RawDgpsRecord rawDgps{};          // MID 17
-  zelvo::OkToSendRecord okToSend{};        // MID 18
-  zelvo::RxMgrParamsRecord rxMgrParams{};  // MID 19
-  zelvo::ApmRecord apm{};                  // MID 53, from MID 19
+  zelvo::ClockStatusRecord clockStatus{};    // MID 7
+  zelvo::Bps50Record bps50{};                // MID 8
+  zelvo::ThroughputRecord throughput{};      // MID 9
+  zelvo::ErrorRecord error{};                // MID 10
+  zelvo::AckRecord ack{};                    // MID 11
+  zelvo::AckRecord nak{};                    // MID 12
+  zelvo::VisListRecord visList{};            // MID 13
+  zelvo::AlmanacRecord almanac{};            // MID 14
+  zelvo::EphemerisRecord ephemeris{};        // MID 15
+  zelvo::RawDgpsRecord rawDgps{};            // MID 17
+  zelvo::OkToSendRecord okToSend{};          // MID 18
+  zelvo::RxMgrParamsRecord rxMgrParams{};    // MID 19
+  zelvo::ApmRecord apm{};                    // MID 53, from MID 19
   bool apmValid = false;
   zelvo::DgpsStatusRecord dgpsStatus{};  // MID 27
   zelvo::GeodNavRecord geodNav{};        // MID 41
@@ -252,6 +255,7 @@ class CData {
   bool lastWasUnknown = false;
 
  private:
+  bool m_TapEnabled = true;
   void SetUnknown(const std::uint8_t* payload, int length);
 };
 

@@ -2,11 +2,14 @@
 
 #include <strings.h>
 
+#include <atomic>
 #include <cstring>
 
+#include "aiding/aiding_service.h"
 #include "platform/host.h"
 #include "platform/prompt.h"
 #include "settings/inifile.h"
+#include "transport/src_data_serial.h"
 
 CSrc::CSrc() : m_Store(new CData()) {}
 CSrc::~CSrc() = default;
@@ -31,6 +34,42 @@ bool StartsWithNoCase(const std::string& s, const char* prefix) {
 }
 
 bool Contains(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
+
+// Where the extended-ephemeris answers go: the main source of the measured
+// data while it is a serial or TCP source. The aiding service is one per
+// process, and so is this. Set and cleared on the thread that decodes.
+class MainSourceAidingSender : public zelvo::IAidingSender {
+ public:
+  bool SendData(const std::uint8_t* payload, int length) override {
+    CSrcDataSerial* s = source.load();
+    return s != nullptr && s->SendData(payload, length);
+  }
+  bool SendNMEAData(const char* text, int length) override {
+    CSrcDataSerial* s = source.load();
+    return s != nullptr && s->SendNMEAData(text, length, true);
+  }
+  std::atomic<CSrcDataSerial*> source{nullptr};
+};
+
+// Never destroyed, like the service that holds it.
+MainSourceAidingSender& AidingSender() {
+  static auto* sender = new MainSourceAidingSender;
+  return *sender;
+}
+
+void AttachAidingSender(CSrcData* main) {
+  if (main == nullptr || !main->IsSerialFamily()) return;
+  AidingSender().source.store(dynamic_cast<CSrcDataSerial*>(main));
+  zelvo::SetAidingSender(&AidingSender());
+}
+
+// Only when the sender is this source's: another measured-data source may
+// own it now.
+void DetachAidingSender(const CSrcData* main) {
+  if (main == nullptr || AidingSender().source.load() != main) return;
+  zelvo::SetAidingSender(nullptr);
+  AidingSender().source.store(nullptr);
+}
 
 }  // namespace
 
@@ -97,6 +136,7 @@ std::unique_ptr<CSrcData> CSrcMeas::Build(const SourceSpec& spec) {
 }
 
 int CSrcMeas::Open() {
+  DetachAidingSender(m_MainSource.get());
   if (m_Dispatching == 0) m_Retired.clear();
   if (m_Services.ini != nullptr) m_DataSrc.Load(*m_Services.ini);
   SourceSpec spec;
@@ -121,6 +161,7 @@ int CSrcMeas::Open() {
     if (m_Services.document != nullptr) m_Services.document->RefreshTitle();
     return 1;
   }
+  AttachAidingSender(m_MainSource.get());
 
   SourceSpec auxSpec;
   if (AuxSourceSpec(m_DataSrc, auxSpec)) {
@@ -136,6 +177,7 @@ int CSrcMeas::Open() {
 }
 
 void CSrcMeas::Close() {
+  DetachAidingSender(m_MainSource.get());
   if (m_MainSource) m_MainSource->Close();
   if (m_AuxSource) m_AuxSource->Close();
   if (m_Dispatching > 0) {

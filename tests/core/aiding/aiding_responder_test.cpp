@@ -555,3 +555,44 @@ TEST(AidingService, DecoderFeedsTheResponderWhileLoaded) {
 
 }  // namespace
 }  // namespace zelvo
+
+namespace {
+
+class CountingTap : public IMessageTap {
+ public:
+  int binary = 0;
+  int nmea = 0;
+  void OnBinaryMessage(const std::uint8_t*, int) override { ++binary; }
+  void OnNmeaSentence(const char*, int) override { ++nmea; }
+};
+
+TEST(AidingService, OnlyReceiverOutputReachesTheTap) {
+  CountingTap tap;
+  IMessageTap* before = CData::MessageTap();
+  CData::SetMessageTap(&tap);
+  const std::uint8_t request[] = {56, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  const char sentence[] = "$ROVA151,0*00\r\n";
+  CData receiver;
+  receiver.Decode(request, sizeof request);
+  receiver.DecodeText(sentence, sizeof sentence - 1);
+  CData commands;  // a simulated receiver decoding what the host sends
+  commands.SetTapEnabled(false);
+  commands.Decode(request, sizeof request);
+  commands.DecodeText(sentence, sizeof sentence - 1);
+  CData::SetMessageTap(before);
+  EXPECT_EQ(tap.binary, 1);
+  EXPECT_EQ(tap.nmea, 1);
+}
+
+TEST(AidingService, ANewSenderDoesNotInheritAnUnfinishedBatch) {
+  zelvo::TheEeStore().WithLock([](zelvo::EeShared& shared) {
+    shared.batch.size = 3;
+    shared.batch.next = 1;
+    return 0;
+  });
+  zelvo::SetAidingSender(nullptr);
+  EXPECT_EQ(zelvo::TheEeStore().WithLock([](zelvo::EeShared& shared) { return shared.batch.size; }),
+            0);
+}
+
+}  // namespace
