@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "messages/records.h"
 #include "messages/records_dr.h"
@@ -22,74 +23,14 @@ class IMessageTap {
   virtual void OnNmeaSentence(const char* text, int length) = 0;
 };
 
-class CData {
- public:
+// Everything a store holds, as one plain aggregate: a store is copied (into
+// the owner's store, once per message) as a single block.
+struct CDataFields {
   // Largest MID 255 text the store keeps (the longest sentence the TCP
   // framing accepts), without its NUL.
   static constexpr int kTextCapacity = 100002;
   static constexpr int kSwVersionCapacity = 254;
   static constexpr int kUnknownTextCapacity = 5 + 2 * zelvo::kRxPayloadLimit;
-
-  CData();
-  virtual ~CData() = default;
-
-  CData(const CData&) = default;
-  CData& operator=(const CData&) = default;
-
-  // Decodes one complete payload (MID first) into the record of its MID.
-  // Returns 1; a null payload or a length of 0 or less decodes nothing and
-  // returns 0.
-  int Decode(const std::uint8_t* payload, int length);
-
-  // Stores a line of text (with its two-character line end) as MID 255.
-  int DecodeText(const char* text, int length);
-
-  // Stores text as the MID 255 text buffer (bounded, NUL-terminated).
-  void SetText(const char* text, int length);
-
-  // NMEA sentences made from the current message: GGA, RMC, GLL, GSA and
-  // VTG for MID 41, GSV for MID 4, nothing for any other MID. Writes whole
-  // sentences only, NUL-terminated, into buffer; returns the length written.
-  int MakeNmea(char* buffer, std::size_t size) const;
-
-  // Writes the text line of the current message (a short block of lines for
-  // some messages) into buffer, without a line end, NUL-terminated and cut at
-  // size bytes (NUL included), and returns 1. For a message that has no text
-  // line, and for a null buffer or a size of 0, it writes nothing and returns
-  // 0. kFormatTextCapacity holds every line whole.
-  int FormatText(char* buffer, std::size_t size) const;
-  static constexpr std::size_t kFormatTextCapacity = kTextCapacity + 64;
-
-  // Rebuilds the complete binary frame (A0 A2, length, payload, checksum,
-  // B0 B3) of the current message from its record: MID 2 (41-byte payload),
-  // MID 4 (188) and MID 48 SID 8 (86). Returns the frame length, or 0 for any
-  // other message and when the frame does not fit into length bytes.
-  int EncodeFrame(std::uint8_t* buffer, int length) const;
-
-  // Recordings read back line by line. ParseLogLine takes one line of the
-  // program's own text log: -1 when it fits no known form, 0 when it filled a
-  // message (mid, and sid for the sub-id families, set), 255 for a user-text
-  // or PC-time line. ParseHexLine takes one line of a hex-dump capture: -1
-  // without the time-stamp form, -2 when a frame line holds no frame end,
-  // otherwise the line's type (0 received, 1 transmitted, 255 text, ...).
-  // ParseLine selects: 0 hex-dump line, 1 text-log line, anything else -1.
-  // A line is length bytes (a line end may be included; a NUL ends it early)
-  // and is never read past.
-  int ParseLogLine(const char* line, int length);
-  int ParseHexLine(const char* line, int length);
-  int ParseLine(int selector, const char* line, int length);
-
-  // MID 255 origin marker; shares its storage with the MID 10 Error ID.
-  // -1 program error text, -2 auxiliary-port data, anything else NMEA.
-  std::int16_t TextSource() const { return static_cast<std::int16_t>(error.errorId); }
-  void SetTextSource(std::int16_t source) { error.errorId = static_cast<std::uint16_t>(source); }
-
-  // The aiding responder sees every message while it is installed.
-  static void SetMessageTap(IMessageTap* tap);
-  static IMessageTap* MessageTap();
-  // A store that decodes what the host sends (the simulated receiver's) is
-  // not the receiver's output and never reaches the aiding responder.
-  void SetTapEnabled(bool enabled) { m_TapEnabled = enabled; }
 
   // Current message.
   std::uint8_t mid = 0;
@@ -146,7 +87,6 @@ class CData {
   zelvo::SbasParams paramSbas{};              // 170
   static constexpr std::uint8_t kCmdParamSids[9] = {133, 136, 137, 138, 139, 140, 143, 151, 170};
   bool cmdParamReceived[9]{};  // in the order of kCmdParamSids
-  bool CmdParamReceived(std::uint8_t commandMid) const;
 
   zelvo::AdcOdoRecord adcOdo{};  // MID 45
 
@@ -254,8 +194,77 @@ class CData {
   char unknownText[kUnknownTextCapacity + 1]{};
   bool lastWasUnknown = false;
 
- private:
+  // False for a store that must not reach the aiding responder.
   bool m_TapEnabled = true;
+};
+
+static_assert(std::is_trivially_copyable_v<CDataFields>);
+
+class CData : public CDataFields {
+ public:
+  CData();
+  virtual ~CData() = default;
+
+  CData(const CData&) = default;
+  CData& operator=(const CData&) = default;
+
+  // Decodes one complete payload (MID first) into the record of its MID.
+  // Returns 1; a null payload or a length of 0 or less decodes nothing and
+  // returns 0.
+  int Decode(const std::uint8_t* payload, int length);
+
+  // Stores a line of text (with its two-character line end) as MID 255.
+  int DecodeText(const char* text, int length);
+
+  // Stores text as the MID 255 text buffer (bounded, NUL-terminated).
+  void SetText(const char* text, int length);
+
+  // NMEA sentences made from the current message: GGA, RMC, GLL, GSA and
+  // VTG for MID 41, GSV for MID 4, nothing for any other MID. Writes whole
+  // sentences only, NUL-terminated, into buffer; returns the length written.
+  int MakeNmea(char* buffer, std::size_t size) const;
+
+  // Writes the text line of the current message (a short block of lines for
+  // some messages) into buffer, without a line end, NUL-terminated and cut at
+  // size bytes (NUL included), and returns 1. For a message that has no text
+  // line, and for a null buffer or a size of 0, it writes nothing and returns
+  // 0. kFormatTextCapacity holds every line whole.
+  int FormatText(char* buffer, std::size_t size) const;
+  static constexpr std::size_t kFormatTextCapacity = kTextCapacity + 64;
+
+  // Rebuilds the complete binary frame (A0 A2, length, payload, checksum,
+  // B0 B3) of the current message from its record: MID 2 (41-byte payload),
+  // MID 4 (188) and MID 48 SID 8 (86). Returns the frame length, or 0 for any
+  // other message and when the frame does not fit into length bytes.
+  int EncodeFrame(std::uint8_t* buffer, int length) const;
+
+  // Recordings read back line by line. ParseLogLine takes one line of the
+  // program's own text log: -1 when it fits no known form, 0 when it filled a
+  // message (mid, and sid for the sub-id families, set), 255 for a user-text
+  // or PC-time line. ParseHexLine takes one line of a hex-dump capture: -1
+  // without the time-stamp form, -2 when a frame line holds no frame end,
+  // otherwise the line's type (0 received, 1 transmitted, 255 text, ...).
+  // ParseLine selects: 0 hex-dump line, 1 text-log line, anything else -1.
+  // A line is length bytes (a line end may be included; a NUL ends it early)
+  // and is never read past.
+  int ParseLogLine(const char* line, int length);
+  int ParseHexLine(const char* line, int length);
+  int ParseLine(int selector, const char* line, int length);
+
+  // MID 255 origin marker; shares its storage with the MID 10 Error ID.
+  // -1 program error text, -2 auxiliary-port data, anything else NMEA.
+  std::int16_t TextSource() const { return static_cast<std::int16_t>(error.errorId); }
+  void SetTextSource(std::int16_t source) { error.errorId = static_cast<std::uint16_t>(source); }
+
+  // The aiding responder sees every message while it is installed.
+  static void SetMessageTap(IMessageTap* tap);
+  static IMessageTap* MessageTap();
+  // A store that decodes what the host sends (the simulated receiver's) is
+  // not the receiver's output and never reaches the aiding responder.
+  void SetTapEnabled(bool enabled) { m_TapEnabled = enabled; }
+  bool CmdParamReceived(std::uint8_t commandMid) const;
+
+ private:
   void SetUnknown(const std::uint8_t* payload, int length);
 };
 
