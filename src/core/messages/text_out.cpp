@@ -122,7 +122,7 @@ void TextOut::Put(std::string_view s) {
 
 namespace {
 
-// Parsed conversion specification.
+// One parsed printf conversion: flags, width, precision, length and type.
 struct Spec {
   char flags[6] = {};
   int flagCount = 0;
