@@ -256,6 +256,21 @@ class CData : public CDataFields {
   std::int16_t TextSource() const { return static_cast<std::int16_t>(error.errorId); }
   void SetTextSource(std::int16_t source) { error.errorId = static_cast<std::uint16_t>(source); }
 
+  // Shows text through show(store) as a program error text (MID 255,
+  // TextSource -1) held in this store, then puts the store's MID and
+  // TextSource back; the text buffer keeps the error text.
+  template <typename Show>
+  void ShowAsErrorText(const char* text, int length, Show&& show) {
+    const std::uint8_t savedMid = mid;
+    const std::int16_t savedSource = TextSource();
+    mid = 255;
+    SetTextSource(-1);
+    SetText(text, length);
+    show(*this);
+    mid = savedMid;
+    SetTextSource(savedSource);
+  }
+
   // The aiding responder sees every message while it is installed.
   static void SetMessageTap(IMessageTap* tap);
   static IMessageTap* MessageTap();

@@ -246,14 +246,8 @@ void CRxFramer::DispatchNmea() {
 }
 
 void CRxFramer::Report(const char* text) {
-  const std::uint8_t savedMid = m_Store.mid;
-  const std::int16_t savedSource = m_Store.TextSource();
-  m_Store.mid = 255;
-  m_Store.SetTextSource(-1);
-  m_Store.SetText(text, static_cast<int>(std::strlen(text)));
-  m_Host.ShowReport(m_Store);
-  m_Store.mid = savedMid;
-  m_Store.SetTextSource(savedSource);
+  m_Store.ShowAsErrorText(text, static_cast<int>(std::strlen(text)),
+                          [this](CData& store) { m_Host.ShowReport(store); });
 
   char line[160];
   std::snprintf(line, sizeof line, "%s\n", text);

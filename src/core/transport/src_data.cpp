@@ -1,8 +1,9 @@
 #include "transport/src_data.h"
 
+#include <strings.h>
+
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 
 #include "output/collection.h"
 #include "platform/host.h"
@@ -19,11 +20,19 @@ int CSrcData::Open(const char* name) {
 }
 
 void CSrcData::Start(bool /*isAux*/) {}
-int CSrcData::Close() { return 1; }
-CData* CSrcData::Pump() { return nullptr; }
+int CSrcData::Close() {
+  return 1;
+}
+CData* CSrcData::Pump() {
+  return nullptr;
+}
 void CSrcData::Restart() {}
-bool CSrcData::SendData(const std::uint8_t*, int) { return false; }
-bool CSrcData::SendNMEAData(const char*, int) { return false; }
+bool CSrcData::SendData(const std::uint8_t*, int) {
+  return false;
+}
+bool CSrcData::SendNMEAData(const char*, int) {
+  return false;
+}
 
 void CSrcData::LogLine(const char* text) {
   if (m_Owner != nullptr && m_Owner->Services().log != nullptr)
@@ -41,14 +50,8 @@ void CSrcData::RunBinarySideEffects(bool live) {
   //    the display runs), always logged.
   if (m_Data.lastWasUnknown) {
     if (live && doc != nullptr && m_Owner != nullptr && !m_Owner->Paused()) {
-      const std::uint8_t savedMid = m_Data.mid;
-      const std::int16_t savedSource = m_Data.TextSource();
-      m_Data.mid = 255;
-      m_Data.SetTextSource(-1);
-      m_Data.SetText(m_Data.unknownText, static_cast<int>(std::strlen(m_Data.unknownText)));
-      doc->UpdateViews(kHintMessage, &m_Data);
-      m_Data.mid = savedMid;
-      m_Data.SetTextSource(savedSource);
+      m_Data.ShowAsErrorText(m_Data.unknownText, static_cast<int>(std::strlen(m_Data.unknownText)),
+                             [doc](CData& store) { doc->UpdateViews(kHintMessage, &store); });
     }
     static char line2[CData::kUnknownTextCapacity + 2];
     std::snprintf(line2, sizeof line2, "%s\n", m_Data.unknownText);
