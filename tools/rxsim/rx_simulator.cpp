@@ -284,14 +284,7 @@ void RxSimulator::Run() {
     }
     for (std::size_t i = links_.size(); i-- > 0;) {
       if (!gone[i]) continue;
-      if (links_[i].fd == masterFd_) {
-        ptyOpen_ = false;
-        Status("host closed " + linkPath_);
-      } else {
-        ::close(links_[i].fd);
-        Status("host disconnected");
-      }
-      links_.erase(links_.begin() + static_cast<std::ptrdiff_t>(i));
+      DropLink(i);
     }
 
     if (listenFd_ >= 0 && ready > 0 && (fds[1].revents & POLLIN)) AcceptClients();
@@ -305,16 +298,20 @@ void RxSimulator::Run() {
     }
     for (std::size_t i = links_.size(); i-- > 0;) {
       if (WriteLink(links_[i])) continue;
-      if (links_[i].fd == masterFd_) {
-        ptyOpen_ = false;
-        Status("host closed " + linkPath_);
-      } else {
-        ::close(links_[i].fd);
-        Status("host disconnected");
-      }
-      links_.erase(links_.begin() + static_cast<std::ptrdiff_t>(i));
+      DropLink(i);
     }
   }
+}
+
+void RxSimulator::DropLink(std::size_t i) {
+  if (links_[i].fd == masterFd_) {
+    ptyOpen_ = false;  // the master stays ours; the host may open the pty again
+    Status("host closed " + linkPath_);
+  } else {
+    ::close(links_[i].fd);
+    Status("host disconnected");
+  }
+  links_.erase(links_.begin() + static_cast<std::ptrdiff_t>(i));
 }
 
 }  // namespace zelvosim

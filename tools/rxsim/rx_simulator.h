@@ -74,8 +74,9 @@ class RxSimulator {
   void AcceptClients();
   void ProbePty();
   void PowerOn();
-  bool ReadLink(Link& link);   // false when the host has gone
-  bool WriteLink(Link& link);  // false when the host has gone
+  void DropLink(std::size_t i);  // the host of links_[i] has gone
+  bool ReadLink(Link& link);     // false when the host has gone
+  bool WriteLink(Link& link);    // false when the host has gone
   double SimNow() const;
   int PollTimeoutMs() const;
 
