@@ -2,6 +2,7 @@
 // files waiting for them. One store for the whole program.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -13,6 +14,10 @@ struct CollectionStore {
   std::uint16_t ephemeris[kSatellites][45]{};  // MID 15 words (and status) per SV 1..32
   std::string pendingAlmanacPath;              // set when a poll's file is chosen
   std::string pendingEphemerisPath;
+
+  // The ephemeris poll starts from an empty table, so that satellites that
+  // do not answer are written as empty slots.
+  void ClearEphemeris() { std::fill(&ephemeris[0][0], &ephemeris[0][0] + kSatellites * 45, 0); }
 
   static CollectionStore& Instance();
 };
