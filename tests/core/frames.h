@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "transport/frame.h"
+#include "messages/frame.h"
 
 namespace zelvo::test {
 

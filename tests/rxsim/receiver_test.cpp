@@ -5,9 +5,9 @@
 #include <numbers>
 #include <set>
 
+#include "messages/frame.h"
 #include "sim_client.h"
 #include "sim_receiver.h"
-#include "transport/frame.h"
 
 namespace zelvosim::test {
 namespace {

@@ -14,7 +14,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "transport/frame.h"
+#include "messages/frame.h"
 
 namespace zelvosim::test {
 

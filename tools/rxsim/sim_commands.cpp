@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "messages/frame.h"
 #include "messages/layout.h"
 #include "sim_receiver.h"
-#include "transport/frame.h"
 
 namespace zelvosim {
 namespace {

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "aiding/gps_time.h"
+#include "messages/frame.h"
 #include "messages/layout.h"
 #include "protolib/nmea.h"
-#include "transport/frame.h"
 
 namespace zelvosim {
 namespace {

@@ -1,8 +1,8 @@
 // Binary copies of the messages that the log keeps as frames: the records
 // exported back to wire order (the exact inverse of their import) and framed.
 #include "messages/cdata.h"
+#include "messages/frame.h"
 #include "messages/layout.h"
-#include "transport/frame.h"
 
 namespace zelvo {
 namespace {

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "transport/frame.h"
+#include "messages/frame.h"
 #include "transport/src_meas.h"
 
 // ---------------------------------------------------------------- framer

@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "messages/frame.h"
 #include "platform/host.h"
 #include "platform/prompt.h"
 #include "settings/inifile.h"
 #include "settings/settings.h"
-#include "transport/frame.h"
 #include "transport/port_names.h"
 #include "transport/send_path.h"
 

@@ -11,9 +11,9 @@
 
 #include "core/frames.h"
 #include "messages/cdata.h"
+#include "messages/frame.h"
 #include "parse_test_util.h"
 #include "protolib/proto_lib_mgr.h"
-#include "transport/frame.h"
 
 namespace {
 

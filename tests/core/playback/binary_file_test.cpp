@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "messages/frame.h"
 #include "playback_fixture.h"
-#include "transport/frame.h"
 #include "transport/src_data_binary_file.h"
 
 namespace {

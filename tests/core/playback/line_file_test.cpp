@@ -11,9 +11,9 @@
 
 #include "core/messages/parse_test_util.h"
 #include "messages/cdata.h"
+#include "messages/frame.h"
 #include "playback_fixture.h"
 #include "protolib/proto_lib_mgr.h"
-#include "transport/frame.h"
 #include "transport/src_data_file.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "messages/cdata.h"
+#include "messages/frame.h"
 #include "messages/layout.h"
 #include "protolib/proto_lib_mgr.h"
-#include "transport/frame.h"
 
 namespace zelvo::test::playback {
 namespace {
