@@ -204,13 +204,16 @@ TEST_P(EndToEnd, SwitchesToNmeaAndBack) {
   const std::size_t mark = rig.seen.size();
   const std::string back = "ROVA100,0,115200,8,1,0";
   ASSERT_TRUE(rig.Source()->SendNMEAData(back.c_str(), -1, true));
+  // The receiver has taken the sentence at 9600 before the program follows.
+  ASSERT_TRUE(rig.RunUntil(
+      [&] { return rig.Recorded().size() >= Frame(setup).size() + Sentence(back).size(); }, 5.0));
+  ASSERT_TRUE(rig.Reopen("115200"));
   const auto firstBinary = [&] {
     for (std::size_t i = mark; i < rig.seen.size(); ++i)
       if (rig.seen[i].mid != 255) return static_cast<int>(i);
     return -1;
   };
   ASSERT_TRUE(rig.RunUntil([&] { return firstBinary() >= 0; }, 5.0)) << rig.Summary();
-  ASSERT_TRUE(rig.Reopen("115200"));
   const std::size_t binaryFrom = rig.seen.size();
   ASSERT_TRUE(rig.RunUntil([&] { return rig.Count(2, binaryFrom) >= 3; }, 5.0)) << rig.Summary();
   for (std::size_t i = static_cast<std::size_t>(firstBinary()); i < rig.seen.size(); ++i)
@@ -352,7 +355,18 @@ TEST_P(EndToEndAiding, ReceiverRequestsAreAnsweredFromTheLoadedFile) {
       }
       return false;
     };
-    ASSERT_TRUE(rig.RunUntil(request, 5.0)) << rig.Summary();
+    // On a serial line the program follows the receiver to the new speed.
+    bool followed = !c.nmea || GetParam() != Endpoint::Pty;
+    const auto followThenRequest = [&] {
+      if (!followed) {
+        for (const Seen& s : rig.seen)
+          if (s.mid == 11 && s.ackMid == 129) followed = true;
+        if (followed && !rig.Reopen("9600")) ADD_FAILURE() << "reopening at 9600 failed";
+        return false;
+      }
+      return request();
+    };
+    ASSERT_TRUE(rig.RunUntil(followThenRequest, 5.0)) << rig.Summary();
     ASSERT_NE(mask, 0u);
     const int perResponse = c.nmea ? 2 : 8;
     const int expected = (std::popcount(mask) + perResponse - 1) / perResponse;

@@ -84,7 +84,7 @@ TEST(ZelvosimProgramTest, HelpNamesEveryOption) {
   const std::string help = p.Out();
   for (const char* option : {"--pty PATH", "--tcp PORT", "--speed N", "--version-text TEXT",
                              "--ee-requests", "--oktosend-gaps", "--corrupt P", "--seed N",
-                             "--record FILE", "--origin LAT,LON", "--help"})
+                             "--record FILE", "--origin LAT,LON", "--baud N", "--nmea", "--help"})
     EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 
@@ -114,6 +114,7 @@ TEST(ZelvosimProgramTest, RefusesBadCommandLinesWithAReason) {
       {{"--tcp", "0", "--corrupt", "1.5"}, 2, "--corrupt needs a fraction"},
       {{"--tcp", "0", "--origin", "47"}, 2, "--origin needs LAT,LON"},
       {{"--tcp", "0", "--seed", "x"}, 2, "--seed needs"},
+      {{"--tcp", "0", "--baud", "1000"}, 2, "--baud needs a line speed"},
       {{"--bogus"}, 2, "unknown option --bogus"},
       {{"--tcp", busyPort}, 1, "TCP port " + busyPort + " is already in use"},
   };

@@ -249,6 +249,7 @@ TEST_P(SimulatorEndpointTest, SwitchesToNmeaAndBack) {
     return -1;
   };
   ASSERT_TRUE(host->ReadUntil([&] { return ackAt() >= 0; }, 3.0));
+  host->SetBaud(9600);  // the receiver now talks at the speed asked for
   const auto ack = static_cast<std::size_t>(ackAt());
   const auto countType = [&](const std::string& type) {
     int n = 0;
@@ -267,12 +268,16 @@ TEST_P(SimulatorEndpointTest, SwitchesToNmeaAndBack) {
 
   mark = r.msgs.size();
   host->SendSentence("ROVA100,0,57600,8,1,0");
+  host->ReadFor(0.1);  // the sentence goes out at 9600
+  host->SetBaud(57600);
+  const std::size_t reports = r.reports.size();
   ASSERT_TRUE(host->ReadUntil([&] { return r.Find(2, mark) >= 0; }, 3.0));
   const std::size_t back = static_cast<std::size_t>(r.Find(2, mark));
   ASSERT_TRUE(host->ReadUntil([&] { return r.Count(2) >= 3 + 1; }, 3.0));
   for (std::size_t i = back; i < r.msgs.size(); ++i)
     EXPECT_FALSE(r.msgs[i].nmea) << r.msgs[i].text << " after the switch back";
-  EXPECT_TRUE(r.reports.empty()) << r.reports.front();
+  // Once both ends run at the same speed again the stream is clean.
+  EXPECT_EQ(r.reports.size(), reports) << r.reports.back();
 }
 
 TEST_P(SimulatorEndpointTest, WithholdsOkToSendAndIgnoresInputMeanwhile) {
@@ -387,6 +392,44 @@ TEST(SimulatorTcpTest, KeepsTheReceiverAcrossConnectionsAndFeedsEveryClient) {
     ASSERT_TRUE(h->ReadUntil([&] { return h->reader.msgs.size() >= 3; }, 3.0));
     for (const Msg& m : h->reader.msgs) EXPECT_EQ(SentenceType(m.text), "GGA") << m.Mid();
   }
+}
+
+// On a pty the receiver has a line speed of its own: a host at another
+// speed receives only line noise and is not understood, until it follows.
+TEST(SimulatorPtyTest, AHostAtAnotherSpeedGetsNoiseUntilItFollows) {
+  TempDir dir;
+  SimOptions options;
+  options.speed = 20;
+  options.baud = 4800;
+  options.nmea = true;
+  RxSimulator sim(options);
+  ASSERT_TRUE(sim.StartPty(dir.File("rx"))) << sim.Error();
+  auto host = HostLink::OpenPty(sim.LinkPath());  // at 57600
+  ASSERT_NE(host, nullptr);
+  EXPECT_EQ(sim.HostBaud(), 57600);
+  host->ReadFor(0.5);
+  EXPECT_TRUE(host->reader.msgs.empty());
+  ASSERT_FALSE(host->raw.empty()) << "a receiver at another speed still sends something";
+  for (std::uint8_t b : host->raw) {
+    EXPECT_GE(b, 0x80);
+    EXPECT_NE(b, 0xA0);
+  }
+  // Not understood: the switch to binary is lost.
+  host->SendSentence("ROVA100,0,57600,8,1,0");
+  host->ReadFor(0.3);
+  EXPECT_TRUE(host->reader.msgs.empty());
+
+  host->SetBaud(4800);
+  const StreamReader& r = host->reader;
+  ASSERT_TRUE(host->ReadUntil([&] { return r.msgs.size() >= 3; }, 3.0));
+  for (const Msg& m : r.msgs) EXPECT_TRUE(m.nmea && SentenceChecksumValid(m.text)) << m.Mid();
+  // Understood now; the receiver answers at 4800, then moves to 57600.
+  host->SendSentence("ROVA100,0,57600,8,1,0");
+  host->ReadFor(0.2);
+  host->SetBaud(57600);
+  const std::size_t mark = r.msgs.size();
+  ASSERT_TRUE(host->ReadUntil([&] { return r.Find(2, mark) >= 0; }, 3.0));
+  for (std::size_t i = mark; i < r.msgs.size(); ++i) EXPECT_FALSE(r.msgs[i].nmea);
 }
 
 TEST(SimulatorPtyTest, ServesAHostThatReopensTheLinkAndRemovesItOnStop) {

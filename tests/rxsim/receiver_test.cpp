@@ -259,6 +259,89 @@ TEST(SimReceiverTest, InitialisationRestartsWithoutFixForAWhile) {
   }
 }
 
+// The commands that move the receiver to another line speed answer at the
+// old one: the new speed waits until the line commits it.
+TEST(SimReceiverTest, SpeedChangesTakeEffectAfterTheAnswer) {
+  Bytes factoryReset(25, 0);
+  factoryReset[0] = 128;
+  factoryReset[22] = 12;
+  factoryReset[24] = 0x88;
+  Bytes hotStart = factoryReset;
+  hotStart[24] = 0x40;
+  struct Case {
+    const char* name;
+    bool nmea;  // the receiver is in NMEA mode first
+    Bytes command;
+    std::string sentence;
+    Bytes answer;  // empty: none
+    long baud;     // after the commit
+    bool nmeaAfter;
+  };
+  const Case cases[] = {
+      {"serial port 38400",
+       false,
+       {134, 0, 0, 0x96, 0, 8, 1, 0, 0},
+       "",
+       {11, 134, 0},
+       38400,
+       false},
+      {"serial port at an unknown speed",
+       false,
+       {134, 0, 0, 0x30, 0x39, 8, 1, 0, 0},
+       "",
+       {12, 134, 0},
+       57600,
+       false},
+      {"serial port too short", false, {134, 0, 0, 0x96, 0}, "", {12, 134, 0}, 57600, false},
+      {"to NMEA at 4800", false, NmeaModeCommand({1}, {1}, 4800), "", {11, 129, 0}, 4800, true},
+      {"factory reset", false, factoryReset, "", {11, 128, 0}, 38400, false},
+      {"hot start", false, hotStart, "", {11, 128, 0}, 57600, false},
+      {"back to binary at 115200", true, {}, "ROVA100,0,115200,8,1,0", {}, 115200, false},
+      {"NMEA at 9600", true, {}, "ROVA100,1,9600,8,1,0", {}, 9600, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimOptions o = Seeded(8);
+    o.baud = 57600;
+    o.nmea = c.nmea;
+    Harness h(o);
+    h.RunTo(2.5);
+    ASSERT_EQ(h.rx.NmeaMode(), c.nmea);
+    const std::size_t mark = h.Mark();
+    if (c.command.empty())
+      h.Sentence(c.sentence);
+    else
+      h.Command(c.command);
+    if (c.answer.empty())
+      EXPECT_EQ(h.Mark(), mark);
+    else
+      EXPECT_EQ(h.Last().payload, c.answer);
+    EXPECT_EQ(h.rx.Baud(), 57600) << "changed before the answer went out";
+    h.rx.CommitLineSpeed();
+    EXPECT_EQ(h.rx.Baud(), c.baud);
+    EXPECT_EQ(h.rx.NmeaMode(), c.nmeaAfter);
+  }
+}
+
+TEST(SimReceiverTest, StartsInNmeaWithTheSetupDialogsRates) {
+  SimOptions o = Seeded(9);
+  o.nmea = true;
+  Harness h(o);
+  h.RunTo(9.5);
+  std::map<std::string, int> count;
+  for (const Msg& m : h.reader.msgs) {
+    ASSERT_TRUE(m.nmea) << "binary MID " << m.Mid();
+    EXPECT_TRUE(SentenceChecksumValid(m.text)) << m.text;
+    ++count[SentenceType(m.text)];
+  }
+  EXPECT_EQ(count["GGA"], 10);
+  EXPECT_EQ(count["GSA"], 10);
+  EXPECT_EQ(count["RMC"], 10);
+  EXPECT_GE(count["GSV"], 2);  // every fifth second, several sentences each
+  EXPECT_EQ(count["GLL"] + count["VTG"], 0);
+  EXPECT_EQ(h.rx.Baud(), 0) << "no speed without --baud";
+}
+
 TEST(SimReceiverTest, NmeaSentencesFollowTheRatesAndChecksumFlagsOfTheSwitch) {
   Harness h(Seeded(5));
   h.RunTo(1.5);

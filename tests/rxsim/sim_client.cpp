@@ -88,6 +88,21 @@ HostLink::~HostLink() {
   ::close(fd_);
 }
 
+void HostLink::SetBaud(long baud) {
+  const speed_t speed = baud == 4800     ? B4800
+                        : baud == 9600   ? B9600
+                        : baud == 38400  ? B38400
+                        : baud == 57600  ? B57600
+                        : baud == 115200 ? B115200
+                                         : B0;
+  ASSERT_NE(speed, B0) << baud << " is not a speed these tests use";
+  termios tio{};
+  if (::tcgetattr(fd_, &tio) != 0) return;  // a socket has no line speed
+  ::cfsetspeed(&tio, speed);
+  // What arrived at the old speed is dropped, as a reopened port drops it.
+  ::tcsetattr(fd_, TCSAFLUSH, &tio);
+}
+
 void HostLink::Send(const Bytes& bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {

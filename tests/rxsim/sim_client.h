@@ -62,6 +62,9 @@ class HostLink {
   ~HostLink();
 
   void Send(const Bytes& bytes);
+  // pty: sets the line speed of the host's end, as a program that follows
+  // the receiver to a new speed does.
+  void SetBaud(long baud);
   void SendPayload(const Bytes& payload);      // as one binary frame
   void SendSentence(const std::string& body);  // "$", body, checksum, CR LF
   // Reads until done() holds or the time runs out; returns done().

@@ -45,6 +45,12 @@ std::string HelpText() {
          "  --seed N             repeatable run: the same N gives the same satellites,\n"
          "                       noise, faults and start time (2025-06-01 12:00 UTC)\n"
          "  --record FILE        write every byte received from the host to FILE\n"
+         "  --baud N             the receiver's line speed on the pty; a host at another\n"
+         "                       speed receives line noise and is not understood. MID 134,\n"
+         "                       MID 129, $ROVA100 and a factory reset (which comes back\n"
+         "                       at 38400) change it. Without it any speed is understood\n"
+         "                       until a command sets one\n"
+         "  --nmea               start in NMEA (GGA, GSA, RMC every second, GSV every fifth)\n"
          "  --help               show this help\n"
          "\n"
          "Stop it with Ctrl+C (SIGINT) or SIGTERM.\n";
@@ -92,10 +98,14 @@ int main(int argc, char** argv) {
       options.okToSendGaps = true;
       continue;
     }
+    if (arg == "--nmea") {
+      options.nmea = true;
+      continue;
+    }
     // Every other option takes a value.
     const bool known = arg == "--pty" || arg == "--tcp" || arg == "--speed" ||
                        arg == "--version-text" || arg == "--corrupt" || arg == "--seed" ||
-                       arg == "--record" || arg == "--origin";
+                       arg == "--record" || arg == "--origin" || arg == "--baud";
     if (!known) return UsageError("unknown option " + std::string(arg));
     if (i + 1 >= argc) return UsageError(std::string(arg) + " needs a value");
     const std::string_view value = argv[++i];
@@ -117,6 +127,11 @@ int main(int argc, char** argv) {
       if (!ParseInteger(value, 0, 0x7FFFFFFFFFFFFFFFll, seed))
         return UsageError("--seed needs a non-negative whole number");
       options.seed = static_cast<std::uint64_t>(seed);
+    } else if (arg == "--baud") {
+      long long baud = 0;
+      if (!ParseInteger(value, 1, 921600, baud) || !zelvosim::SimReceiver::KnownBaud(baud))
+        return UsageError("--baud needs a line speed from 1200 to 921600, such as 4800 or 57600");
+      options.baud = static_cast<long>(baud);
     } else if (arg == "--record") {
       options.recordPath = value;
     } else if (arg == "--origin") {

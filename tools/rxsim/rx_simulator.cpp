@@ -34,6 +34,28 @@ void CloseFd(int& fd) {
   fd = -1;
 }
 
+long BaudOf(speed_t speed) {
+  static constexpr struct {
+    speed_t constant;
+    long baud;
+  } kSpeeds[] = {{B1200, 1200},     {B2400, 2400},     {B4800, 4800},    {B9600, 9600},
+                 {B19200, 19200},   {B38400, 38400},   {B57600, 57600},  {B115200, 115200},
+                 {B230400, 230400}, {B460800, 460800}, {B921600, 921600}};
+  for (const auto& s : kSpeeds)
+    if (s.constant == speed) return s.baud;
+  return 0;
+}
+
+// What a host at the wrong speed receives instead of the receiver's output:
+// a few bytes with the high bit set, never a '$' or a frame's start.
+void AppendLineNoise(const Bytes& out, Bytes& to) {
+  for (std::size_t i = 0; i < out.size(); i += 8) {
+    auto b = static_cast<std::uint8_t>(0x80 | ((out[i] ^ 0x5A) & 0x7F));
+    if (b == 0xA0) b = 0xE1;
+    to.push_back(b);
+  }
+}
+
 }  // namespace
 
 RxSimulator::RxSimulator(SimOptions options) : options_(std::move(options)) {}
@@ -229,11 +251,13 @@ bool RxSimulator::ReadLink(Link& link) {
         std::fflush(record_);
       }
       // Bring the receiver up to now first, so that answers follow what was
-      // already due and an OkToSend gap is judged at the present time.
+      // already due and an OkToSend gap is judged at the present time. Bytes
+      // sent at another speed than the receiver's are not understood.
       Bytes out;
       receiver_->AdvanceTo(SimNow(), out);
-      if (receiver_->AcceptingInput()) link.reader->Feed(buf, static_cast<std::size_t>(n), out);
-      for (Link& l : links_) l.pending.insert(l.pending.end(), out.begin(), out.end());
+      if (receiver_->AcceptingInput() && !SpeedMismatch(link))
+        link.reader->Feed(buf, static_cast<std::size_t>(n), out);
+      Deliver(out);
       continue;
     }
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
@@ -293,14 +317,36 @@ void RxSimulator::Run() {
     if (poweredOn_) {
       Bytes out;
       receiver_->AdvanceTo(SimNow(), out);
-      if (!out.empty())
-        for (Link& l : links_) l.pending.insert(l.pending.end(), out.begin(), out.end());
+      Deliver(out);
     }
     for (std::size_t i = links_.size(); i-- > 0;) {
       if (WriteLink(links_[i])) continue;
       DropLink(i);
     }
   }
+}
+
+long RxSimulator::HostBaud() const {
+  // The master reports the settings of the slave, which the host set.
+  termios tio{};
+  if (masterFd_ < 0 || ::tcgetattr(masterFd_, &tio) != 0) return 0;
+  return BaudOf(::cfgetospeed(&tio));
+}
+
+bool RxSimulator::SpeedMismatch(const Link& link) const {
+  return link.fd == masterFd_ && receiver_->Baud() != 0 && HostBaud() != receiver_->Baud();
+}
+
+void RxSimulator::Deliver(const Bytes& out) {
+  if (!out.empty()) {
+    for (Link& l : links_) {
+      if (SpeedMismatch(l))
+        AppendLineNoise(out, l.pending);
+      else
+        l.pending.insert(l.pending.end(), out.begin(), out.end());
+    }
+  }
+  receiver_->CommitLineSpeed();
 }
 
 void RxSimulator::DropLink(std::size_t i) {

@@ -49,6 +49,8 @@ class RxSimulator {
   void Stop();
 
   bool Running() const { return thread_.joinable(); }
+  // pty: the line speed the host has set on its end (0 when unknown).
+  long HostBaud() const;
   const std::string& Error() const { return error_; }
   int Port() const { return port_; }                             // TCP
   const std::string& LinkPath() const { return linkPath_; }      // pty: the published link
@@ -79,6 +81,11 @@ class RxSimulator {
   bool WriteLink(Link& link);    // false when the host has gone
   double SimNow() const;
   int PollTimeoutMs() const;
+  // Whether the host's end of a pty runs at another speed than the receiver.
+  bool SpeedMismatch(const Link& link) const;
+  // Queues the receiver's output for every host (as line noise where the
+  // speeds differ), then lets a speed change asked for take effect.
+  void Deliver(const Bytes& out);
 
   SimOptions options_;
   std::function<void(const std::string&)> status_;

@@ -29,8 +29,8 @@ constexpr ParameterCommand kReported[] = {
 constexpr ParameterCommand kKept[] = {{53, 12}, {167, 15}};
 
 // Configuration commands that are only acknowledged.
-constexpr std::uint8_t kAcknowledged[] = {131, 134, 135, 142, 145, 148, 150, 153, 154, 155, 156,
-                                          157, 158, 159, 161, 163, 164, 165, 169, 173, 174, 224};
+constexpr std::uint8_t kAcknowledged[] = {131, 135, 142, 145, 148, 150, 153, 154, 155, 156, 157,
+                                          158, 159, 161, 163, 164, 165, 169, 173, 174, 180, 224};
 
 template <std::size_t N>
 const ParameterCommand* Find(const ParameterCommand (&table)[N], std::uint8_t mid) {
@@ -92,6 +92,9 @@ void SimReceiver::OnBinary(const std::uint8_t* p, int n, Bytes& out) {
       return;
     case 132:
       Send(VersionPayload(opt_.versionText), out);
+      return;
+    case 134:
+      SetSerialPort(p, n, out);
       return;
     case 144:
       Send(ClockStatusPayload(last_), out);
@@ -169,6 +172,8 @@ void SimReceiver::Initialise(const std::uint8_t* p, int n, Bytes& out) {
   const std::uint8_t cfg = p[24];
   Ack(128, 0, out);
   debug_ = (cfg & 0x20) != 0;
+  // After a factory reset the receiver comes back at its factory speed.
+  if (cfg & 0x08) RequestBaud(opt_.factoryBaud);
   std::optional<Ecef> position;
   Reset kind = Reset::Warm;
   if (cfg & 0x40) {
@@ -241,6 +246,19 @@ void SimReceiver::SwitchToNmea(const std::uint8_t* p, int n, Bytes& out) {
     nmeaChecksum_[s] = p[3 + 2 * s] != 0;
   }
   nmea_ = true;
+  RequestBaud(GetU16(p, n, 22));
+}
+
+void SimReceiver::SetSerialPort(const std::uint8_t* p, int n, Bytes& out) {
+  // Baud rate, data bits, stop bits, parity, a reserved byte; only the
+  // speed matters on this line.
+  const auto baud = static_cast<long>(GetU32(p, n, 1));
+  if (n != 9 || !KnownBaud(baud)) {
+    Nak(134, 0, out);
+    return;
+  }
+  Ack(134, 0, out);
+  RequestBaud(baud);
 }
 
 void SimReceiver::SetAlmanac(const std::uint8_t* p, int n, Bytes& out) {
@@ -385,8 +403,10 @@ void SimReceiver::OnSentence(std::string_view s, Bytes& out) {
   const std::vector<std::string_view> f = SplitFields(body);
   const std::string_view name = f[0];
   if (name == "ROVA100") {
-    // Protocol 0 is the binary protocol; baud, bits and parity do not matter here.
+    // Protocol (0 binary, 1 NMEA), baud, data bits, stop bits, parity; only
+    // the protocol and the speed matter on this line.
     if (f.size() > 1 && ToLong(f[1]) == 0) nmea_ = false;
+    if (f.size() > 2) RequestBaud(ToLong(f[2]));
   } else if (name == "ROVA101") {
     // X, Y, Z, clock offset, time of week, week, channels, reset type.
     const long type = f.size() > 8 ? ToLong(f[8]) : 0;

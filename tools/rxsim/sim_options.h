@@ -26,6 +26,11 @@ struct SimOptions {
   std::string recordPath;             // every byte received goes here when not empty
   double originLat = kDefaultOriginLat;
   double originLon = kDefaultOriginLon;
+  // The receiver's line speed on a pseudo-terminal; 0: none yet, the
+  // receiver then understands the host at any speed until a command sets one.
+  long baud = 0;
+  long factoryBaud = 38400;  // the speed a factory reset comes back at
+  bool nmea = false;         // start in NMEA (the NMEA Setup dialog's default rates)
 };
 
 }  // namespace zelvosim

@@ -46,6 +46,32 @@ SimReceiver::SimReceiver(const SimOptions& options)
   rate_.fill(-1);
   SetDefaultParameters();
   gapStart_ = opt_.okToSendGaps ? kGapFirst : kNever;
+  baud_ = KnownBaud(opt_.baud) ? opt_.baud : 0;
+  if (opt_.nmea) {
+    // As the NMEA Setup dialog would have set it: GGA, GSA and RMC every
+    // second, GSV every fifth, with checksums.
+    nmea_ = true;
+    nmeaRate_ = {1, 0, 1, 5, 1, 0, 0, 0, 0, 0};
+    nmeaChecksum_.fill(true);
+  }
+}
+
+bool SimReceiver::KnownBaud(long baud) {
+  static constexpr long kRates[] = {1200,  2400,   4800,   9600,   19200, 38400,
+                                    57600, 115200, 230400, 460800, 921600};
+  for (long r : kRates)
+    if (r == baud) return true;
+  return false;
+}
+
+void SimReceiver::RequestBaud(long baud) {
+  if (KnownBaud(baud)) nextBaud_ = baud;
+}
+
+void SimReceiver::CommitLineSpeed() {
+  if (nextBaud_ == 0) return;
+  baud_ = nextBaud_;
+  nextBaud_ = 0;
 }
 
 // ---------------------------------------------------------------------------

@@ -34,6 +34,15 @@ class SimReceiver {
   bool AcceptingInput() const { return !inGap_; }
   bool NmeaMode() const { return nmea_; }
 
+  // The receiver's line speed; 0 while no command has set one.
+  long Baud() const { return baud_; }
+  // A new speed asked for by a command (MID 134, MID 129, ROVA100, a
+  // factory reset) takes effect once the answer has gone out at the old
+  // one: the line calls this after delivering each batch of output.
+  void CommitLineSpeed();
+  // Whether a number is a line speed the receiver offers.
+  static bool KnownBaud(long baud);
+
   // A complete binary message from the host, MID first. Answers go to out.
   void OnBinary(const std::uint8_t* payload, int length, Bytes& out);
   // A complete NMEA sentence from the host, '$' to the checksum, without the
@@ -68,6 +77,8 @@ class SimReceiver {
   void PollCommandParameters(const std::uint8_t* p, int n, Bytes& out);
   void Aiding(const std::uint8_t* p, int n, Bytes& out);
   void Restart(Reset kind, std::optional<Ecef> position);
+  void SetSerialPort(const std::uint8_t* p, int n, Bytes& out);
+  void RequestBaud(long baud);
   void SetDefaultParameters();
   zelvo::RxMgrParamsRecord NavigationParameters() const;
   bool DgpsInUse() const;
@@ -103,6 +114,8 @@ class SimReceiver {
   std::array<bool, 10> nmeaChecksum_{};
   bool nmeaDebug_ = false;
   bool debug_ = true;  // debug text in binary mode
+  long baud_ = 0;
+  long nextBaud_ = 0;  // 0: no change asked for
 
   bool inGap_ = false;
   double gapStart_ = 0;
