@@ -175,6 +175,15 @@ void CSrcDataSerial::DisableBroadcastEphTick() {
   }
 }
 
+void CSrcDataSerial::PostCountdownTick() {
+  if (m_PostCountdown > 1) {
+    --m_PostCountdown;
+  } else if (m_PostCountdown == 1) {
+    if (IDocumentSink* doc = Document()) doc->Notify(kNotifyEphemerisDone, nullptr);
+    m_PostCountdown = 0;
+  }
+}
+
 void CSrcDataSerial::OnTimer(int code) {
   if (code != kTimerHousekeeping || m_InTick) return;
   m_InTick = true;
@@ -186,12 +195,7 @@ void CSrcDataSerial::OnTimer(int code) {
   PeriodicReinit();
   DisableBroadcastEphTick();
 
-  if (m_PostCountdown > 1) {
-    --m_PostCountdown;
-  } else if (m_PostCountdown == 1) {
-    if (IDocumentSink* doc = Document()) doc->Notify(kNotifyEphemerisDone, nullptr);
-    m_PostCountdown = 0;
-  }
+  PostCountdownTick();
 
   zelvo::IReceiverControl* control = zelvo::ReceiverControl();
   if (!m_PromptShown && control != nullptr && m_Framer.m_Synced != 0 &&

@@ -74,6 +74,8 @@ class CSrcDataSerial : public CSrcData, public CSerialCommClient, public CTimerC
   // tick) and step 2.
   void PeriodicReinit();
   void DisableBroadcastEphTick();
+  // The ephemeris poll's countdown: notifies 1036 when it runs out.
+  void PostCountdownTick();
 
   IDocumentSink* Document() const;
   ILogSink* Log() const;

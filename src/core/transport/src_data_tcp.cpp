@@ -263,6 +263,8 @@ void CSrcDataTCP::OnTimer(int code) {
     }
   } else if (code == kTimerHousekeeping) {
     DisableBroadcastEphTick();
+    // The ephemeris poll's file is written over TCP as well.
+    PostCountdownTick();
   }
 }
 

@@ -48,7 +48,7 @@ class CSrcDataTCP : public CSrcDataSerial {
   void Start(bool isAux) override;
   int Close() override;
   // Code 1037 delivers and runs the periodic re-initialisation; code 1033
-  // runs the Disable Broadcast Ephemeris countdown.
+  // runs the Disable Broadcast Ephemeris and the ephemeris poll countdowns.
   void OnTimer(int code) override;
   void Housekeeping() override {}
 

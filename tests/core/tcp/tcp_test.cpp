@@ -193,6 +193,25 @@ TEST(TcpSource, ServerClosingIsReportedOnceAndSendsFailFast) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, Ms(500));
 }
 
+TEST(TcpSource, EphemerisPollCountdownNotifiesOnceOnTheOneSecondTick) {
+  LoopbackServer server;
+  TcpRig rig("TCP:" + std::to_string(server.port));
+  rig.Open();
+  ASSERT_TRUE(server.Accept());
+  auto notified = [&] {
+    return std::count(rig.doc.notifications.begin(), rig.doc.notifications.end(),
+                      kNotifyEphemerisDone);
+  };
+  rig.source->SetPostCountdown(4);
+  for (int i = 0; i < 3; ++i) rig.timers.backend.Advance(1000);
+  EXPECT_EQ(notified(), 0);
+  rig.timers.backend.Advance(1000);
+  EXPECT_EQ(notified(), 1);
+  EXPECT_EQ(rig.source->PostCountdown(), 0);
+  rig.timers.backend.Advance(3000);
+  EXPECT_EQ(notified(), 1);
+}
+
 TEST(TcpSource, ASendThatCannotFinishIsDroppedAfterItsTimeOut) {
   LoopbackServer server(1024);  // a server that takes little and reads nothing
   TcpRig rig("TCP:" + std::to_string(server.port));
