@@ -20,6 +20,9 @@
 
 int RunEeInfo(int argc, char** argv);
 int RunEeMake(int argc, char** argv);
+namespace zelvo::cli {
+int RunCmd(int argc, char** argv);
+}
 
 namespace {
 
@@ -42,6 +45,9 @@ constexpr char kUsage[] =
     "  ee-make [OPTIONS] OUTPUT\n"
     "                    Write a demonstration extended-ephemeris file (see\n"
     "                    zelvocli ee-make --help).\n"
+    "  cmd --list | cmd NAME [KEY=VALUE ...] [--to PORT [--baud N] [--wait-reply S]]\n"
+    "                    Print the messages of a receiver command, or send them to\n"
+    "                    a receiver and print its replies (see zelvocli cmd --help).\n"
     "  --help            Show this text.\n";
 
 std::FILE* OpenInput(const char* path) {
@@ -247,6 +253,7 @@ int main(int argc, char** argv) {
   if (command == "log") return Log(argc - 2, argv + 2);
   if (command == "ee-info") return RunEeInfo(argc - 2, argv + 2);
   if (command == "ee-make") return RunEeMake(argc - 2, argv + 2);
+  if (command == "cmd") return zelvo::cli::RunCmd(argc - 2, argv + 2);
   std::fprintf(stderr, "zelvocli: unknown command '%s'\n\n%s", argv[1], kUsage);
   return 2;
 }
