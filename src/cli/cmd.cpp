@@ -2,6 +2,7 @@
 // through the program's own serial or TCP source and prints the replies.
 #include <strings.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <thread>
 
 #include "cmd_catalogue.h"
+#include "messages/catalogue.h"
 #include "messages/cdata.h"
 #include "platform/host.h"
 #include "platform/prompt.h"
@@ -121,30 +123,36 @@ bool IsReply(const CData& m) {
   }
 }
 
-// Prints the text line of every reply the source delivers.
-class ReplyPrinter : public IDocumentSink {
+// Prints the text line of every reply the source delivers; a reply without
+// one prints its label and its payload in hex.
+class ReplyPrinter : public ILogSink {
  public:
-  void Notify(int code, CData* store) override {
-    if (code != kNotifyMessage || store == nullptr || !IsReply(*store)) return;
-    if (store->mid == 255) {
-      std::printf("%s\n", store->text);
-    } else if (store->FormatText(m_Line.get(), CData::kFormatTextCapacity)) {
+  void WriteMessage(const CData& m, const std::uint8_t* frame, int frameLength) override {
+    if (!IsReply(m)) return;
+    ++m_Replies;
+    if (m.mid == 255) {
+      std::printf("%s\n", m.text);
+    } else if (m.FormatText(m_Line.get(), CData::kFormatTextCapacity)) {
       std::printf("%s\n", m_Line.get());
+    } else {
+      GetMidLabel(m, m_Line.get(), CData::kFormatTextCapacity);
+      std::printf("%s:", m_Line.get());
+      // The frame: A0 A2, two length bytes, the payload, checksum, B0 B3.
+      for (int i = 4; frame != nullptr && i < frameLength - 4; ++i) std::printf(" %02X", frame[i]);
+      std::printf("\n");
     }
     std::fflush(stdout);
   }
-  void UpdateViews(int, CData*) override {}
-  void ReportText(const char*) override {}
-  void SetStatusText(const char*) override {}
-  void RefreshTitle() override {}
-  void NmeaHook() override {}
-  bool NmeaMode() const override { return false; }
-  void SetNmeaMode(bool) override {}
-  void OnSoftwareVersion(const char*) override {}
-  bool StartTargetDetection() override { return false; }
-  void EndTargetDetectionRequest() override {}
+  void WriteTx(const std::uint8_t*, int, bool) override {}
+  bool WriteLine(const char*) override { return true; }
+  void WriteRawData(const std::uint8_t*, int) override {}
+  bool LogMainToAux() const override { return false; }
+  bool LogAuxToMain() const override { return false; }
+
+  int Replies() const { return m_Replies; }
 
  private:
+  int m_Replies = 0;
   std::unique_ptr<char[]> m_Line{new char[CData::kFormatTextCapacity]};
 };
 
@@ -162,7 +170,7 @@ int SendAll(const CliOutcome& outcome, const SendOptions& options) {
   StderrPrompt prompt;
   CTimerTable::SetPrompt(&prompt);
   ReplyPrinter printer;
-  auto meas = std::make_unique<CSrcMeas>(SourceServices{nullptr, &printer, nullptr, &prompt});
+  auto meas = std::make_unique<CSrcMeas>(SourceServices{nullptr, nullptr, &printer, &prompt});
   meas->SetFactory([&](const SourceSpec& given, CSrcMeas* owner) {
     SourceSpec spec = given;
     spec.name = options.port;
@@ -212,13 +220,22 @@ int SendAll(const CliOutcome& outcome, const SendOptions& options) {
   if (held) std::fprintf(stderr, "zelvocli: held until the receiver signals OkToSend\n");
 
   // Deliver what comes back; held commands go out when OkToSend arrives.
-  const auto deadline =
+  // Once every message has had a reply, answers that follow an
+  // acknowledgement get a short while more.
+  auto deadline =
       Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
                          held && options.waitReply < 5 ? 5 : options.waitReply));
+  bool answered = false;
+  const int expected = static_cast<int>(outcome.messages.size());
   while (Clock::now() < deadline) {
     backend.Step(table);
     if (meas->MainSource() != source) break;  // the port went away
-    if (options.waitReply <= 0 && source->SerCom().HeldSize() == 0) break;
+    const bool drained = source->SerCom().HeldSize() == 0;
+    if (options.waitReply <= 0 && drained) break;
+    if (!answered && drained && printer.Replies() >= expected) {
+      answered = true;
+      deadline = std::min(deadline, Clock::now() + std::chrono::milliseconds(300));
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   if (meas->MainSource() == source && source->SerCom().HeldSize() > 0) {
