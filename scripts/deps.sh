@@ -9,6 +9,8 @@ PACKAGES=(
   zlib1g-dev libgcrypt20-dev
   qt6-base-dev libgl-dev xvfb xauth fonts-dejavu-core fonts-liberation2
   socat ser2net
+  dpkg-dev file binutils lintian desktop-file-utils appstream man-db
+  librsvg2-bin bash-completion
 )
 
 missing=()

@@ -1,5 +1,6 @@
 // zelvocli: headless decoding and conversion of receiver captures.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "messages/cdata.h"
 #include "output/log_file.h"
 #include "platform/prompt.h"
+#include "progress.h"
 #include "transport/rxframer.h"
 #include "transport/src_meas.h"
 
@@ -49,6 +51,13 @@ constexpr char kUsage[] =
     "                    Print the messages of a receiver command, or send them to\n"
     "                    a receiver and print its replies (see zelvocli cmd --help).\n"
     "  --help            Show this text.\n";
+
+// The size of an input that is a regular file, else 0.
+long long InputSize(std::FILE* in) {
+  struct stat st {};
+  if (fstat(fileno(in), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  return static_cast<long long>(st.st_size);
+}
 
 std::FILE* OpenInput(const char* path) {
   if (path == nullptr || std::strcmp(path, "-") == 0) return stdin;
@@ -94,10 +103,17 @@ int Decode(const char* path) {
   auto store = std::make_unique<CData>();
   PrintingHost host(stdout);
   CRxFramer framer(*store, host);
+  const long long total = InputSize(in);
+  CProgressLine progress(stderr, total, CProgressLine::Wanted(total, STDERR_FILENO));
   static std::uint8_t buffer[1 << 16];
   std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+  long long done = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
     framer.ProcessReceivedData(buffer, static_cast<long>(n));
+    done += static_cast<long long>(n);
+    progress.Update(done);
+  }
+  progress.Finish();
   const bool failed = std::ferror(in) != 0;
   if (in != stdin) std::fclose(in);
   if (failed) {
@@ -180,9 +196,7 @@ int Log(int argc, char** argv) {
   }
   std::FILE* in = OpenInput(positional[0]);
   if (in == nullptr) return 1;
-  long long total = 0;
-  struct stat st {};
-  if (in != stdin && fstat(fileno(in), &st) == 0) total = st.st_size;
+  const long long total = InputSize(in);
 
   settings.file = positional[1];
   if (!CreateEmpty(settings.file)) {
@@ -203,25 +217,18 @@ int Log(int argc, char** argv) {
     std::fprintf(stderr, "zelvocli: cannot open the log %s\n", settings.file.c_str());
     return 1;
   }
+  CProgressLine progress(stderr, total, CProgressLine::Wanted(total, STDERR_FILENO));
   CSrcMeas meas(SourceServices{nullptr, nullptr, &log, &prompt});
   CCaptureSource* capture = nullptr;
-  int lastPercent = -1;
-  const bool showProgress = total > (8 << 20);
   meas.SetFactory([&](const SourceSpec&, CSrcMeas* owner) {
-    auto source = std::make_unique<CCaptureSource>(owner, in, [&](long long done) {
-      if (!showProgress) return;
-      const int percent = static_cast<int>(done * 100 / total);
-      if (percent != lastPercent) {
-        lastPercent = percent;
-        std::fprintf(stderr, "\rzelvocli: %d%% (%lld/%lld bytes)", percent, done, total);
-      }
-    });
+    auto source = std::make_unique<CCaptureSource>(
+        owner, in, [&progress](long long done) { progress.Update(done); });
     capture = source.get();
     return std::unique_ptr<CSrcData>(std::move(source));
   });
   if (!meas.Open() || capture == nullptr) return 1;
   const bool ok = capture->Run();
-  if (showProgress) std::fputc('\n', stderr);
+  progress.Finish();
   meas.Close();
   const bool logged = log.IsOpen();
   log.Close();

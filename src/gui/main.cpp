@@ -1,11 +1,15 @@
 // zelvodemo: the desktop program. "--demo" starts it against a simulated
 // receiver with settings of its own; "--ini PATH" (or ZELVODEMO_INI) names
 // the settings file.
+#include <unistd.h>
+
 #include <QApplication>
+#include <QIcon>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "app/demo_mode.h"
@@ -20,7 +24,9 @@ void Usage() {
       "\n"
       "  --demo       start against the built-in simulated receiver, with settings\n"
       "               and a log file of its own\n"
-      "  --ini PATH   the settings file (default: beside the program, or $%s)\n",
+      "  --ini PATH   the settings file (default: $%s, else beside the program\n"
+      "               when its folder may be written, else\n"
+      "               $XDG_CONFIG_HOME/zelvodemo/ZelvoDemo.ini)\n",
       zelvo::kIniPathEnv);
 }
 
@@ -60,6 +66,9 @@ int main(int argc, char** argv) {
   std::setlocale(LC_NUMERIC, "C");
   QApplication::setApplicationName(QStringLiteral("ZelvoDemo"));
   QApplication::setApplicationVersion(QStringLiteral("3.88"));
+  QApplication::setDesktopFileName(QStringLiteral("zelvodemo"));
+  if (QIcon::hasThemeIcon(QStringLiteral("zelvodemo")))
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("zelvodemo")));
 
   zelvo::gui::CDemoMode demoMode;
   std::string iniPath;
@@ -74,7 +83,17 @@ int main(int argc, char** argv) {
                  "zelvodemo: settings %s, log %s\n",
                  demoMode.Port(), demoMode.IniPath().c_str(), demoMode.LogPath().c_str());
   } else {
-    iniPath = zelvo::ResolveIniPath(argc, argv);
+    iniPath = zelvo::ResolveIniLocation(argc, argv).path;
+    // Installed where it may not write, the program puts log, KML and
+    // command files named without a folder into the user's data folder.
+    const std::string output = zelvo::OutputFolder(zelvo::ExecutableIniPath());
+    if (!output.empty() && zelvo::MakeUserFolder(output)) {
+      std::error_code ec;
+      const std::filesystem::path absolute = std::filesystem::absolute(iniPath, ec);
+      if (!ec) iniPath = absolute.string();
+      if (::chdir(output.c_str()) != 0)
+        std::fprintf(stderr, "zelvodemo: cannot use the folder %s\n", output.c_str());
+    }
   }
 
   int rc = 1;

@@ -1,11 +1,48 @@
 #include "settings/inipath.h"
 
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string_view>
 
 namespace zelvo {
+
+namespace {
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string HomeFolder() {
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] == '/') return home;
+  const passwd* pw = getpwuid(getuid());
+  if (pw != nullptr && pw->pw_dir != nullptr && pw->pw_dir[0] == '/') return pw->pw_dir;
+  return {};
+}
+
+// $variable when it is an absolute path, else home + fallback.
+std::string XdgFolder(const char* variable, const char* fallback) {
+  const char* value = std::getenv(variable);
+  std::string base;
+  if (value != nullptr && value[0] == '/') {
+    base = value;
+  } else {
+    const std::string home = HomeFolder();
+    if (home.empty()) return {};
+    base = home + fallback;
+  }
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  return base + "/" + kUserFolderName;
+}
+
+}  // namespace
 
 std::string ExecutableIniPath() {
   std::string exe(4096, '\0');
@@ -39,11 +76,51 @@ std::optional<std::string> IniPathFromArgs(int argc, const char* const* argv) {
   return path;
 }
 
-std::string ResolveIniPath(int argc, const char* const* argv) {
-  if (auto fromArgs = IniPathFromArgs(argc, argv)) return *fromArgs;
+bool ProgramFolderWritable(const std::string& folder) {
+  if (folder == "/usr" || folder.starts_with("/usr/")) return false;
+  return access(folder.c_str(), W_OK) == 0;
+}
+
+std::string UserConfigFolder() {
+  return XdgFolder("XDG_CONFIG_HOME", "/.config");
+}
+
+std::string UserDataFolder() {
+  return XdgFolder("XDG_DATA_HOME", "/.local/share");
+}
+
+bool MakeUserFolder(const std::string& folder) {
+  if (folder.empty()) return false;
+  for (std::size_t at = 1; at <= folder.size(); ++at) {
+    if (at < folder.size() && folder[at] != '/') continue;
+    const std::string part = folder.substr(0, at);
+    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  }
+  struct stat st {};
+  return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+IniLocation ResolveIniLocation(int argc, const char* const* argv, const std::string& besideIni) {
+  if (auto fromArgs = IniPathFromArgs(argc, argv)) return {*fromArgs, IniOrigin::Option};
   const char* env = std::getenv(kIniPathEnv);
-  if (env != nullptr && env[0] != '\0') return env;
-  return ExecutableIniPath();
+  if (env != nullptr && env[0] != '\0') return {env, IniOrigin::Environment};
+  if (ProgramFolderWritable(FolderOf(besideIni))) return {besideIni, IniOrigin::BesideProgram};
+  const std::string folder = UserConfigFolder();
+  if (!MakeUserFolder(folder)) return {besideIni, IniOrigin::BesideProgram};
+  return {folder + "/" + kUserIniName, IniOrigin::UserConfig};
+}
+
+IniLocation ResolveIniLocation(int argc, const char* const* argv) {
+  return ResolveIniLocation(argc, argv, ExecutableIniPath());
+}
+
+std::string ResolveIniPath(int argc, const char* const* argv) {
+  return ResolveIniLocation(argc, argv).path;
+}
+
+std::string OutputFolder(const std::string& besideIni) {
+  if (ProgramFolderWritable(FolderOf(besideIni))) return {};
+  return UserDataFolder();
 }
 
 }  // namespace zelvo

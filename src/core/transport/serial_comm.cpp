@@ -22,6 +22,7 @@
 #include "platform/host.h"
 #include "platform/prompt.h"
 #include "transport/send_path.h"
+#include "transport/serial_access.h"
 
 namespace zelvo::serial {
 
@@ -379,7 +380,7 @@ std::string CSerialComm::Open(CSerialCommClient* client, const std::string& path
   m_Settings = settings;
 
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return kOpenError;
+  if (fd < 0) return zelvo::serial::OpenErrorText(kOpenError, path, errno);
   if (!::isatty(fd)) {
     ::close(fd);
     return kOpenError;

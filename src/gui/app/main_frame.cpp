@@ -11,6 +11,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+#include <filesystem>
 
 #include "app/command_ids.h"
 #include "app/feed_doc.h"
@@ -749,7 +750,13 @@ void CMainFrame::ShowPreferences() {
 }
 
 void CMainFrame::ShowAbout() {
-  m_App.Prompt().MessageBox("ZelvoDemo 3.88", "About ZelvoDemo",
+  // The version, then where the settings are kept (beside the program, or in
+  // the user's configuration folder for an installed program).
+  std::string text = "ZelvoDemo 3.88\n\nSettings file:\n" + m_App.Ini().Path();
+  std::error_code ec;
+  const std::filesystem::path work = std::filesystem::current_path(ec);
+  if (!ec) text += "\n\nFiles named without a folder go to:\n" + work.string();
+  m_App.Prompt().MessageBox(text.c_str(), "About ZelvoDemo",
                             IPrompt::kOk | IPrompt::kIconInformation);
 }
 

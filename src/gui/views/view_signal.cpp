@@ -1,7 +1,9 @@
 #include "views/view_signal.h"
 
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPalette>
 
 #include "messages/cdata.h"
 #include "output/pc_clock.h"
@@ -21,8 +23,15 @@ namespace {
 constexpr int kRowTextHeight = 13;
 constexpr int kLabelHeight = 12;
 
+// The desktop's window colour and its text colour (white and black on a
+// light desktop, dark and light on a dark one). The satellite colours of the
+// rows stay fixed.
 QColor WindowColour() {
-  return Qt::white;
+  return QGuiApplication::palette().color(QPalette::Base);
+}
+
+QColor InkColour() {
+  return QGuiApplication::palette().color(QPalette::Text);
 }
 
 }  // namespace
@@ -127,7 +136,7 @@ void CViewSignal::Relayout() {
   // Labels above the first row. A label may run past its box as far as the
   // next one; one that is still too wide ("-5 cycle" over narrow charts) is
   // set smaller.
-  p.setPen(Qt::black);
+  p.setPen(InkColour());
   const std::vector<views::SignalLabel> labels = views::SignalLabels(m_Layout);
   for (std::size_t i = 0; i < labels.size(); ++i) {
     const views::SignalLabel& l = labels[i];
@@ -174,7 +183,7 @@ void CViewSignal::FillEmptyChart(int i) {
   if (chart.isNull()) return;
   chart.fill(WindowColour());
   QPainter c(&chart);
-  c.setPen(QPen(Qt::black, 1));
+  c.setPen(QPen(InkColour(), 1));
   // One box per one-second cycle, neighbours sharing their border.
   for (int k = 0; k < views::kSignalCycles; ++k) c.drawRect(QRect(r.BoxX(k), 0, r.wc - 1, r.h - 2));
 }
@@ -211,13 +220,13 @@ void CViewSignal::DrawRow(int i, const views::SignalRow& row, QRect& dirty) {
   }
   p.end();
 
-  // Chart: history one cycle to the left, the newest cycle painted white,
-  // then the ten samples of this second.
+  // Chart: history one cycle to the left, the newest cycle cleared to the
+  // window colour, then the ten samples of this second.
   QImage& chart = m_Charts[static_cast<std::size_t>(i)];
   if (!r.HasChart() || chart.isNull()) return;
   ScrollImage(chart, QRect(r.wc, 1, r.w4 + 1, r.h - 3), 1 - r.wc, 0);
   QPainter c(&chart);
-  c.fillRect(QRect(r.w4 + 1, 1, r.wc - 3, r.h - 3), Qt::white);
+  c.fillRect(QRect(r.w4 + 1, 1, r.wc - 3, r.h - 3), WindowColour());
   c.setPen(QPen(colour, 1));
   int& lastY = m_LastY[static_cast<std::size_t>(i)];
   for (int n = 0; n < views::kSamplesPerCycle; ++n) {

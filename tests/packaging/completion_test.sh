@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# zelvocli's bash completion, run as bash runs it: commands, options, file
+# arguments, and the command names and keys that "zelvocli cmd --list" of
+# the zelvocli being completed prints.
+#
+#   completion_test.sh COMPLETION_FILE
+#
+# Exits 77 (skipped) when bash-completion is not installed.
+set -u
+COMPLETION="$1"
+BASH_COMPLETION=/usr/share/bash-completion/bash_completion
+if [ ! -r "$BASH_COMPLETION" ]; then
+  echo "SKIP: bash-completion is not installed"
+  exit 77
+fi
+# shellcheck disable=SC1090
+source "$BASH_COMPLETION"
+# shellcheck disable=SC1090
+source "$COMPLETION"
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+# A zelvocli whose command list has names alone, names with keys, and keys
+# continued on indented lines.
+cat >"$work/zelvocli" <<'LIST'
+#!/bin/sh
+[ "$1 $2" = "cmd --list" ] || exit 2
+cat <<'OUT'
+poll-sw
+init  x=0 y=0 z=0 clk=96250
+      week=0 tow=0 channels=12
+set-baud baud=115200 (4800..921600)
+almanac-upload file=ALMANAC.alm
+OUT
+LIST
+chmod +x "$work/zelvocli"
+mkdir "$work/files"
+touch "$work/files/capture.bin" "$work/files/track.kml" "$work/files/aid.ee" "$work/files/notes.txt"
+cd "$work/files" || exit 1
+
+failures=0
+# check "LINE" "EXPECTED WORDS": completes at the end of LINE (whose first
+# word is replaced by the fake zelvocli) and compares the sorted candidates.
+check() {
+  local line="$1" expected="$2"
+  local full="$work/zelvocli ${line#zelvocli }"
+  COMP_LINE="$full"
+  COMP_POINT=${#full}
+  read -r -a COMP_WORDS <<<"$full"
+  [[ $full == *" " ]] && COMP_WORDS+=("")
+  COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+  COMPREPLY=()
+  _zelvocli
+  local got
+  got="$(printf '%s\n' "${COMPREPLY[@]}" | sort | xargs)"
+  if [ "$got" != "$expected" ]; then
+    echo "FAIL: '$line' completes to '$got', expected '$expected'"
+    failures=$((failures + 1))
+  fi
+}
+
+check "zelvocli " "--help cmd decode ee-info ee-make help log"
+check "zelvocli ee-" "ee-info ee-make"
+check "zelvocli decode " "aid.ee capture.bin notes.txt track.kml"
+check "zelvocli log --" "--filter --hex-dump --kml"
+check "zelvocli log --kml " "track.kml"
+check "zelvocli ee-info " "aid.ee"
+check "zelvocli ee-make --day " "0 1 2 3 4 5 6"
+check "zelvocli cmd " "--list almanac-upload init poll-sw set-baud"
+check "zelvocli cmd p" "poll-sw"
+check "zelvocli cmd init " "channels= clk= tow= week= x= y= z="
+check "zelvocli cmd init x=1 w" "week="
+check "zelvocli cmd set-baud " "baud="
+check "zelvocli cmd poll-sw " ""
+check "zelvocli cmd init --" "--baud --to --wait-reply"
+check "zelvocli cmd init --baud 11" "115200"
+check "zelvocli cmd almanac-upload file=" "aid.ee capture.bin notes.txt track.kml"
+
+if [ $failures -ne 0 ]; then
+  echo "$failures completion check(s) failed"
+  exit 1
+fi
+echo "completion checks passed"
