@@ -3,11 +3,15 @@
 # arguments, and the command names and keys that "zelvocli cmd --list" of
 # the zelvocli being completed prints.
 #
-#   completion_test.sh COMPLETION_FILE
+#   completion_test.sh COMPLETION_FILE [ZELVOCLI]
+#
+# With ZELVOCLI, also completes from the real program's list, so that a
+# change of its format shows here.
 #
 # Exits 77 (skipped) when bash-completion is not installed.
 set -u
 COMPLETION="$1"
+REAL_ZELVOCLI="${2:+$(realpath "$2")}"
 BASH_COMPLETION=/usr/share/bash-completion/bash_completion
 if [ ! -r "$BASH_COMPLETION" ]; then
   echo "SKIP: bash-completion is not installed"
@@ -20,17 +24,21 @@ source "$COMPLETION"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-# A zelvocli whose command list has names alone, names with keys, and keys
-# continued on indented lines.
+# A zelvocli whose command list has names alone and names with their keys,
+# each followed by an indented description that may show KEY=VALUE text of
+# its own.
 cat >"$work/zelvocli" <<'LIST'
 #!/bin/sh
 [ "$1 $2" = "cmd --list" ] || exit 2
 cat <<'OUT'
 poll-sw
-init  x=0 y=0 z=0 clk=96250
-      week=0 tow=0 channels=12
-set-baud baud=115200 (4800..921600)
-almanac-upload file=ALMANAC.alm
+    Poll software version (MID 132)
+init x=0 y=0 z=0 clk=96250 week=0 tow=0 channels=12
+    Receiver initialisation; pc-time=1 takes the clock, portN="A,B" is not a key
+set-baud baud=115200
+    Main serial port
+almanac-upload file=(none)
+    Load an almanac file
 OUT
 LIST
 chmod +x "$work/zelvocli"
@@ -75,6 +83,22 @@ check "zelvocli cmd poll-sw " ""
 check "zelvocli cmd init --" "--baud --to --wait-reply"
 check "zelvocli cmd init --baud 11" "115200"
 check "zelvocli cmd almanac-upload file=" "aid.ee capture.bin notes.txt track.kml"
+
+# The real list: some names, and the keys of one name with their "=".
+if [ -n "$REAL_ZELVOCLI" ]; then
+  names="$(_zelvocli_cmd_names "$REAL_ZELVOCLI" | xargs)"
+  for name in init poll-version set-almanac send; do
+    [[ " $names " == *" $name "* ]] || {
+      echo "FAIL: '$name' is not among the command names of the real list: $names"
+      failures=$((failures + 1))
+    }
+  done
+  keys="$(_zelvocli_cmd_keys "$REAL_ZELVOCLI" init | xargs)"
+  [[ " $keys " == *" x= "* && " $keys " == *" reset= "* ]] || {
+    echo "FAIL: the keys of init in the real list are '$keys'"
+    failures=$((failures + 1))
+  }
+fi
 
 if [ $failures -ne 0 ]; then
   echo "$failures completion check(s) failed"
