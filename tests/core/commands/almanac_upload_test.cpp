@@ -85,6 +85,8 @@ TEST_F(UploadFiles, EphemerisWithThreeSatellitesGivesThreeMessages) {
 }
 
 TEST(AlmanacText, FormatErrorsSendNothing) {
+  static const char kGarbageBytes[] = "\x00\xff\x01,\n\n\n\n\n\x80\x81,\x82\n";
+  const std::string garbage(kGarbageBytes, sizeof kGarbageBytes - 1);
   const std::string good = kHeader + Lines(32, 14);
   ASSERT_TRUE(zelvo::AlmanacMessagesFromText(good).ok());
   const struct {
@@ -106,7 +108,7 @@ TEST(AlmanacText, FormatErrorsSendNothing) {
       {"a word below 16 bits", kHeader + Lines(1, 14).replace(0, 1, "-32769") + Lines(31, 14)},
       {"a huge number",
        kHeader + Lines(1, 14).replace(0, 1, "99999999999999999999999") + Lines(31, 14)},
-      {"binary garbage", std::string("\x00\xff\x01,\n\n\n\n\n\x80\x81,\x82\n", 16)},
+      {"binary garbage", garbage},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
