@@ -1,5 +1,12 @@
 // The almanac and ephemeris collected from the receiver's replies, and the
 // files waiting for them. One store for the whole program.
+//
+// Poll Almanac: set pendingAlmanacPath and send the poll; the source stores
+// each MID 14 reply (SV 1 clears the table) and notifies 1035 after SV 32.
+// Poll Ephemeris: set pendingEphemerisPath, ClearEphemeris(), send the poll
+// and arm the source's post countdown (4 one-second ticks), which notifies
+// 1036; the MID 15 replies are stored as they come. Either notification
+// writes the file through output/collection_file.h.
 #pragma once
 
 #include <algorithm>
