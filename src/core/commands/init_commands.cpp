@@ -1,7 +1,6 @@
 // Receiver initialisation, protocol switching and port commands.
 #include "commands/init_commands.h"
 
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -22,7 +21,6 @@ bool IsLeapYear(int year) {
 // A stored text read as an integer: leading blanks and a sign, digits up to
 // the first other character, 0 when there are none; clamped to 32 bits.
 long StoredInt(const std::string& text) {
-  errno = 0;
   long long v = std::strtoll(text.c_str(), nullptr, 10);
   if (v > INT_MAX) v = INT_MAX;
   if (v < INT_MIN) v = INT_MIN;
