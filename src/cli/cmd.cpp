@@ -220,19 +220,21 @@ int SendAll(const CliOutcome& outcome, const SendOptions& options) {
   if (held) std::fprintf(stderr, "zelvocli: held until the receiver signals OkToSend\n");
 
   // Deliver what comes back; held commands go out when OkToSend arrives.
-  // Once every message has had a reply, answers that follow an
-  // acknowledgement get a short while more.
-  auto deadline =
-      Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
-                         held && options.waitReply < 5 ? 5 : options.waitReply));
+  double seconds = std::max(options.waitReply, 0.3);
+  if (held) seconds = std::max(seconds, 5.0);
+  auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                     std::chrono::duration<double>(seconds));
   bool answered = false;
   const int expected = static_cast<int>(outcome.messages.size());
   while (Clock::now() < deadline) {
     backend.Step(table);
     if (meas->MainSource() != source) break;  // the port went away
     const bool drained = source->SerCom().HeldSize() == 0;
-    if (options.waitReply <= 0 && drained) break;
-    if (!answered && drained && printer.Replies() >= expected) {
+    // Done once everything is written (without --wait-reply) or every
+    // message has had a reply; the port then stays open a moment more for
+    // answers that follow an acknowledgement, and because closing a
+    // pseudo-terminal discards what the other end has not read yet.
+    if (!answered && drained && (options.waitReply <= 0 || printer.Replies() >= expected)) {
       answered = true;
       deadline = std::min(deadline, Clock::now() + std::chrono::milliseconds(300));
     }

@@ -105,8 +105,10 @@ TEST_P(CmdSend, CommandsReachTheReceiverAndItsAcknowledgementIsPrinted) {
   EXPECT_EQ(r.exit, 0) << r.err;
   EXPECT_NE(r.out.find("\nSW Version: "), std::string::npos) << r.out;
 
-  // An NMEA sentence goes out framed with its checksum and CR LF.
-  r = Cmd({"binary-mode", "baud=57600", "--to", port});
+  // An NMEA sentence goes out framed with its checksum and CR LF. Nothing
+  // answers it: the wait gives the receiver time to read it before the port
+  // closes.
+  r = Cmd({"binary-mode", "baud=57600", "--to", port, "--wait-reply", "2"});
   EXPECT_EQ(r.exit, 0) << r.err;
   EXPECT_EQ(r.out, "$ROVA100,0,57600,8,1,0*2A\n");
 
