@@ -25,6 +25,8 @@ int RunEeMake(int argc, char** argv);
 namespace zelvo::cli {
 int RunCmd(int argc, char** argv);
 }
+int RunNmea(int argc, char** argv);
+int RunRecord(int argc, char** argv);
 
 namespace {
 
@@ -50,6 +52,12 @@ constexpr char kUsage[] =
     "  cmd --list | cmd NAME [KEY=VALUE ...] [--to PORT [--baud N] [--wait-reply S]]\n"
     "                    Print the messages of a receiver command, or send them to\n"
     "                    a receiver and print its replies (see zelvocli cmd --help).\n"
+    "  nmea INPUT [OUTPUT]\n"
+    "                    The NMEA that the virtual serial port would carry for a\n"
+    "                    raw capture (see zelvocli nmea --help).\n"
+    "  record SOURCE OUTPUT [OPTIONS]\n"
+    "                    Record a live receiver (serial or TCP) into a text log,\n"
+    "                    optionally republishing its NMEA (see zelvocli record --help).\n"
     "  --help            Show this text.\n";
 
 // The size of an input that is a regular file, else 0.
@@ -261,6 +269,8 @@ int main(int argc, char** argv) {
   if (command == "ee-info") return RunEeInfo(argc - 2, argv + 2);
   if (command == "ee-make") return RunEeMake(argc - 2, argv + 2);
   if (command == "cmd") return zelvo::cli::RunCmd(argc - 2, argv + 2);
+  if (command == "nmea") return RunNmea(argc - 2, argv + 2);
+  if (command == "record") return RunRecord(argc - 2, argv + 2);
   std::fprintf(stderr, "zelvocli: unknown command '%s'\n\n%s", argv[1], kUsage);
   return 2;
 }

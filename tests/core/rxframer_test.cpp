@@ -383,9 +383,9 @@ TEST(RxFramerTcp, DispatchOrderNoFrameImageAndAuxOnlyRelays) {
   CRxFramer framer(store, host, CRxFramer::Variant::Tcp);
   const Bytes stream = Cat({kAckFrame, Text("$GPX*00\r\n")});
   framer.ProcessReceivedData(stream.data(), static_cast<long>(stream.size()));
-  EXPECT_EQ(host.events,
-            (std::vector<std::string>{"relay main 11/2", "msg 11 0", "side 11", "detect",
-                                      "nmeaside $GPX*00", "msg 255 0", "enddetect"}));
+  EXPECT_EQ(host.events, (std::vector<std::string>{"relay main 11/2", "vsp 11", "msg 11 0",
+                                                   "side 11", "detect", "vspout $GPX*00\r\n",
+                                                   "nmeaside $GPX*00", "msg 255 0", "enddetect"}));
   host.events.clear();
   framer.Reset(true);
   framer.ProcessReceivedData(kAckFrame.data(), static_cast<long>(kAckFrame.size()));

@@ -135,6 +135,12 @@ const Field<CRandSettings> kRandFields[] = {
     {"TimerDelay", &CRandSettings::timerDelay},
 };
 
+const Field<CNmeaServerSettings> kNmeaServerFields[] = {
+    {"Enabled", &CNmeaServerSettings::enabled},
+    {"Address", &CNmeaServerSettings::address},
+    {"Port", &CNmeaServerSettings::port},
+};
+
 const Field<CSigViewSettings> kSigViewFields[] = {
     {"GraphType", &CSigViewSettings::graphType},
     {"WheeltickOdoLow", &CSigViewSettings::wheeltickOdoLow},
@@ -224,6 +230,7 @@ ZELVO_GROUP_LOAD_SAVE(CReceiverInitSettings, kReceiverInitFields)
 ZELVO_GROUP_LOAD_SAVE(CLogSettings, kLogFields)
 ZELVO_GROUP_LOAD_SAVE(CSWSelectionSettings, kSWSelectionFields)
 ZELVO_GROUP_LOAD_SAVE(CRandSettings, kRandFields)
+ZELVO_GROUP_LOAD_SAVE(CNmeaServerSettings, kNmeaServerFields)
 ZELVO_GROUP_LOAD_SAVE(CSigViewSettings, kSigViewFields)
 ZELVO_GROUP_LOAD_SAVE(CRadarViewSettings, kRadarViewFields)
 ZELVO_GROUP_LOAD_SAVE(CMapViewSettings, kMapViewFields)

@@ -178,6 +178,20 @@ struct CRandSettings {
   bool operator==(const CRandSettings&) const = default;
 };
 
+// NmeaServer: the TCP server that offers the virtual port's NMEA stream to
+// other programs. Nothing listens unless Enabled is 1.
+struct CNmeaServerSettings {
+  static constexpr char kSection[] = "NmeaServer";
+  int enabled = 0;
+  std::string address = "127.0.0.1";
+  int port = 10110;
+
+  void Load(const CIniFile& ini);
+  bool Save(CIniFile& ini) const;
+
+  bool operator==(const CNmeaServerSettings&) const = default;
+};
+
 // VwSig: the signal view's preferences.
 struct CSigViewSettings {
   static constexpr char kSection[] = "VwSig";

@@ -222,6 +222,7 @@ void CRxFramer::DispatchBinary() {
   } else if (!m_IsAux) {
     // The TCP source builds no frame image and decodes only as a main source.
     m_Store.Decode(payload, length);
+    m_Host.UpdateVspSnapshots(m_Store);
     m_Host.OnMessage(m_Store, nullptr, 0);
     m_Host.BinarySideEffects(m_Store);
   }
@@ -239,6 +240,7 @@ void CRxFramer::DispatchNmea() {
     m_Host.NmeaSideEffects(m_Store);
     m_Host.OnMessage(m_Store, nullptr, 0);
   } else {
+    m_Host.WriteVsp(m_RxMessage.get(), length);
     m_Host.NmeaSideEffects(m_Store);
     m_Host.OnMessage(m_Store, nullptr, 0);
   }

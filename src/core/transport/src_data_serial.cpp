@@ -10,6 +10,7 @@
 #include "settings/settings.h"
 #include "transport/port_names.h"
 #include "transport/send_path.h"
+#include "vsp/nmea_output.h"
 
 namespace {
 
@@ -251,6 +252,22 @@ void CSrcDataSerial::FramerHost::DetectTargetSoftware() {
   if (doc == nullptr || !doc->StartTargetDetection() || m_Source.m_Owner == nullptr) return;
   static const std::uint8_t kPollSoftwareVersion[] = {132, 0};
   m_Source.SendData(kPollSoftwareVersion, sizeof kPollSoftwareVersion);
+}
+
+INmeaOutput* CSrcDataSerial::FramerHost::NmeaOut() const {
+  // Only the receiver's own data feeds the virtual port, never the
+  // auxiliary source's.
+  const CSrcMeas* owner = m_Source.m_Owner;
+  if (owner == nullptr || m_Source.m_Framer.m_IsAux != 0) return nullptr;
+  return owner->Services().nmea;
+}
+
+void CSrcDataSerial::FramerHost::UpdateVspSnapshots(CData& store) {
+  if (INmeaOutput* out = NmeaOut()) out->OnBinaryMessage(store);
+}
+
+void CSrcDataSerial::FramerHost::WriteVsp(const std::uint8_t* sentence, int length) {
+  if (INmeaOutput* out = NmeaOut()) out->OnSentence(sentence, length);
 }
 
 void CSrcDataSerial::FramerHost::RelayNmea(bool fromAux, const char* text, int length) {

@@ -94,11 +94,14 @@ class CSrcDataSerial : public CSrcData, public CSerialCommClient, public CTimerC
     void BinarySideEffects(CData& store) override;
     void OnMessage(CData& store, const std::uint8_t* frame, int frameLength) override;
     void DetectTargetSoftware() override;
+    void UpdateVspSnapshots(CData& store) override;
+    void WriteVsp(const std::uint8_t* sentence, int length) override;
     void RelayNmea(bool fromAux, const char* text, int length) override;
     void NmeaSideEffects(CData& store) override;
     void EndTargetDetectionRequest() override;
 
    private:
+    INmeaOutput* NmeaOut() const;
     CSrcDataSerial& m_Source;
   };
 

@@ -18,6 +18,7 @@
 class CIniFile;
 class IDocumentSink;
 class ILogSink;
+class INmeaOutput;
 class IPrompt;
 
 // Abstract source: a pause flag, a store, a name and the main source.
@@ -75,6 +76,7 @@ struct SourceServices {
   IDocumentSink* document = nullptr;
   ILogSink* log = nullptr;
   IPrompt* prompt = nullptr;
+  INmeaOutput* nmea = nullptr;  // the virtual port's feed, when there is one
 };
 
 class CSrcMeas : public CSrc {

@@ -1,0 +1,95 @@
+// zelvocli nmea: the bytes that the virtual port would carry for a recorded
+// binary capture: received sentences unchanged, and after every MID 2 the
+// sentences built from the latest MID 41 and MID 4.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "messages/cdata.h"
+#include "transport/rxframer.h"
+#include "vsp/nmea_publisher.h"
+
+int RunNmea(int argc, char** argv);
+
+namespace {
+
+constexpr char kNmeaUsage[] =
+    "Usage: zelvocli nmea INPUT [OUTPUT]\n"
+    "\n"
+    "Writes the NMEA that the virtual serial port would carry for a raw receiver\n"
+    "capture (INPUT, or - for standard input) to OUTPUT (default: standard\n"
+    "output): received sentences unchanged, and after every MID 2 the sentences\n"
+    "built from the latest MID 41 and MID 4 ($PQZVGGA, $PQZVGEO, $GPGGA, $GPGSA,\n"
+    "$GPRMC, and $GPGSV every fifth time), each ending in CR LF.\n";
+
+// The framing's virtual-port hooks, and nothing else.
+class NmeaHost : public IRxFramerHost {
+ public:
+  explicit NmeaHost(CNmeaPublisher& out) : m_Out(out) {}
+  void UpdateVspSnapshots(CData& store) override { m_Out.OnBinaryMessage(store); }
+  void WriteVsp(const std::uint8_t* sentence, int length) override {
+    m_Out.OnSentence(sentence, length);
+  }
+
+ private:
+  CNmeaPublisher& m_Out;
+};
+
+}  // namespace
+
+int RunNmea(int argc, char** argv) {
+  if (argc >= 1 && (std::string_view(argv[0]) == "--help" || std::string_view(argv[0]) == "-h")) {
+    std::fputs(kNmeaUsage, stdout);
+    return 0;
+  }
+  if (argc < 1 || argc > 2) {
+    std::fputs(kNmeaUsage, stderr);
+    return 2;
+  }
+  const bool fromStdin = std::strcmp(argv[0], "-") == 0;
+  std::FILE* in = fromStdin ? stdin : std::fopen(argv[0], "rb");
+  if (in == nullptr) {
+    std::fprintf(stderr, "zelvocli: cannot open %s: %s\n", argv[0], std::strerror(errno));
+    return 1;
+  }
+  // A file is written beside its place and renamed when complete, so that a
+  // failed run never leaves half an output.
+  const bool toStdout = argc < 2 || std::strcmp(argv[1], "-") == 0;
+  const std::string temp = toStdout ? std::string() : std::string(argv[1]) + ".part";
+  std::FILE* out = toStdout ? stdout : std::fopen(temp.c_str(), "wb");
+  if (out == nullptr) {
+    std::fprintf(stderr, "zelvocli: cannot create %s: %s\n", argv[1], std::strerror(errno));
+    if (!fromStdin) std::fclose(in);
+    return 1;
+  }
+
+  CNmeaPublisher publisher;
+  publisher.SetCopy(
+      [out](const char* data, std::size_t length) { std::fwrite(data, 1, length, out); });
+  auto store = std::make_unique<CData>();
+  NmeaHost host(publisher);
+  CRxFramer framer(*store, host);
+  static std::uint8_t buffer[1 << 16];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+    framer.ProcessReceivedData(buffer, static_cast<long>(n));
+  const bool readFailed = std::ferror(in) != 0;
+  if (!fromStdin) std::fclose(in);
+  bool writeFailed = std::fflush(out) != 0 || std::ferror(out) != 0;
+  if (!toStdout) writeFailed = std::fclose(out) != 0 || writeFailed;
+  if (!toStdout && !readFailed && !writeFailed && std::rename(temp.c_str(), argv[1]) != 0)
+    writeFailed = true;
+  if (!toStdout && (readFailed || writeFailed)) std::remove(temp.c_str());
+  if (readFailed) {
+    std::fprintf(stderr, "zelvocli: error reading %s\n", argv[0]);
+    return 1;
+  }
+  if (writeFailed) {
+    std::fprintf(stderr, "zelvocli: error writing %s\n", toStdout ? "the output" : argv[1]);
+    return 1;
+  }
+  return 0;
+}

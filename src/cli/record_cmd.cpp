@@ -1,0 +1,459 @@
+// zelvocli record: a headless live recorder for machines without a display.
+// It opens a receiver on a serial device or over TCP through the program's
+// own sources, writes the text log (and optionally the KML track and the raw
+// bytes), optionally republishes the NMEA on a virtual port and a TCP
+// server, reconnects when the receiver goes away and comes back, and ends
+// cleanly on SIGINT or SIGTERM with the log's close line written.
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "messages/cdata.h"
+#include "output/log_file.h"
+#include "platform/host.h"
+#include "platform/prompt.h"
+#include "platform/timer.h"
+#include "settings/inifile.h"
+#include "settings/settings.h"
+#include "transport/src_meas.h"
+#include "vsp/nmea_publisher.h"
+
+int RunRecord(int argc, char** argv);
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr char kRecordUsage[] =
+    "Usage: zelvocli record SOURCE OUTPUT [OPTIONS]\n"
+    "\n"
+    "Records a live receiver into the text log OUTPUT (banner, message lines, close\n"
+    "line; flushed at least every second) until SIGINT or SIGTERM (or --duration).\n"
+    "SOURCE is a serial device (/dev/ttyUSB0, ttyUSB0, COM3) or TCP:HOST:PORT with a\n"
+    "numeric address (TCP:127.0.0.1:7555). When the receiver goes away the recorder\n"
+    "keeps trying and goes on when it is back.\n"
+    "\n"
+    "Options:\n"
+    "  --baud B                 serial speed (default 57600)\n"
+    "  --kml FILE               write the KML track too\n"
+    "  --raw FILE               write every byte received to FILE\n"
+    "  --nmea-server [ADDR:]PORT\n"
+    "                           offer the NMEA stream to TCP clients (ADDR defaults\n"
+    "                           to 127.0.0.1)\n"
+    "  --vsp PATH|COMn          publish the NMEA stream on a pseudo-terminal linked\n"
+    "                           at PATH (COMn: in $XDG_RUNTIME_DIR/zelvodemo/)\n"
+    "  --duration S             stop after S seconds\n"
+    "\n"
+    "While standard error is a terminal, a status line shows the messages, the bad\n"
+    "checksums and the fix about once a second.\n";
+
+std::atomic<bool> g_Stop{false};
+
+void OnStopSignal(int) {
+  g_Stop.store(true);
+}
+
+// The timer table's backend: periods kept here, ticks delivered by the loop.
+class LoopTimers : public ITimerBackend {
+ public:
+  void StartTimer(int timerId, int periodMs) override {
+    if (timerId < 1 || timerId > CTimerTable::kSlots) return;
+    Slot& s = m_Slots[static_cast<std::size_t>(timerId - 1)];
+    s.period = std::chrono::milliseconds(std::max(periodMs, 1));
+    s.due = Clock::now() + s.period;
+    s.running = true;
+  }
+  void StopTimer(int timerId) override {
+    if (timerId < 1 || timerId > CTimerTable::kSlots) return;
+    m_Slots[static_cast<std::size_t>(timerId - 1)].running = false;
+  }
+  // Ticks every timer that is due; returns when the next one is.
+  Clock::time_point Run(CTimerTable& table) {
+    const Clock::time_point now = Clock::now();
+    for (int id = 1; id <= CTimerTable::kSlots; ++id) {
+      Slot& s = m_Slots[static_cast<std::size_t>(id - 1)];
+      if (!s.running || s.due > now) continue;
+      s.due = now + s.period;
+      table.OnTick(id);
+    }
+    Clock::time_point next = now + std::chrono::milliseconds(100);
+    for (const Slot& s : m_Slots)
+      if (s.running) next = std::min(next, s.due);
+    return next;
+  }
+
+ private:
+  struct Slot {
+    bool running = false;
+    std::chrono::milliseconds period{1000};
+    Clock::time_point due;
+  };
+  std::array<Slot, CTimerTable::kSlots> m_Slots{};
+};
+
+// Message boxes of the sources go to standard error, each text once in a
+// row. A lost or refused TCP connection asks the loop to reconnect.
+class RecordPrompt : public IPrompt {
+ public:
+  int MessageBox(const char* text, const char*, unsigned) override {
+    const std::string_view t(text);
+    if (t.find("TCP connection was closed") != std::string_view::npos ||
+        t.find("TCP unable to connect") != std::string_view::npos)
+      reconnect = true;
+    if (t != m_Last) {
+      m_Last = t;
+      std::fprintf(stderr, "%szelvocli: %s%s", statusShown ? "\n" : "", text,
+                   (!t.empty() && t.back() == '\n') ? "" : "\n");
+      statusShown = false;
+    }
+    return kIdOk;
+  }
+  bool reconnect = false;
+  bool statusShown = false;
+
+ private:
+  std::string m_Last;
+};
+
+// The document: counts the messages and keeps the fix for the status line.
+class RecordDocument : public IDocumentSink {
+ public:
+  void Notify(int code, CData* store) override {
+    if (code != kNotifyMessage || store == nullptr) return;
+    ++messages;
+    if (store->mid == 41) {
+      fix = (store->geodNav.navType & 0x7) != 0;
+      satellites = store->geodNav.svsInFix;
+      haveNav = true;
+    }
+  }
+  void UpdateViews(int, CData*) override {}
+  void ReportText(const char*) override {}
+  void SetStatusText(const char*) override {}
+  void RefreshTitle() override {}
+  void NmeaHook() override {}
+  bool NmeaMode() const override { return m_NmeaMode; }
+  void SetNmeaMode(bool on) override { m_NmeaMode = on; }
+  void OnSoftwareVersion(const char*) override {}
+  bool StartTargetDetection() override { return false; }
+  void EndTargetDetectionRequest() override {}
+
+  std::uint64_t messages = 0;
+  bool fix = false;
+  bool haveNav = false;
+  int satellites = 0;
+
+ private:
+  bool m_NmeaMode = false;
+};
+
+// The log as the sources see it: the text log, the raw copy, and the count
+// of frames with a bad checksum.
+class RecordLog : public ILogSink {
+ public:
+  RecordLog(CLogFile& log, std::FILE* raw) : m_Log(log), m_Raw(raw) {}
+  void WriteMessage(const CData& message, const std::uint8_t* frame, int frameLength) override {
+    m_Log.WriteMessage(message, frame, frameLength);
+  }
+  void WriteTx(const std::uint8_t* bytes, int length, bool aux) override {
+    m_Log.WriteTx(bytes, length, aux);
+  }
+  bool WriteLine(const char* text) override {
+    if (text != nullptr && std::strstr(text, "bad chksum") != nullptr) ++badChecksums;
+    return m_Log.WriteLine(text);
+  }
+  void WriteRawData(const std::uint8_t* bytes, int length) override {
+    if (m_Raw != nullptr && bytes != nullptr && length > 0)
+      if (std::fwrite(bytes, 1, static_cast<std::size_t>(length), m_Raw) !=
+          static_cast<std::size_t>(length))
+        rawFailed = true;
+    m_Log.WriteRawData(bytes, length);
+  }
+  bool LogMainToAux() const override { return m_Log.LogMainToAux(); }
+  bool LogAuxToMain() const override { return m_Log.LogAuxToMain(); }
+
+  std::uint64_t badChecksums = 0;
+  bool rawFailed = false;
+
+ private:
+  CLogFile& m_Log;
+  std::FILE* m_Raw;
+};
+
+struct Options {
+  std::string source;
+  std::string output;
+  std::string baud = "57600";
+  std::string kml;
+  std::string raw;
+  std::string serverAddress = "127.0.0.1";
+  int serverPort = -1;
+  std::string vsp;
+  double duration = 0;  // 0: until a signal
+};
+
+int UsageError(const char* problem, const char* arg = nullptr) {
+  std::fprintf(stderr, "zelvocli: ");
+  std::fprintf(stderr, problem, arg);
+  std::fprintf(stderr, "\n\n%s", kRecordUsage);
+  return 2;
+}
+
+bool ParsePort(const std::string& text, int& port) {
+  char* end = nullptr;
+  const long v = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || v < 0 || v > 65535) return false;
+  port = static_cast<int>(v);
+  return true;
+}
+
+int ParseOptions(int argc, char** argv, Options& o) {
+  std::vector<std::string> positional;
+  for (int i = 0; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (a == "--baud" && hasValue) {
+      o.baud = argv[++i];
+    } else if (a == "--kml" && hasValue) {
+      o.kml = argv[++i];
+    } else if (a == "--raw" && hasValue) {
+      o.raw = argv[++i];
+    } else if (a == "--vsp" && hasValue) {
+      o.vsp = argv[++i];
+    } else if (a == "--nmea-server" && hasValue) {
+      const std::string v = argv[++i];
+      const std::size_t colon = v.rfind(':');
+      if (colon != std::string::npos) o.serverAddress = v.substr(0, colon);
+      if (!ParsePort(colon == std::string::npos ? v : v.substr(colon + 1), o.serverPort))
+        return UsageError("bad --nmea-server '%s' (use [ADDR:]PORT)", argv[i]);
+    } else if (a == "--duration" && hasValue) {
+      char* end = nullptr;
+      o.duration = std::strtod(argv[++i], &end);
+      if (*end != '\0' || !(o.duration > 0)) return UsageError("bad --duration '%s'", argv[i]);
+    } else if (!a.empty() && a[0] == '-') {
+      return UsageError("unknown or incomplete option '%s'", argv[i]);
+    } else {
+      positional.emplace_back(a);
+    }
+  }
+  if (positional.size() != 2) return UsageError("record needs SOURCE and OUTPUT");
+  o.source = positional[0];
+  o.output = positional[1];
+  return 0;
+}
+
+bool CreateEmpty(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  return f != nullptr && std::fclose(f) == 0;
+}
+
+// A settings file of the recorder's own (the sources read their section
+// from a settings file), removed at the end.
+class TempSettings {
+ public:
+  TempSettings() {
+    char dir[] = "/tmp/zelvocli-record-XXXXXX";
+    if (::mkdtemp(dir) != nullptr) m_Dir = dir;
+  }
+  ~TempSettings() {
+    if (m_Dir.empty()) return;
+    std::remove(Path().c_str());
+    ::rmdir(m_Dir.c_str());
+  }
+  bool Ok() const { return !m_Dir.empty(); }
+  std::string Path() const { return m_Dir + "/zelvodemo.ini"; }
+
+ private:
+  std::string m_Dir;
+};
+
+}  // namespace
+
+int RunRecord(int argc, char** argv) {
+  if (argc >= 1 && (std::string_view(argv[0]) == "--help" || std::string_view(argv[0]) == "-h")) {
+    std::fputs(kRecordUsage, stdout);
+    return 0;
+  }
+  Options o;
+  if (const int bad = ParseOptions(argc, argv, o); bad != 0) return bad;
+
+  TempSettings temp;
+  if (!temp.Ok()) {
+    std::fprintf(stderr, "zelvocli: cannot create a temporary folder: %s\n", std::strerror(errno));
+    return 1;
+  }
+  CIniFile ini(temp.Path());
+  zelvo::CDataSrcSettings ds;
+  ds.src = 0;
+  ds.serPort = o.source;
+  ds.serBaud = o.baud;
+  if (!ds.Save(ini)) {
+    std::fprintf(stderr, "zelvocli: cannot write %s\n", temp.Path().c_str());
+    return 1;
+  }
+
+  zelvo::CLogSettings logSettings;
+  logSettings.file = o.output;
+  logSettings.msgs.assign(256, '1');
+  if (!o.kml.empty()) {
+    logSettings.kmlOption = 1;
+    logSettings.kmlPath = o.kml;
+  }
+  for (const std::string* path : {&o.output, &o.kml}) {
+    if (!path->empty() && !CreateEmpty(*path)) {
+      std::fprintf(stderr, "zelvocli: cannot create %s: %s\n", path->c_str(), std::strerror(errno));
+      return 1;
+    }
+  }
+  std::FILE* raw = nullptr;
+  if (!o.raw.empty() && (raw = std::fopen(o.raw.c_str(), "wb")) == nullptr) {
+    std::fprintf(stderr, "zelvocli: cannot create %s: %s\n", o.raw.c_str(), std::strerror(errno));
+    return 1;
+  }
+
+  CNmeaPublisher nmea;
+  std::string error;
+  if (!o.vsp.empty()) {
+    const std::string link = CVirtualPort::LinkPathFor(o.vsp);
+    if (link.empty() || !nmea.Port().Open(link, &error)) {
+      std::fprintf(stderr, "zelvocli: cannot create the virtual port %s: %s\n", o.vsp.c_str(),
+                   link.empty() ? "use COM1 to COM19 or an absolute path" : error.c_str());
+      if (raw != nullptr) std::fclose(raw);
+      return 1;
+    }
+    std::fprintf(stderr, "zelvocli: NMEA on %s (%s)\n", link.c_str(),
+                 nmea.Port().SlavePath().c_str());
+  }
+  if (o.serverPort >= 0) {
+    if (!nmea.Server().Listen(o.serverAddress, o.serverPort, &error)) {
+      std::fprintf(stderr, "zelvocli: %s\n", error.c_str());
+      if (raw != nullptr) std::fclose(raw);
+      return 1;
+    }
+    std::fprintf(stderr, "zelvocli: NMEA server on %s:%d\n", o.serverAddress.c_str(),
+                 nmea.Server().Port());
+  }
+
+  RecordPrompt prompt;
+  RecordDocument document;
+  CLogFile log;
+  log.SetServices(nullptr, nullptr, &prompt);
+  if (!log.Open(logSettings)) {
+    std::fprintf(stderr, "zelvocli: cannot open the log %s\n", o.output.c_str());
+    if (raw != nullptr) std::fclose(raw);
+    return 1;
+  }
+  RecordLog logSink(log, raw);
+
+  bool open = false;
+  LoopTimers backend;
+  CTimerTable timers(backend, [&open] { return open; });
+  CTimerTable* previousTable = CTimerTable::Current();
+  CTimerTable::SetCurrent(&timers);
+
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  struct sigaction oldInt {
+  }, oldTerm{};
+  sigaction(SIGINT, &action, &oldInt);
+  sigaction(SIGTERM, &action, &oldTerm);
+
+  {
+    CSrcMeas meas(SourceServices{&ini, &document, &logSink, &prompt, &nmea});
+    const bool terminal = ::isatty(2) != 0;
+    const Clock::time_point start = Clock::now();
+    Clock::time_point nextAttempt = start;
+    Clock::time_point nextSecond = start + std::chrono::seconds(1);
+    bool everOpen = false;
+
+    while (!g_Stop.load()) {
+      Clock::time_point now = Clock::now();
+      if (o.duration > 0 && now - start >= std::chrono::duration<double>(o.duration)) break;
+      if (!open && now >= nextAttempt) {
+        prompt.reconnect = false;
+        open = meas.Open() != 0 && !prompt.reconnect;
+        if (!open) {
+          meas.Close();
+          nextAttempt = now + std::chrono::seconds(1);
+        } else if (everOpen) {
+          log.WriteLine("ZelvoDemo::Receiver connection restored\n");
+          std::fprintf(stderr, "%szelvocli: connected to %s again\n",
+                       prompt.statusShown ? "\n" : "", o.source.c_str());
+          prompt.statusShown = false;
+        }
+        everOpen = everOpen || open;
+      }
+      Clock::time_point next = backend.Run(timers);
+      if (open && prompt.reconnect) {
+        // The receiver went away: closed now, tried again in a second.
+        log.WriteLine("ZelvoDemo::Receiver connection lost; reconnecting\n");
+        meas.Close();
+        open = false;
+        prompt.reconnect = false;
+        nextAttempt = Clock::now() + std::chrono::seconds(1);
+      }
+      now = Clock::now();
+      if (now >= nextSecond) {
+        nextSecond = now + std::chrono::seconds(1);
+        log.Flush();
+        if (raw != nullptr) std::fflush(raw);
+        nmea.Poll();
+        if (terminal) {
+          char fixText[32];
+          if (!document.haveNav)
+            std::snprintf(fixText, sizeof fixText, "no position yet");
+          else if (document.fix)
+            std::snprintf(fixText, sizeof fixText, "fix, %d SVs", document.satellites);
+          else
+            std::snprintf(fixText, sizeof fixText, "no fix");
+          std::fprintf(stderr, "\r%s: %llu messages, %llu bad checksums, %s%s%s\033[K",
+                       open ? "recording" : "waiting for the receiver",
+                       static_cast<unsigned long long>(document.messages),
+                       static_cast<unsigned long long>(logSink.badChecksums), fixText,
+                       nmea.StatusText().empty() ? "" : "; ", nmea.StatusText().c_str());
+          prompt.statusShown = true;
+        }
+      }
+      if (!open) next = std::min(next, nextAttempt);
+      next = std::min(next, nextSecond);
+      const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now());
+      if (wait.count() > 0)
+        ::poll(nullptr, 0, static_cast<int>(std::min<long long>(wait.count(), 100)));
+    }
+    if (prompt.statusShown) std::fputc('\n', stderr);
+    open = false;
+    meas.Close();
+  }
+  CTimerTable::SetCurrent(previousTable);
+  sigaction(SIGINT, &oldInt, nullptr);
+  sigaction(SIGTERM, &oldTerm, nullptr);
+
+  const bool logged = log.IsOpen();
+  log.Close();
+  nmea.Server().Close();
+  nmea.Port().Close();
+  bool rawOk = !logSink.rawFailed;
+  if (raw != nullptr) rawOk = std::fclose(raw) == 0 && rawOk;
+  if (!logged) {
+    std::fprintf(stderr, "zelvocli: writing %s failed\n", o.output.c_str());
+    return 1;
+  }
+  if (!rawOk) {
+    std::fprintf(stderr, "zelvocli: writing %s failed\n", o.raw.c_str());
+    return 1;
+  }
+  return 0;
+}
