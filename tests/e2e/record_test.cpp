@@ -1,0 +1,278 @@
+// zelvocli record against the simulated receiver over TCP, both as real
+// processes: the log follows the receiver's epochs, the recorder outlives
+// the receiver being killed and started again, the NMEA it republishes on
+// its virtual port and to two TCP clients is the same, and SIGTERM ends it
+// with exit code 0 and the log's close line.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/settings/temp_dir.h"
+#include "core/vsp/nmea_check.h"
+
+extern char** environ;
+
+namespace zelvo::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A program running with its output going to files.
+class Process {
+ public:
+  Process(const std::string& exe, const std::vector<std::string>& args, const std::string& out,
+          const std::string& err)
+      : m_Out(out), m_Err(err) {
+    std::vector<std::string> copy = args;
+    std::vector<char*> argv{const_cast<char*>(exe.c_str())};
+    for (std::string& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (posix_spawn(&m_Pid, exe.c_str(), &actions, nullptr, argv.data(), environ) != 0) m_Pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~Process() {
+    if (m_Pid > 0) {
+      ::kill(m_Pid, SIGKILL);
+      ::waitpid(m_Pid, nullptr, 0);
+    }
+  }
+  bool Started() const { return m_Pid > 0; }
+  void Signal(int sig) const {
+    if (m_Pid > 0) ::kill(m_Pid, sig);
+  }
+  // The exit code; -1 when it died of a signal or has not ended in time.
+  int Wait(double seconds) {
+    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    while (m_Pid > 0) {
+      int status = 0;
+      if (::waitpid(m_Pid, &status, WNOHANG) == m_Pid) {
+        m_Pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      if (Clock::now() > end) return -1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return -1;
+  }
+  std::string Err() const { return ReadFile(m_Err); }
+
+ private:
+  std::string m_Out, m_Err;
+  pid_t m_Pid = -1;
+};
+
+int FreePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  ::close(fd);
+  return ntohs(a.sin_port);
+}
+
+int ConnectTo(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<std::uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool WaitFor(const std::function<bool()>& done, double seconds) {
+  const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+  while (!done()) {
+    if (Clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+// Reads what each descriptor has, for as long as more() says.
+void ReadAll(const std::vector<int>& fds, std::vector<std::string>& texts,
+             const std::function<bool()>& more) {
+  while (more()) {
+    std::vector<pollfd> p;
+    for (int fd : fds) p.push_back(pollfd{fd, POLLIN, 0});
+    if (::poll(p.data(), p.size(), 100) <= 0) continue;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+      if ((p[i].revents & POLLIN) == 0) continue;
+      char buf[4096];
+      const ssize_t n = ::read(fds[i], buf, sizeof buf);
+      if (n > 0) texts[i].append(buf, static_cast<std::size_t>(n));
+    }
+  }
+}
+
+int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// Lines of the log that begin with "MID,".
+std::vector<std::vector<std::string>> MessageLines(const std::string& log, const std::string& mid) {
+  std::vector<std::vector<std::string>> out;
+  std::istringstream in(log);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(mid + ",", 0) != 0) continue;
+    out.push_back(Fields(line));
+  }
+  return out;
+}
+
+// The sentences from the first epoch that every stream saw in full on.
+std::vector<std::vector<std::string>> CommonSentences(const std::vector<std::string>& streams) {
+  std::vector<std::vector<std::string>> all;
+  std::string start;  // the latest first epoch time among the streams
+  for (const std::string& s : streams) {
+    all.push_back(SplitSentences(s));
+    for (const std::string& line : all.back())
+      if (line.rfind("$PQZVGGA,", 0) == 0) {
+        start = std::max(start, Fields(line)[1]);
+        break;
+      }
+  }
+  std::size_t common = SIZE_MAX;
+  for (std::vector<std::string>& v : all) {
+    std::size_t i = 0;
+    while (i < v.size() && !(v[i].rfind("$PQZVGGA,", 0) == 0 && Fields(v[i])[1] >= start)) ++i;
+    v.erase(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(i));
+    common = std::min(common, v.size());
+  }
+  for (std::vector<std::string>& v : all) v.resize(common);
+  return all;
+}
+
+TEST(RecordCommand, SurvivesReceiverRestartRepublishesNmeaAndClosesOnSigterm) {
+  TempDir dir;
+  ASSERT_TRUE(dir.Ok());
+  const int simPort = FreePort();
+  const int nmeaPort = FreePort();
+  const std::string log = dir.File("field.gps");
+  const std::string link = dir.File("COM5");
+  const std::vector<std::string> simArgs = {"--tcp", std::to_string(simPort)};
+  auto sim = std::make_unique<Process>(ZELVOSIM_EXECUTABLE, simArgs, dir.File("sim.out"),
+                                       dir.File("sim.err"));
+  ASSERT_TRUE(sim->Started());
+  Process rec(
+      ZELVOCLI_EXECUTABLE,
+      {"record", "TCP:127.0.0.1:" + std::to_string(simPort), log, "--nmea-server",
+       "127.0.0.1:" + std::to_string(nmeaPort), "--vsp", link, "--raw", dir.File("raw.bin")},
+      dir.File("rec.out"), dir.File("rec.err"));
+  ASSERT_TRUE(rec.Started());
+
+  // Readers: the virtual port and two TCP clients.
+  ASSERT_TRUE(WaitFor([&] { return ::access(link.c_str(), F_OK) == 0; }, 30)) << rec.Err();
+  const int port = ::open(link.c_str(), O_RDONLY | O_NOCTTY);
+  ASSERT_GE(port, 0);
+  termios tio{};
+  ASSERT_EQ(::tcgetattr(port, &tio), 0);
+  int a = -1, b = -1;
+  ASSERT_TRUE(WaitFor([&] { return (a = ConnectTo(nmeaPort)) >= 0; }, 30)) << rec.Err();
+  b = ConnectTo(nmeaPort);
+  ASSERT_GE(b, 0);
+
+  std::vector<std::string> streams(3);
+  ReadAll({port, a, b}, streams, [&] {
+    return Count(streams[0], "$GPRMC") < 6 || Count(streams[1], "$GPRMC") < 6 ||
+           Count(streams[2], "$GPRMC") < 6;
+  });
+  const std::vector<std::vector<std::string>> common = CommonSentences(streams);
+  ASSERT_GE(common[0].size(), 15u) << streams[0] << "\n--\n" << streams[1];
+  EXPECT_EQ(common[0], common[1]);
+  EXPECT_EQ(common[0], common[2]);
+  for (const std::string& s : streams) EXPECT_EQ(FirstBadSentence(SplitSentences(s)), "");
+
+  // The receiver dies and comes back on the same port.
+  sim->Signal(SIGKILL);
+  sim->Wait(10);
+  ASSERT_TRUE(
+      WaitFor([&] { return ReadFile(log).find("connection lost") != std::string::npos; }, 30))
+      << rec.Err();
+  const std::size_t before = MessageLines(ReadFile(log), "41").size();
+  sim = std::make_unique<Process>(ZELVOSIM_EXECUTABLE, simArgs, dir.File("sim.out"),
+                                  dir.File("sim.err"));
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        const std::string text = ReadFile(log);
+        const std::size_t restored = text.find("connection restored");
+        return restored != std::string::npos &&
+               MessageLines(text.substr(restored), "41").size() >= 3;
+      },
+      60))
+      << rec.Err();
+  // NMEA flows again to the readers that stayed.
+  const std::size_t rmcBefore = static_cast<std::size_t>(Count(streams[1], "$GPRMC"));
+  ReadAll({port, a, b}, streams,
+          [&] { return static_cast<std::size_t>(Count(streams[1], "$GPRMC")) < rmcBefore + 2; });
+
+  rec.Signal(SIGTERM);
+  EXPECT_EQ(rec.Wait(30), 0) << rec.Err();
+  ::close(port);
+  ::close(a);
+  ::close(b);
+  EXPECT_NE(::access(link.c_str(), F_OK), 0) << "the link is removed at the end";
+
+  const std::string text = ReadFile(log);
+  EXPECT_EQ(text.rfind("ZelvoDemo Version ", 0), 0u) << "banner first";
+  std::size_t lastLine = text.find_last_not_of("\r\n");
+  ASSERT_NE(lastLine, std::string::npos);
+  lastLine = text.rfind('\n', lastLine);
+  EXPECT_EQ(text.compare(lastLine + 1, 16, "Log file closed "), 0) << text.substr(lastLine + 1);
+
+  // Every epoch of the receiver is logged whole: a geodetic line and a
+  // navigation line for the same second, the seconds rising throughout.
+  const auto geod = MessageLines(text, "41");
+  const auto nav = MessageLines(text, "2");
+  EXPECT_GE(geod.size(), before + 3);
+  std::set<long> geodSeconds, navSeconds;
+  long last = -1;
+  for (const auto& f : geod) {
+    ASSERT_GE(f.size(), 5u);
+    const long second = std::stol(f[4]) / 1000;
+    EXPECT_GT(second, last);
+    last = second;
+    geodSeconds.insert(second);
+  }
+  for (const auto& f : nav) {
+    ASSERT_GE(f.size(), 12u);
+    navSeconds.insert(std::stol(f[11]) / 100);
+  }
+  for (long s : geodSeconds) EXPECT_TRUE(navSeconds.count(s) == 1) << "no MID 2 for second " << s;
+  EXPECT_EQ(Count(text, "bad chksum"), 0);
+}
+
+}  // namespace
+}  // namespace zelvo::test
