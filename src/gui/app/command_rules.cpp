@@ -24,6 +24,7 @@ bool CommandEnabled(int id, const CommandState& s) {
     case cmd::kDataSource:
     case cmd::kGpsTimeToPcTime:
     case cmd::kPreferences:
+    case cmd::kSetupStr4500:
     case cmd::kAbout:
     case cmd::kExit:
     case cmd::kOpenDataSource:

@@ -1,5 +1,8 @@
 #include "app/feed_doc.h"
 
+#include <QLabel>
+#include <QStatusBar>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -12,9 +15,15 @@
 
 namespace zelvo::gui {
 
+CNmeaPublisher& ProgramNmeaOutput() {
+  static CNmeaPublisher publisher;
+  return publisher;
+}
+
 CFeedDoc::CFeedDoc(CMainFrame& frame, SourceServices services, const CSrcMeas::Factory& factory)
     : m_Frame(frame), m_Services(services) {
   m_Services.document = this;
+  m_Services.nmea = &ProgramNmeaOutput();
   m_Src = std::make_unique<CSrcMeas>(m_Services);
   if (factory) m_Src->SetFactory(factory);
 }
@@ -23,6 +32,7 @@ CFeedDoc::~CFeedDoc() {
   m_Closing = true;
   CloseSource();
   for (CView* v : m_Views) v->DetachDocument();
+  delete m_NmeaTimer;
 }
 
 void CFeedDoc::AddView(CView* view) {
@@ -47,12 +57,7 @@ void CFeedDoc::UpdateAllViews(int hint, CData* store) {
 bool CFeedDoc::OpenSource() {
   CDataSrcSettings ds;
   if (m_Services.ini != nullptr) ds.Load(*m_Services.ini);
-  if (ds.createVsp != 0) {
-    // This build has no virtual serial port yet: none can result.
-    if (m_Services.prompt != nullptr)
-      m_Services.prompt->MessageBox("Creation of virtual port failed.", kAppCaption,
-                                    IPrompt::kOk | IPrompt::kIconWarning);
-  }
+  OpenNmeaOutput(ds);
   UpdateAllViews(kHintSourceOpened, nullptr);
   m_Open = true;
   if (!m_Src->Open()) {
@@ -66,6 +71,72 @@ void CFeedDoc::CloseSource() {
   if (!m_Open) return;
   m_Open = false;
   m_Src->Close();
+  CloseNmeaOutput();
+}
+
+void CFeedDoc::OpenNmeaOutput(const CDataSrcSettings& ds) {
+  CNmeaPublisher& nmea = ProgramNmeaOutput();
+  if (ds.createVsp != 0) {
+    // "COMn" (1..19) or a path names the link of the pseudo-terminal.
+    const std::string link = CVirtualPort::LinkPathFor(ds.vspPort);
+    std::string error;
+    if (link.empty() || !nmea.Port().Open(link, &error)) {
+      if (m_Services.log != nullptr) {
+        const std::string line = "ZelvoDemo::Virtual port " + ds.vspPort + ": " +
+                                 (link.empty() ? "use COM1 to COM19 or a path" : error) + "\n";
+        m_Services.log->WriteLine(line.c_str());
+      }
+      if (m_Services.prompt != nullptr)
+        m_Services.prompt->MessageBox("Creation of virtual port failed.", kAppCaption,
+                                      IPrompt::kOk | IPrompt::kIconWarning);
+    }
+  }
+  CNmeaServerSettings server;
+  if (m_Services.ini != nullptr) server.Load(*m_Services.ini);
+  if (server.enabled != 0) {
+    std::string error;
+    if (!nmea.Server().Listen(server.address, server.port, &error) &&
+        m_Services.prompt != nullptr) {
+      const std::string text = "The NMEA TCP server could not start:\n" + error;
+      m_Services.prompt->MessageBox(text.c_str(), kAppCaption,
+                                    IPrompt::kOk | IPrompt::kIconWarning);
+    }
+  }
+  if (nmea.Port().IsOpen() || nmea.Server().IsListening()) {
+    if (m_NmeaTimer == nullptr) {
+      m_NmeaTimer = new QTimer;
+      QObject::connect(m_NmeaTimer, &QTimer::timeout, [this] {
+        ProgramNmeaOutput().Poll();
+        ShowNmeaStatus();
+      });
+    }
+    m_NmeaTimer->start(1000);
+  }
+  ShowNmeaStatus();
+}
+
+void CFeedDoc::CloseNmeaOutput() {
+  if (m_NmeaTimer != nullptr) m_NmeaTimer->stop();
+  CNmeaPublisher& nmea = ProgramNmeaOutput();
+  nmea.Port().Close();
+  nmea.Server().Close();
+  ShowNmeaStatus();
+}
+
+void CFeedDoc::ShowNmeaStatus() {
+  // A pane of its own at the right of the status bar, shown while there is
+  // something to show.
+  QStatusBar* bar = m_Frame.statusBar();
+  auto* pane = bar->findChild<QLabel*>(QStringLiteral("nmeaPane"));
+  const QString text = QString::fromStdString(ProgramNmeaOutput().StatusText());
+  if (pane == nullptr) {
+    if (text.isEmpty()) return;
+    pane = new QLabel(bar);
+    pane->setObjectName(QStringLiteral("nmeaPane"));
+    bar->addPermanentWidget(pane);
+  }
+  pane->setText(text);
+  pane->setVisible(!text.isEmpty());
 }
 
 void CFeedDoc::SetPause(bool pause) {

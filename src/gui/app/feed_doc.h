@@ -10,8 +10,16 @@
 
 #include "platform/host.h"
 #include "transport/src_meas.h"
+#include "vsp/nmea_publisher.h"
+
+class QLabel;
+class QTimer;
 
 namespace zelvo::gui {
+
+// The program's NMEA output to other programs (virtual port and TCP
+// server). Its snapshots and epoch counter last for the whole run.
+CNmeaPublisher& ProgramNmeaOutput();
 
 class CMainFrame;
 class CView;
@@ -66,8 +74,14 @@ class CFeedDoc : public IDocumentSink {
   std::unique_ptr<CSrcMeas> m_Src;
   std::unique_ptr<CData> m_TextStore;  // program texts shown as MID 255
   std::vector<CView*> m_Views;
+  // The virtual port and the NMEA server live while the source is open.
+  void OpenNmeaOutput(const CDataSrcSettings& ds);
+  void CloseNmeaOutput();
+  void ShowNmeaStatus();
+
   bool m_Open = false;
   bool m_Closing = false;
+  QTimer* m_NmeaTimer = nullptr;  // accepts clients, refreshes the status pane
 };
 
 }  // namespace zelvo::gui

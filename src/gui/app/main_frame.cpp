@@ -22,6 +22,7 @@
 #include "dialogs/dlg_enter_text.h"
 #include "dialogs/dlg_log_settings.h"
 #include "dialogs/dlg_preferences.h"
+#include "dialogs/dlg_str_sim.h"
 #include "dialogs/dlg_target_sw.h"
 #include "messages/cdata.h"
 #include "output/log_file.h"
@@ -459,6 +460,11 @@ void CMainFrame::OnCommand(int id) {
     case cmd::kPreferences:
       ShowPreferences();
       break;
+    case cmd::kSetupStr4500: {
+      CZelvoSTRSim dlg(m_App.Prompt(), this);
+      dlg.exec();
+      break;
+    }
     case cmd::kAbout:
       ShowAbout();
       break;

@@ -21,6 +21,7 @@
 #include "platform/prompt.h"
 #include "settings/inifile.h"
 #include "settings/settings.h"
+#include "vsp/virtual_port.h"
 
 namespace zelvo::gui {
 
@@ -174,6 +175,10 @@ CDlgDSS::CDlgDSS(CIniFile& ini, IPrompt& prompt, const PortEnumerator& ports, QW
   gv->addWidget(m_VspPort, 1, 1);
   gv->addWidget(new QLabel(QStringLiteral("Protocol:"), this), 2, 0);
   gv->addWidget(m_Protocol, 2, 1);
+  m_VspLink = new QLabel(this);
+  m_VspLink->setObjectName(QStringLiteral("vspLink"));
+  m_VspLink->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  gv->addWidget(m_VspLink, 3, 0, 1, 2);
 
   auto* row = new QHBoxLayout;
   row->addWidget(aux);
@@ -199,6 +204,7 @@ CDlgDSS::CDlgDSS(CIniFile& ini, IPrompt& prompt, const PortEnumerator& ports, QW
   connect(m_Kind, &QButtonGroup::idClicked, this, [this](int) { ApplyEnableRules(); });
   connect(m_UseAux, &QCheckBox::clicked, this, [this] { ApplyEnableRules(); });
   connect(m_CreateVsp, &QCheckBox::clicked, this, [this] { ApplyEnableRules(); });
+  connect(m_VspPort, &QComboBox::currentTextChanged, this, [this] { ApplyEnableRules(); });
   connect(m_Browse, &QPushButton::clicked, this, &CDlgDSS::Browse);
 }
 
@@ -277,6 +283,11 @@ void CDlgDSS::ApplyEnableRules() {
   m_AuxBaud->setEnabled(m_UseAux->isChecked());
   m_VspPort->setEnabled(m_CreateVsp->isChecked());
   m_Protocol->setEnabled(false);
+  // The port is a pseudo-terminal behind a link of a fixed name.
+  const std::string link = CVirtualPort::LinkPathFor(TextOf(m_VspPort));
+  m_VspLink->setText(
+      link.empty() ? QString() : QStringLiteral("Opened as %1").arg(QString::fromStdString(link)));
+  m_VspLink->setEnabled(m_CreateVsp->isChecked());
 }
 
 void CDlgDSS::Browse() {

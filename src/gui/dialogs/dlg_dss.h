@@ -93,6 +93,7 @@ class CDlgDSS : public QDialog {
   QComboBox* m_AuxBaud;
   QCheckBox* m_CreateVsp;
   QComboBox* m_VspPort;
+  QLabel* m_VspLink;  // where other programs open the virtual port
   QComboBox* m_Protocol;
 };
 

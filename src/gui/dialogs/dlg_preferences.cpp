@@ -1,6 +1,9 @@
 #include "dialogs/dlg_preferences.h"
 
+#include <arpa/inet.h>
+
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -57,6 +60,7 @@ CDlgPreferences::CDlgPreferences(CIniFile& ini, IPrompt& prompt, QWidget* parent
   m_Rad.Load(ini);
   m_Map.Load(ini);
   m_Rand.Load(ini);
+  m_Nmea.Load(ini);
   CDataSrcSettings ds;
   ds.Load(ini);
   m_ShowTimer = ds.src == 1 && ds.fileType == "Binary";
@@ -87,6 +91,30 @@ CDlgPreferences::CDlgPreferences(CIniFile& ini, IPrompt& prompt, QWidget* parent
   m_TimerDelay->setVisible(m_ShowTimer);
   ms->setVisible(m_ShowTimer);
 
+  // The NMEA that the virtual port carries, offered to TCP clients while a
+  // data source is open.
+  auto* nmea = new QGroupBox(QStringLiteral("NMEA TCP Server"), this);
+  auto* nmeaGrid = new QGridLayout(nmea);
+  m_NmeaEnabled = new QCheckBox(QStringLiteral("Offer the NMEA output to TCP clients"), nmea);
+  m_NmeaEnabled->setObjectName(QStringLiteral("nmeaEnabled"));
+  m_NmeaEnabled->setChecked(m_Nmea.enabled != 0);
+  m_NmeaAddress = new QLineEdit(QString::fromStdString(m_Nmea.address), nmea);
+  m_NmeaAddress->setObjectName(QStringLiteral("nmeaAddress"));
+  m_NmeaPort = new QLineEdit(QString::number(m_Nmea.port), nmea);
+  m_NmeaPort->setObjectName(QStringLiteral("nmeaPort"));
+  m_NmeaPort->setMaximumWidth(m_NmeaPort->fontMetrics().horizontalAdvance(QStringLiteral("0")) * 8);
+  nmeaGrid->addWidget(m_NmeaEnabled, 0, 0, 1, 4);
+  nmeaGrid->addWidget(new QLabel(QStringLiteral("Address:"), nmea), 1, 0);
+  nmeaGrid->addWidget(m_NmeaAddress, 1, 1);
+  nmeaGrid->addWidget(new QLabel(QStringLiteral("Port:"), nmea), 1, 2);
+  nmeaGrid->addWidget(m_NmeaPort, 1, 3);
+  const auto enableNmea = [this] {
+    m_NmeaAddress->setEnabled(m_NmeaEnabled->isChecked());
+    m_NmeaPort->setEnabled(m_NmeaEnabled->isChecked());
+  };
+  connect(m_NmeaEnabled, &QCheckBox::toggled, this, enableNmea);
+  enableNmea();
+
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this);
   connect(buttons, &QDialogButtonBox::accepted, this, &CDlgPreferences::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &CDlgPreferences::reject);
@@ -98,6 +126,7 @@ CDlgPreferences::CDlgPreferences(CIniFile& ini, IPrompt& prompt, QWidget* parent
   layout->addLayout(top);
   layout->addWidget(map);
   layout->addLayout(timerRow);
+  layout->addWidget(nmea);
   layout->addWidget(buttons);
   setMinimumSize(279, 210);
 }
@@ -136,6 +165,29 @@ void CDlgPreferences::accept() {
       return;
     }
   }
+  // The server's address and port are checked while it is switched on.
+  CNmeaServerSettings nmea = m_Nmea;
+  nmea.enabled = m_NmeaEnabled->isChecked() ? 1 : 0;
+  if (nmea.enabled != 0) {
+    const std::string address = m_NmeaAddress->text().trimmed().toStdString();
+    unsigned char binary[16];
+    if (inet_pton(AF_INET, address.c_str(), binary) != 1 &&
+        inet_pton(AF_INET6, address.c_str(), binary) != 1) {
+      m_Prompt.MessageBox("Please enter a numeric IP address, such as 127.0.0.1.", "ZelvoDemo",
+                          IPrompt::kOk | IPrompt::kIconWarning);
+      m_NmeaAddress->setFocus();
+      return;
+    }
+    int port = 0;
+    if (!ParseInt(m_NmeaPort->text(), port) || port < 1 || port > 65535) {
+      m_Prompt.MessageBox("Please enter an integer between 1 and 65535.", "ZelvoDemo",
+                          IPrompt::kOk | IPrompt::kIconWarning);
+      m_NmeaPort->setFocus();
+      return;
+    }
+    nmea.address = address;
+    nmea.port = port;
+  }
   m_Sig.graphType = m_GraphType->checkedId() >= 0 ? m_GraphType->checkedId() : 0;
   m_Rad.orientation = m_Orientation->checkedId() >= 0 ? m_Orientation->checkedId() : 0;
   m_Map.scale = CMapViewSettings::FormatScale(scale);
@@ -144,6 +196,7 @@ void CDlgPreferences::accept() {
   m_Rad.Save(m_Ini);
   m_Map.Save(m_Ini);
   m_Rand.Save(m_Ini);
+  if (!(nmea == m_Nmea)) nmea.Save(m_Ini);
   QDialog::accept();
 }
 

@@ -1,6 +1,7 @@
 // CDlgPreferences: "Preferences", the signal graph type, the radar's
 // orientation, the map scale and (for recorded binary files) the playback
-// timer. Save writes the view sections and the caller tells the views.
+// timer, and the TCP server that offers the NMEA stream to other programs.
+// Save writes the sections and the caller tells the views.
 #pragma once
 
 #include <QDialog>
@@ -10,6 +11,7 @@
 class CIniFile;
 class IPrompt;
 class QButtonGroup;
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 
@@ -30,6 +32,7 @@ class CDlgPreferences : public QDialog {
   CRadarViewSettings m_Rad;
   CMapViewSettings m_Map;
   CRandSettings m_Rand;
+  CNmeaServerSettings m_Nmea;
   bool m_ShowTimer = false;
 
   QButtonGroup* m_GraphType;
@@ -37,6 +40,9 @@ class CDlgPreferences : public QDialog {
   QLineEdit* m_Scale;
   QLabel* m_TimerLabel;
   QLineEdit* m_TimerDelay;
+  QCheckBox* m_NmeaEnabled;
+  QLineEdit* m_NmeaAddress;
+  QLineEdit* m_NmeaPort;
 };
 
 }  // namespace zelvo::gui
