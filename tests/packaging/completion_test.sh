@@ -67,7 +67,7 @@ check() {
   fi
 }
 
-check "zelvocli " "--help cmd decode ee-info ee-make help log"
+check "zelvocli " "--help cmd decode ee-info ee-make help log nmea record"
 check "zelvocli ee-" "ee-info ee-make"
 check "zelvocli decode " "aid.ee capture.bin notes.txt track.kml"
 check "zelvocli log --" "--filter --hex-dump --kml"
