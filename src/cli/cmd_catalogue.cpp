@@ -654,8 +654,15 @@ CliOutcome Send(const KeyValues& v) {
   int wrapper = 0;
   k.Choice("as", wrapper, {"binary", "nmea", "hex", "ascii"});
   if (k.Failed()) return k.Fault();
-  const SendTextResult r =
-      BuildSendText(k.Text("text"), static_cast<SendWrapper>(wrapper), false, false);
+  std::string text = k.Text("text");
+  const std::string& file = k.Text("file");
+  if (!file.empty()) {
+    if (!text.empty()) return {2, "send takes text= or file=, not both", {}, {}};
+    CommandFileText loaded = LoadCommandFile(file);
+    if (!loaded.ok()) return {1, loaded.error, {}, {}};
+    text = std::move(loaded.text);
+  }
+  const SendTextResult r = BuildSendText(text, static_cast<SendWrapper>(wrapper), false, false);
   if (!r.ok()) return {1, r.error, {}, {}};
   const Kind kind = r.plan.framed                                            ? Kind::kBinary
                     : static_cast<SendWrapper>(wrapper) == SendWrapper::kHex ? Kind::kRaw
@@ -858,9 +865,9 @@ std::vector<CliCommand> MakeCommands() {
        "format error are still sent)",
        SetEphemeris},
       {"send",
-       {{"text", ""}, {"as", "binary"}},
+       {{"text", ""}, {"as", "binary"}, {"file", ""}},
        "A typed message as the Send Data dialog sends it: as binary (hex text in a frame), "
-       "nmea, hex (raw bytes) or ascii",
+       "nmea, hex (raw bytes) or ascii; file= takes the text from a command file (.cmd)",
        Send},
   };
 }

@@ -216,6 +216,29 @@ TEST_F(CmdCli, AlmanacAndEphemerisFiles) {
   EXPECT_EQ(r.err, "Cannot open ephemeris file!\n");
 }
 
+// A command file's lines are joined without their line breaks.
+TEST_F(CmdCli, SendTakesItsTextFromACommandFile) {
+  CliRun r = Cmd({"send", "file=" + Write("frame.cmd", "A0 A2\r\n00 02\n")});
+  EXPECT_EQ(r.exit, 0) << r.err;
+  EXPECT_EQ(r.out, FrameHex("A0 A2 00 02") + "\n");
+
+  r = Cmd({"send", "as=nmea", "file=" + Write("nmea.cmd", "ROVA105,\n1\n")});
+  EXPECT_EQ(r.exit, 0) << r.err;
+  EXPECT_EQ(r.out, Sentence("ROVA105,1") + "\n");
+
+  r = Cmd({"send", "file=" + Write("garbage.cmd", std::string("84\0\x01zz", 5))});
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_EQ(r.err, "Command String Contains Invalid Characters\n");
+
+  r = Cmd({"send", "file=" + dir.File("missing.cmd")});
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_FALSE(r.err.empty());
+  EXPECT_EQ(r.out, "");
+
+  r = Cmd({"send", "text=84 00", "file=" + dir.File("frame.cmd")});
+  EXPECT_EQ(r.exit, 2);
+}
+
 TEST_F(CmdCli, ListNamesEveryCommandWithItsDefaults) {
   const CliRun r = Cmd({"--list"});
   ASSERT_EQ(r.exit, 0);
