@@ -77,7 +77,14 @@ std::optional<std::string> IniPathFromArgs(int argc, const char* const* argv) {
 }
 
 bool ProgramFolderWritable(const std::string& folder) {
-  if (folder == "/usr" || folder.starts_with("/usr/")) return false;
+  // The system's program folders belong to the package manager.
+  static constexpr std::string_view kSystemFolders[] = {
+      "/usr/bin",        "/usr/sbin",        "/usr/games", "/usr/local/bin",
+      "/usr/local/sbin", "/usr/local/games", "/bin",       "/sbin"};
+  std::string_view f = folder;
+  while (f.size() > 1 && f.back() == '/') f.remove_suffix(1);
+  for (std::string_view system : kSystemFolders)
+    if (f == system) return false;
   return access(folder.c_str(), W_OK) == 0;
 }
 

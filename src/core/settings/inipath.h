@@ -24,9 +24,10 @@ std::string ExecutableIniPath();
 // has no path, or the path is empty.
 std::optional<std::string> IniPathFromArgs(int argc, const char* const* argv);
 
-// Whether the program keeps its files in its own folder: never below /usr,
-// whose files belong to the package manager (even for root), else when the
-// user may write the folder.
+// Whether the program keeps its files in its own folder: never in the
+// system's program folders (/usr/bin and the like), whose files belong to
+// the package manager (even for root), else when the user may write the
+// folder.
 bool ProgramFolderWritable(const std::string& folder);
 
 // $XDG_CONFIG_HOME/zelvodemo and $XDG_DATA_HOME/zelvodemo, with the

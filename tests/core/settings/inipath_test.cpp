@@ -144,9 +144,12 @@ TEST(IniLocation, ReadOnlyProgramFolderIsNotWritten) {
   const std::string bin = tmp.File("bin");
   ASSERT_TRUE(zelvo::MakeUserFolder(bin));
   EXPECT_TRUE(zelvo::ProgramFolderWritable(bin));
-  // Below /usr the package manager owns the files, whoever runs the program.
+  // The package manager owns the system's program folders, whoever runs the
+  // program; other folders below /usr are judged by their permissions.
   EXPECT_FALSE(zelvo::ProgramFolderWritable("/usr/bin"));
-  EXPECT_FALSE(zelvo::ProgramFolderWritable("/usr/local/bin"));
+  EXPECT_FALSE(zelvo::ProgramFolderWritable("/usr/local/bin/"));
+  EXPECT_FALSE(zelvo::ProgramFolderWritable("/bin"));
+  EXPECT_EQ(zelvo::ProgramFolderWritable("/usr/share"), access("/usr/share", W_OK) == 0);
   EXPECT_TRUE(zelvo::ProgramFolderWritable(tmp.Path()));
   if (geteuid() != 0) {  // root may write anything
     ASSERT_EQ(chmod(bin.c_str(), 0555), 0);
