@@ -54,8 +54,12 @@ check() {
   local full="$work/zelvocli ${line#zelvocli }"
   COMP_LINE="$full"
   COMP_POINT=${#full}
-  read -r -a COMP_WORDS <<<"$full"
-  [[ $full == *" " ]] && COMP_WORDS+=("")
+  # Words as readline splits them: at blanks, and around "=" and ":" of
+  # COMP_WORDBREAKS, which stand as words of their own.
+  local split
+  split="$(sed 's/\([=:]\)/ \1 /g' <<<"$full")"
+  read -r -a COMP_WORDS <<<"$split"
+  [[ $split == *" " ]] && COMP_WORDS+=("")
   COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
   COMPREPLY=()
   _zelvocli
@@ -82,7 +86,14 @@ check "zelvocli cmd set-baud " "baud="
 check "zelvocli cmd poll-sw " ""
 check "zelvocli cmd init --" "--baud --to --wait-reply"
 check "zelvocli cmd init --baud 11" "115200"
+check "zelvocli cmd init --to TC" "TCP:"
+check "zelvocli cmd init --to TCP:127.0.0.1:" ""
 check "zelvocli cmd almanac-upload file=" "aid.ee capture.bin notes.txt track.kml"
+check "zelvocli nmea " "aid.ee capture.bin notes.txt track.kml"
+check "zelvocli record T" "TCP:"
+check "zelvocli record TCP:127.0.0.1:7555 " "aid.ee capture.bin notes.txt track.kml"
+check "zelvocli record TCP:127.0.0.1:7555 out.gps --k" "--kml"
+check "zelvocli record TCP:127.0.0.1:7555 out.gps --kml " "track.kml"
 
 # The real list: some names, and the keys of one name with their "=".
 if [ -n "$REAL_ZELVOCLI" ]; then
