@@ -20,9 +20,13 @@
 #include <string>
 #include <vector>
 
+#include "core/fakes.h"
+#include "core/frames.h"
 #include "messages/cdata.h"
 #include "settings/temp_dir.h"
 #include "transport/rxframer.h"
+#include "transport/src_data_tcp.h"
+#include "transport/src_meas.h"
 #include "vsp/nmea_check.h"
 #include "vsp/nmea_publisher.h"
 
@@ -364,6 +368,47 @@ TEST(NmeaPublisher, PortReaderAndTwoClientsReceiveIdenticalSentences) {
   ::close(reader);
   ::close(a);
   ::close(b);
+}
+
+// What the sources hand to the virtual port's feed.
+class RecordingNmea : public INmeaOutput {
+ public:
+  std::vector<int> mids;
+  std::vector<std::string> sentences;
+  void OnBinaryMessage(const CData& store) override { mids.push_back(store.mid); }
+  void OnSentence(const std::uint8_t* s, int length) override {
+    sentences.emplace_back(reinterpret_cast<const char*>(s), static_cast<std::size_t>(length));
+  }
+};
+
+// Serial and TCP receivers feed the virtual port from their main source;
+// an auxiliary source's data never reaches it.
+TEST(NmeaFeed, MainSourcesFeedTheVirtualPortAuxiliarySourcesDoNot) {
+  Bytes geod(91, 0);
+  geod[0] = 41;
+  Bytes nav(41, 0);
+  nav[0] = 2;
+  const std::string sentence = "$GPTXT,01,01,02,hello*00\r\n";
+  const Bytes stream = Cat({Frame(geod), Text(sentence), Frame(nav)});
+  for (const bool tcp : {false, true}) {
+    SCOPED_TRACE(tcp ? "TCP" : "serial");
+    RecordingNmea nmea;
+    RecordingDocument doc;
+    RecordingLog log;
+    RecordingPrompt prompt;
+    CSrcMeas meas(SourceServices{nullptr, &doc, &log, &prompt, &nmea});
+    SourceSpec spec;
+    spec.name = tcp ? "TCP:7555" : "/dev/null";
+    std::unique_ptr<CSrcDataSerial> source = tcp ? std::make_unique<CSrcDataTCP>(&meas, spec)
+                                                 : std::make_unique<CSrcDataSerial>(&meas, spec);
+    source->ProcessReceivedData(stream.data(), static_cast<long>(stream.size()));
+    EXPECT_EQ(nmea.mids, (std::vector<int>{41, 2}));
+    EXPECT_EQ(nmea.sentences, std::vector<std::string>{sentence});
+    source->Framer().Reset(true);
+    source->ProcessReceivedData(stream.data(), static_cast<long>(stream.size()));
+    EXPECT_EQ(nmea.mids.size(), 2u);
+    EXPECT_EQ(nmea.sentences.size(), 1u);
+  }
 }
 
 }  // namespace
