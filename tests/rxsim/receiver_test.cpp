@@ -530,7 +530,6 @@ TEST(SimReceiverTest, AnswersTheCatalogueWithAckOrNak) {
       {{150, 0, 0, 0, 1, 0, 10}, {11, 150, 0}},          // operating mode
       {{165, 0}, {11, 165, 0}},                          // UART configuration
       {{172, 2, 1, 0}, {11, 172, 2}},                    // DR navigation mode
-      {{172, 6}, {12, 172, 6}},                          // DR poll: no sensors here
       {{201, 0, 1}, {12, 201, 1}},                       // no Bluetooth module
       {{233, 1, 1}, {11, 233, 1}},                       // IF bandwidth
       {{233, 10}, {12, 233, 10}},                        // AGC poll
@@ -548,6 +547,71 @@ TEST(SimReceiverTest, AnswersTheCatalogueWithAckOrNak) {
     ASSERT_EQ(h.Mark(), mark + 1);
     EXPECT_EQ(h.Last().payload, c.answer);
   }
+}
+
+TEST(SimReceiverTest, DeadReckoningPollsReportWhatWasSetLast) {
+  Harness h(Seeded(12));
+  h.RunTo(0);
+  const auto sized = [](std::initializer_list<std::uint8_t> head, std::size_t size) {
+    Bytes b(head);
+    for (std::size_t i = b.size(); i < size; ++i) b.push_back(static_cast<std::uint8_t>(i * 7));
+    return b;
+  };
+  const Bytes sensorDefaults{48, 7, 4, 0x61, 0xA8, 0x57, 0xE4};
+  const Bytes sensorSet{48, 7, 6, 0x5D, 0xC0, 0x4E, 0x20};
+  const Bytes generic = sized({172, 17}, 67);
+  Bytes genericEmpty{48, 14};
+  genericEmpty.resize(67);
+  Bytes genericReport{48, 14};
+  genericReport.insert(genericReport.end(), generic.begin() + 2, generic.end());
+
+  struct Step {
+    const char* name;
+    Bytes command;
+    Bytes answer;
+  };
+  const Step steps[] = {
+      {"sensor parameters at power-on", {172, 7}, sensorDefaults},
+      {"no calibration yet", {172, 6}, {48, 6, 0, 0}},
+      {"no generic parameters yet", {172, 18}, genericEmpty},
+      {"valid with a fix", {172, 5}, {48, 5, 0, 0, 0, 0}},
+      {"set sensor parameters", {172, 4, 6, 0x5D, 0xC0, 0x4E, 0x20}, {11, 172, 4}},
+      {"sensor parameters as set", {172, 7}, sensorSet},
+      {"scale factor calibration", {172, 3, 1, 0}, {11, 172, 3}},
+      {"scale factor calibrated", {172, 6}, {48, 6, 2, 0}},
+      {"set generic parameters", generic, {11, 172, 17}},
+      {"generic parameters as set", {172, 18}, genericReport},
+      {"navigation mode code", {172, 2, 4, 0}, {11, 172, 2}},
+      {"initial user input", sized({172, 16}, 63), {11, 172, 16}},
+      // Refused: values a receiver has no meaning for, and wrong lengths.
+      {"navigation mode that is no code", {172, 2, 3, 0}, {12, 172, 2}},
+      {"unknown calibration", {172, 3, 2, 0}, {12, 172, 3}},
+      {"short sensor parameters", {172, 4, 6}, {12, 172, 4}},
+      {"short generic parameters", {172, 17, 1, 2}, {12, 172, 17}},
+      {"short initial user input", {172, 16, 0}, {12, 172, 16}},
+      {"refused values changed nothing", {172, 7}, sensorSet},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    const std::size_t mark = h.Mark();
+    h.Command(step.command);
+    ASSERT_EQ(h.Mark(), mark + 1);
+    EXPECT_EQ(h.Last().payload, step.answer);
+  }
+
+  // A factory reset forgets what the host set; without a fix the DR data
+  // is not valid.
+  Bytes factory(25, 0);
+  factory[0] = 128;
+  factory[24] = 0x08;
+  h.Command(factory);
+  h.RunTo(1);
+  h.Command({172, 7});
+  EXPECT_EQ(h.Last().payload, sensorDefaults);
+  h.Command({172, 6});
+  EXPECT_EQ(h.Last().payload, (Bytes{48, 6, 0, 0}));
+  h.Command({172, 5});
+  EXPECT_EQ(h.Last().payload, (Bytes{48, 5, 0, 0, 0, 1}));
 }
 
 TEST(SimReceiverTest, UploadedAlmanacAndEphemerisComeBackOnPoll) {

@@ -123,14 +123,9 @@ void SimReceiver::OnBinary(const std::uint8_t* p, int n, Bytes& out) {
     case 232:
       Aiding(p, n, out);
       return;
-    case 172: {  // dead-reckoning input: settings are taken, polls refused (no sensors here)
-      const std::uint8_t sid = GetU8(p, n, 1);
-      if (sid >= 5 && sid <= 7)
-        Nak(mid, sid, out);
-      else
-        Ack(mid, sid, out);
+    case 172:
+      DeadReckoning(p, n, out);
       return;
-    }
     case 201:  // no Bluetooth module
       Nak(mid, GetU8(p, n, 2), out);
       return;
@@ -221,6 +216,10 @@ void SimReceiver::Restart(Reset kind, std::optional<Ecef> position) {
     ephemerisUpload_ = {};
     rate_.fill(-1);
     broadcastEphDisabled_ = false;
+    drNavMode_ = 1;
+    gyroCalStatus_ = 0;
+    drSensorParams_ = DrSensorParamsDefault();
+    genericSensorParams_.assign(genericSensorParams_.size(), 0);
   }
   if (position) {
     // A position given with the initialisation moves the receiver there

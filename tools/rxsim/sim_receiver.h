@@ -76,6 +76,7 @@ class SimReceiver {
   void SetMessageRate(const std::uint8_t* p, int n, Bytes& out);
   void PollCommandParameters(const std::uint8_t* p, int n, Bytes& out);
   void Aiding(const std::uint8_t* p, int n, Bytes& out);
+  void DeadReckoning(const std::uint8_t* p, int n, Bytes& out);  // MID 172
   void Restart(Reset kind, std::optional<Ecef> position);
   void SetSerialPort(const std::uint8_t* p, int n, Bytes& out);
   void RequestBaud(long baud);
@@ -130,6 +131,12 @@ class SimReceiver {
   std::uint32_t aided_ = 0;  // bit prn-1: extended ephemeris received
   bool broadcastEphDisabled_ = false;
   int nextEeRequest_ = 3;  // epoch of the next ephemeris request
+  // Dead reckoning: what the host set last, reported by the DR polls.
+  std::uint8_t drNavMode_ = 1;                      // mode code of MID 172 SID 2
+  std::uint8_t gyroCalStatus_ = 0;                  // bit 0 bias, bit 1 scale factor calibrated
+  Bytes drSensorParams_ = DrSensorParamsDefault();  // MID 172 SID 4 fields
+  Bytes genericSensorParams_ = Bytes(65);           // MID 172 SID 17: five groups
+  static Bytes DrSensorParamsDefault();
 };
 
 }  // namespace zelvosim
