@@ -72,11 +72,12 @@ constexpr int kPollBtDynamicConfig = 32866;
 constexpr int kPollAgcIfBandwidth = 32886;
 constexpr int kPollAgcRfPowerMode = 32889;
 
-// ZelvoDR
-constexpr int kDrPollValidity = 32839;
+// ZelvoDR (32839 and 32843 have no menu item)
+constexpr int kDrNavInit = 32839;
 constexpr int kDrNavModeControl = 32840;
 constexpr int kDrGyroFactoryCal = 32841;
 constexpr int kDrSensorParams = 32842;
+constexpr int kDrPollValidity = 32843;
 constexpr int kDrPollGyroFactoryCal = 32844;
 constexpr int kDrPollSensorParams = 32845;
 constexpr int kDrInitialUserInput = 32878;

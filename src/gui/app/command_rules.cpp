@@ -68,7 +68,7 @@ bool CommandEnabled(int id, const CommandState& s) {
     case cmd::kPollBtNumPaired:
     case cmd::kPollBtPairedDevice:
     case cmd::kPollBtDynamicConfig:
-    case cmd::kDrPollValidity:
+    case cmd::kDrNavInit:
     case cmd::kDrNavModeControl:
       return binary;
     case cmd::kSetExtendedEphemeris:
@@ -100,6 +100,7 @@ bool CommandEnabled(int id, const CommandState& s) {
       return binary && T::IsEeFamily(t);
     case cmd::kDrGyroFactoryCal:
     case cmd::kDrSensorParams:
+    case cmd::kDrPollValidity:
     case cmd::kDrPollGyroFactoryCal:
     case cmd::kDrPollSensorParams:
     case cmd::kDrInitialUserInput:

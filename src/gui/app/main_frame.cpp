@@ -18,6 +18,9 @@
 #include "app/qt_timer_backend.h"
 #include "app/toolbar_icons.h"
 #include "app/zelvo_app.h"
+#include "aiding/aiding_service.h"
+#include "dialogs/collection_commands.h"
+#include "dialogs/file_chooser.h"
 #include "dialogs/dlg_dss.h"
 #include "dialogs/dlg_enter_text.h"
 #include "dialogs/dlg_log_settings.h"
@@ -25,10 +28,12 @@
 #include "dialogs/dlg_str_sim.h"
 #include "dialogs/dlg_target_sw.h"
 #include "messages/cdata.h"
+#include "output/collection.h"
 #include "output/log_file.h"
 #include "platform/clock.h"
 #include "platform/prompt.h"
 #include "settings/settings.h"
+#include "transport/src_data_serial.h"
 #include "views/view_aux_output.h"
 #include "views/view_connection.h"
 #include "views/view_debug.h"
@@ -68,6 +73,19 @@ class CLogHost : public IDocumentSink {
 
  private:
   CMainFrame& m_Frame;
+};
+
+// The extended-ephemeris commands' message boxes.
+class CEeMessages : public IEeUserSink {
+ public:
+  explicit CEeMessages(IPrompt& prompt) : m_Prompt(prompt) {}
+  void ShowMessage(const char* title, const char* text) override {
+    m_Prompt.MessageBox(text, title != nullptr ? title : kAppCaption,
+                        IPrompt::kOk | IPrompt::kIconInformation);
+  }
+
+ private:
+  IPrompt& m_Prompt;
 };
 
 QString Plain(const QString& menuText) {
@@ -488,6 +506,14 @@ void CMainFrame::OnCommand(int id) {
     case cmd::kPollNavParameters:
       Poll(id);
       break;
+    case cmd::kPollAlmanac:
+    case cmd::kPollEphemeris:
+    case cmd::kSetAlmanac:
+    case cmd::kSetEphemeris:
+    case cmd::kSetExtendedEphemeris:
+    case cmd::kPollExtendedEphemeris:
+      FileCommand(id);
+      break;
     case cmd::kWindowCascade:
       m_Mdi->cascadeSubWindows();
       break;
@@ -794,6 +820,62 @@ void CMainFrame::Poll(int commandId) {
   if (SlotFrame(kSlotResponse) == nullptr) ToggleView(kSlotResponse);
 }
 
+void CMainFrame::OpenResponseView() {
+  if (SlotFrame(kSlotResponse) == nullptr) ToggleView(kSlotResponse);
+}
+
+CollectionHost CMainFrame::CollectionCommandsHost() {
+  CollectionHost host;
+  host.parent = this;
+  host.prompt = &m_App.Prompt();
+  host.log = &m_App.Log();
+  host.store = &CollectionStore::Instance();
+  host.send = [this](const std::uint8_t* payload, int length) {
+    return m_Doc && m_SourceOpen && m_Doc->SendData(payload, length);
+  };
+  host.startEphemerisWait = [this] {
+    // The serial source's one-second tick counts this down to notification 1036.
+    if (!m_Doc || !m_SourceOpen) return;
+    if (auto* serial = dynamic_cast<CSrcDataSerial*>(m_Doc->Source().MainSource()))
+      serial->SetPostCountdown(4);
+  };
+  return host;
+}
+
+void CMainFrame::FileCommand(int commandId) {
+  const CollectionHost host = CollectionCommandsHost();
+  switch (commandId) {
+    case cmd::kPollAlmanac:
+      PollAlmanac(host);
+      OpenResponseView();
+      break;
+    case cmd::kPollEphemeris:
+      PollEphemeris(host);
+      OpenResponseView();
+      break;
+    case cmd::kSetAlmanac:
+      if (m_SourceOpen) SetAlmanac(host);
+      break;
+    case cmd::kSetEphemeris:
+      if (m_SourceOpen) SetEphemeris(host);
+      break;
+    case cmd::kSetExtendedEphemeris: {
+      const std::string path = ChooseFile(this, FileDialogMode::kOpen, kEeOpenDialogTitle,
+                                          kEeOpenDialogFilter);
+      CEeMessages messages(m_App.Prompt());
+      if (!path.empty()) EeCommandSetFile(path.c_str(), messages);
+      break;
+    }
+    case cmd::kPollExtendedEphemeris: {
+      CEeMessages messages(m_App.Prompt());
+      EeCommandInfo(messages, static_cast<std::int64_t>(std::time(nullptr)));
+      break;
+    }
+    default:
+      break;
+  }
+}
+
 void CMainFrame::OnCommandString(const std::string& command) {
   if (command == "pollsw") {
     OnCommand(cmd::kPollSwVersion);
@@ -828,9 +910,15 @@ void CMainFrame::PostDataArrived() {
       this, [this] { SetActivityImage(!m_ActivitySecond); }, Qt::QueuedConnection);
 }
 
-void CMainFrame::PostCollectionDone(int /*code*/) {
-  // The almanac and ephemeris files of Poll > Almanac/Ephemeris are written
-  // by their commands, which this version does not offer yet.
+void CMainFrame::PostCollectionDone(int code) {
+  // The source reports from inside its delivery: the file is written, and
+  // its message box shown, once that has returned.
+  QMetaObject::invokeMethod(
+      this,
+      [this, code] {
+        WriteCollectedFile(CollectionCommandsHost(), code, std::time(nullptr));
+      },
+      Qt::QueuedConnection);
 }
 
 void CMainFrame::NmeaHook() {

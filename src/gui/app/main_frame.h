@@ -12,6 +12,7 @@
 
 #include "app/command_rules.h"
 #include "app/view_slots.h"
+#include "dialogs/collection_commands.h"
 #include "platform/host.h"
 #include "platform/timer.h"
 #include "views/view.h"
@@ -57,6 +58,9 @@ class CMainFrame : public QMainWindow {
   void SetGpsTimeToPcTime();
   // Poll SW Version / Clock Status / Nav Parameters, then the Response view.
   void Poll(int commandId);
+  // Poll > Almanac/Ephemeris, Action > Set Almanac/Ephemeris and the two
+  // extended-ephemeris commands: the file dialogs and what follows them.
+  void FileCommand(int commandId);
   // The command strings of notification 1040.
   void OnCommandString(const std::string& command);
 
@@ -119,6 +123,8 @@ class CMainFrame : public QMainWindow {
   void WriteOpenViews();
   void OpenLogWithDialog();
   void NotAvailable(int id);
+  void OpenResponseView();
+  CollectionHost CollectionCommandsHost();
   void SendPoll(const std::uint8_t* payload, int length);
   void OnTimerTick(int timerId);
   bool AnyViewOpen() const;
