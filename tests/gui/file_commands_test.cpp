@@ -2,6 +2,7 @@
 // extended-ephemeris commands, driven through the menu commands with the
 // file dialogs answered.
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QtTest>
 #include <fstream>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "dialogs/file_chooser.h"
 #include "gui_test_util.h"
 #include "output/collection.h"
+#include "output/log_file.h"
 #include "platform/host.h"
 #include "settings/inifile.h"
 #include "settings/settings.h"
@@ -49,8 +51,10 @@ std::shared_ptr<FileDialogSeen> AnswerFileDialog(const std::string& path) {
     if (path.empty()) {
       fd->reject();
     } else {
-      fd->selectFile(QString::fromStdString(path));
-      fd->accept();
+      // Typed into the name field, as a user would.
+      fd->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+          ->setText(QString::fromStdString(path));
+      d->accept();  // the file dialog's own accept, which checks the name
     }
   });
   return seen;
@@ -96,10 +100,10 @@ class FileCommandsTest : public QObject {
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("almanac") << QString(kAlmanacFilter)
                              << QStringList{"Almanac Files (*.alm)", "All Files (*.*)"};
-    QTest::newRow("pattern only after the bar") << "EE Files|*.ee|"
-                                                << QStringList{"EE Files (*.ee)"};
-    QTest::newRow("extended ephemeris") << QString(zelvo::kEeOpenDialogFilter)
-                                        << QStringList{"EE Files (*.ee)"};
+    QTest::newRow("pattern only after the bar")
+        << "EE Files|*.ee|" << QStringList{"EE Files (*.ee)"};
+    QTest::newRow("extended ephemeris")
+        << QString(zelvo::kEeOpenDialogFilter) << QStringList{"EE Files (*.ee)"};
   }
   void filterTextsBecomeNameFilters() {
     QFETCH(QString, filter);
@@ -128,17 +132,17 @@ class FileCommandsTest : public QObject {
 
     CollectionStore& store = CollectionStore::Instance();
     for (int sv = 0; sv < 32; ++sv)
-      for (int w = 0; w < 14; ++w) store.almanac[sv][w] = static_cast<std::int16_t>(sv * 100 - w * 7);
+      for (int w = 0; w < 14; ++w)
+        store.almanac[sv][w] = static_cast<std::int16_t>(sv * 100 - w * 7);
     f->PostCollectionDone(kNotifyAlmanacDone);
     QVERIFY(!QFileInfo::exists(QString::fromStdString(path)));  // queued, not yet written
     Settle();
-    QCOMPARE(fx.prompt.Texts(),
-             std::vector<std::string>{"Almanac Data Written to:\n\n" + path});
+    QCOMPARE(fx.prompt.Texts(), std::vector<std::string>{"Almanac Data Written to:\n\n" + path});
     QCOMPARE(fx.prompt.calls.back().flags & IPrompt::kIconMask, IPrompt::kIconInformation);
     QVERIFY(store.pendingAlmanacPath.empty());
     const std::string text = ReadAll(path);
     QVERIFY(text.find("// Almanac Collection Time(UTC): ") != std::string::npos);
-    QVERIFY(text.find("\n-7, 93, 86, ") != std::string::npos);  // satellite 2: 100 - 7
+    QVERIFY(text.find("\n100, 93, 86, ") != std::string::npos);  // satellite 2
 
     // A second completion without a pending file writes nothing.
     fx.prompt.calls.clear();
@@ -202,11 +206,11 @@ class FileCommandsTest : public QObject {
     QCOMPARE(fx.sent, (std::vector<Bytes>{{147, 0, 0}}));
     QCOMPARE(store.ephemeris[5][0], std::uint16_t{0});
 
-    for (int w = 0; w < 45; ++w) store.ephemeris[2][w] = static_cast<std::uint16_t>(w == 0 ? 3 : 60000 + w);
+    for (int w = 0; w < 45; ++w)
+      store.ephemeris[2][w] = static_cast<std::uint16_t>(w == 0 ? 3 : 60000 + w);
     f->PostCollectionDone(kNotifyEphemerisDone);
     Settle();
-    QCOMPARE(fx.prompt.Texts(),
-             std::vector<std::string>{"Ephemeris Data Written to:\n\n" + path});
+    QCOMPARE(fx.prompt.Texts(), std::vector<std::string>{"Ephemeris Data Written to:\n\n" + path});
     const std::string text = ReadAll(path);
     QVERIFY(text.find("\n3, 60001, 60002, ") != std::string::npos);
     fx.app->Log().Close();
@@ -250,8 +254,8 @@ class FileCommandsTest : public QObject {
     AnswerFileDialog(cut);
     f->OnCommand(cmd::kSetEphemeris);
     QCOMPARE(fx.sent.size(), std::size_t{2});
-    QCOMPARE(fx.prompt.Texts(), std::vector<std::string>{
-                                    "Ephemeris Data File Format Error\nSet Ephemeris Aborted"});
+    QCOMPARE(fx.prompt.Texts(),
+             std::vector<std::string>{"Ephemeris Data File Format Error\nSet Ephemeris Aborted"});
     QCOMPARE(fx.prompt.calls.back().flags & IPrompt::kIconMask, IPrompt::kIconWarning);
   }
 
@@ -290,8 +294,8 @@ class FileCommandsTest : public QObject {
     f->OnCommand(cmd::kPollExtendedEphemeris);
     QCOMPARE(fx.prompt.calls.size(), std::size_t{1});
     const std::string info = fx.prompt.calls.back().text;
-    QVERIFY2(info.rfind("Valid from: ", 0) == 0 && info.find("\nPrediction interval: 2 d") !=
-                                                       std::string::npos,
+    QVERIFY2(info.rfind("Valid from: ", 0) == 0 &&
+                 info.find("\nPrediction interval: 2 d") != std::string::npos,
              info.c_str());
 
     const std::string bad = fx.dir.File("bad.ee");

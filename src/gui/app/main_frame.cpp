@@ -13,20 +13,20 @@
 #include <QToolBar>
 #include <filesystem>
 
+#include "aiding/aiding_service.h"
 #include "app/command_ids.h"
 #include "app/feed_doc.h"
 #include "app/qt_timer_backend.h"
 #include "app/toolbar_icons.h"
 #include "app/zelvo_app.h"
-#include "aiding/aiding_service.h"
 #include "dialogs/collection_commands.h"
-#include "dialogs/file_chooser.h"
 #include "dialogs/dlg_dss.h"
 #include "dialogs/dlg_enter_text.h"
 #include "dialogs/dlg_log_settings.h"
 #include "dialogs/dlg_preferences.h"
 #include "dialogs/dlg_str_sim.h"
 #include "dialogs/dlg_target_sw.h"
+#include "dialogs/file_chooser.h"
 #include "messages/cdata.h"
 #include "output/collection.h"
 #include "output/log_file.h"
@@ -860,8 +860,8 @@ void CMainFrame::FileCommand(int commandId) {
       if (m_SourceOpen) SetEphemeris(host);
       break;
     case cmd::kSetExtendedEphemeris: {
-      const std::string path = ChooseFile(this, FileDialogMode::kOpen, kEeOpenDialogTitle,
-                                          kEeOpenDialogFilter);
+      const std::string path =
+          ChooseFile(this, FileDialogMode::kOpen, kEeOpenDialogTitle, kEeOpenDialogFilter);
       CEeMessages messages(m_App.Prompt());
       if (!path.empty()) EeCommandSetFile(path.c_str(), messages);
       break;
@@ -915,9 +915,7 @@ void CMainFrame::PostCollectionDone(int code) {
   // its message box shown, once that has returned.
   QMetaObject::invokeMethod(
       this,
-      [this, code] {
-        WriteCollectedFile(CollectionCommandsHost(), code, std::time(nullptr));
-      },
+      [this, code] { WriteCollectedFile(CollectionCommandsHost(), code, std::time(nullptr)); },
       Qt::QueuedConnection);
 }
 

@@ -31,9 +31,8 @@ void SendUpload(const CollectionHost& host, const UploadMessages& messages) {
 }  // namespace
 
 bool PollAlmanac(const CollectionHost& host) {
-  const std::string path =
-      ChooseFile(host.parent, FileDialogMode::kSave, kSaveAlmanacTitle, kAlmanacFilter,
-                 kAlmanacDefaultName);
+  const std::string path = ChooseFile(host.parent, FileDialogMode::kSave, kSaveAlmanacTitle,
+                                      kAlmanacFilter, kAlmanacDefaultName);
   if (path.empty()) return false;
   host.store->pendingAlmanacPath = path;
   if (host.send) host.send(kPollAlmanac, sizeof kPollAlmanac);
@@ -41,9 +40,8 @@ bool PollAlmanac(const CollectionHost& host) {
 }
 
 bool PollEphemeris(const CollectionHost& host) {
-  const std::string path =
-      ChooseFile(host.parent, FileDialogMode::kSave, kSaveEphemerisTitle, kEphemerisFilter,
-                 kEphemerisDefaultName);
+  const std::string path = ChooseFile(host.parent, FileDialogMode::kSave, kSaveEphemerisTitle,
+                                      kEphemerisFilter, kEphemerisDefaultName);
   if (path.empty()) return false;
   host.store->pendingEphemerisPath = path;
   host.store->ClearEphemeris();
