@@ -16,6 +16,7 @@
 #include "aiding/aiding_service.h"
 #include "app/command_ids.h"
 #include "app/feed_doc.h"
+#include "app/poll_dr_commands.h"
 #include "app/qt_timer_backend.h"
 #include "app/toolbar_icons.h"
 #include "app/zelvo_app.h"
@@ -100,7 +101,8 @@ CMainFrame::CMainFrame(CZelvoDemoApp& app)
     : m_App(app),
       m_Mdi(new QMdiArea(this)),
       m_TimerBackend(std::make_unique<CQtTimerBackend>([this](int id) { OnTimerTick(id); })),
-      m_LogSink(std::make_unique<CLogHost>(*this)) {
+      m_LogSink(std::make_unique<CLogHost>(*this)),
+      m_PollDrCommands(std::make_unique<CPollDrCommands>(*this)) {
   setObjectName(QStringLiteral("MainFrame"));
   if (QApplication::windowIcon().isNull()) QApplication::setWindowIcon(AppIcon());
   m_Timers = std::make_unique<CTimerTable>(*m_TimerBackend, [this] { return m_SourceOpen; });
@@ -459,7 +461,9 @@ void CMainFrame::OnCommand(int id) {
   // A command reached through a shortcut while its item is disabled does
   // nothing, as a disabled menu item would.
   UpdateCommandUi();
-  if (QAction* a = Action(id); a != nullptr && !a->isEnabled()) return;
+  // Commands without a menu item follow the same rules.
+  if (QAction* a = Action(id); a != nullptr ? !a->isEnabled() : !CommandEnabled(id, State()))
+    return;
 
   if (const int slot = SlotOfCommand(id); slot >= 0) {
     ToggleView(slot);
@@ -537,8 +541,8 @@ void CMainFrame::OnCommand(int id) {
     case cmd::kViewZelvoSense:
       break;
     default:
-      // Commands whose dialogs come with later versions.
-      NotAvailable(id);
+      // Commands whose dialogs come with later versions say so.
+      if (!m_PollDrCommands->Run(id)) NotAvailable(id);
       break;
   }
   UpdateCommandUi();

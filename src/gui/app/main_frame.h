@@ -25,6 +25,7 @@ class QMenu;
 namespace zelvo::gui {
 
 class CFeedDoc;
+class CPollDrCommands;
 class CQtTimerBackend;
 class CZelvoDemoApp;
 
@@ -138,6 +139,7 @@ class CMainFrame : public QMainWindow {
   std::unique_ptr<CQtTimerBackend> m_TimerBackend;
   std::unique_ptr<CTimerTable> m_Timers;
   std::unique_ptr<IDocumentSink> m_LogSink;
+  std::unique_ptr<CPollDrCommands> m_PollDrCommands;
   ViewServices m_ViewServices;
 
   std::map<int, QAction*> m_Actions;
