@@ -38,6 +38,9 @@ std::string HelpText() {
          "                       (default 47.3769,8.5417)\n"
          "  --ee-requests        ask for extended-ephemeris aiding like a receiver that\n"
          "                       wants it\n"
+         "  --dr                 dead-reckoning receiver: every second also the DR\n"
+         "                       status, state and sensor messages, wheel ticks and\n"
+         "                       gyroscope and accelerometer data\n"
          "  --oktosend-gaps      now and then withhold OkToSend for a few seconds and\n"
          "                       ignore input meanwhile\n"
          "  --corrupt P          damage a fraction P (0 to 1) of the frames sent: a bad\n"
@@ -92,6 +95,10 @@ int main(int argc, char** argv) {
     }
     if (arg == "--ee-requests") {
       options.eeRequests = true;
+      continue;
+    }
+    if (arg == "--dr") {
+      options.deadReckoning = true;
       continue;
     }
     if (arg == "--oktosend-gaps") {

@@ -268,6 +268,165 @@ Bytes SbasStatusPayload(std::uint8_t prn, std::uint8_t mode, std::uint8_t timeou
   return Export(zelvo::kSbasStatusLayout, r);
 }
 
+// Dead reckoning. The vehicle turns clockwise at a steady rate: the gyro
+// sees the heading rate, the accelerometers gravity and the centripetal
+// acceleration to the right, the right wheels run slower than the left.
+namespace {
+
+constexpr double kGravity = 9.81;        // m/s2
+constexpr double kAccelPerMs2 = 1668.0;  // accelerometer counts per m/s2
+constexpr double kTrackWidth = 1.6;      // m between left and right wheels
+constexpr double kOdoScale = 0.92;       // the odometer before calibration
+
+// Sample k (0..9) of the epoch: the time tag in milliseconds and a little
+// sensor noise.
+std::uint32_t SampleTime(const Epoch& e, int k) {
+  return static_cast<std::uint32_t>(e.index) * 1000u + static_cast<std::uint32_t>(k) * 100u;
+}
+double Noise(const Epoch& e, int k, double phase) {
+  return Wobble(e.index * 10 + k, 37, phase) * 0.5 + Wobble(e.index * 10 + k, 7.3, phase) * 0.5;
+}
+double Lateral(const Epoch& e) {
+  return e.vehicle.speed * e.vehicle.headingRate * 0.017453292519943295;
+}
+
+}  // namespace
+
+Bytes DrNavStatusPayload(const Epoch& e) {
+  // Calibrating for the first half minute, then valid with the odd GPS
+  // update refused.
+  const bool calibrating = e.index < 30;
+  Bytes out{48, 1};
+  out.push_back(calibrating ? 0x01 : 0x00);          // DR nav
+  Put16(out, calibrating ? 0x0002 : 0x0000);         // DR data
+  out.push_back(calibrating ? 0x35 : 0x00);          // DR cal, gyro bias cal
+  out.push_back(calibrating ? 0x91 : 0x00);          // gyro and odo SF cal
+  out.push_back(0x00);                               // across reset, position
+  out.push_back(calibrating ? 0x04 : 0x00);          // heading
+  out.push_back(0x00);                               // subsystems
+  out.push_back(calibrating ? 0x41 : 0x00);          // integrity, 0-speed bias
+  out.push_back(calibrating ? 0x05 : 0x00);          // calibration updates
+  out.push_back(e.index % 17 == 5 ? 0x02 : 0x00);    // GPS position update
+  out.push_back(e.index % 23 == 9 ? 0x08 : 0x00);    // GPS heading update
+  out.push_back(e.fix ? 0x00 : 0x11);                // GPS for DR
+  out.push_back(calibrating ? 0x01 : 0x00);          // DWS heading rate SF cal
+  out.push_back(0x00);                               // DWS heading rate SF update
+  Put16(out, calibrating ? 0x1111 : 0x0000);         // DWS speed SF cal
+  out.push_back(0x00);                               // DWS speed SF update
+  return out;
+}
+
+Bytes DrNavStatePayload(const Epoch& e) {
+  const VehicleState& v = e.vehicle;
+  Bytes out{48, 2};
+  Put16(out, Clamp<std::uint16_t>(v.speed * 100));
+  Put16(out, 12);                                           // speed error
+  Put16(out, static_cast<std::uint16_t>(Clamp<std::int16_t>(10000 / kOdoScale - 10000)));
+  Put16(out, 40);
+  Put16(out, static_cast<std::uint16_t>(Clamp<std::int16_t>(v.headingRate * 100)));
+  Put16(out, 5);
+  Put16(out, static_cast<std::uint16_t>(Clamp<std::int16_t>(-35 + 3 * Wobble(e.index, 600, 0))));
+  Put16(out, 4);                                            // gyro bias error
+  Put16(out, static_cast<std::uint16_t>(Clamp<std::int16_t>(10040)));
+  Put16(out, 25);
+  Put32(out, Clamp<std::uint32_t>(250 + 40 * Wobble(e.index, 90, 1)));  // position error
+  Put16(out, 150);                                          // heading error
+  out.push_back(0);
+  out.push_back(0);                                         // forward
+  Put16(out, Clamp<std::uint16_t>(v.heading * 100));
+  out.push_back(1);                                         // wheel speed and odometer
+  Put16(out, Clamp<std::uint16_t>(v.speed * kOdoScale * 100));
+  for (int w = 0; w < 5; ++w) {                             // odometer and wheel SFs
+    Put16(out, static_cast<std::uint16_t>(Clamp<std::int16_t>(10000 + 20 * w)));
+    Put16(out, static_cast<std::uint16_t>(30 + w));
+  }
+  const double delta = v.speed * kTrackWidth / Vehicle::kRadius;
+  const std::uint16_t rear[5] = {
+      static_cast<std::uint16_t>(Clamp<std::int16_t>(-delta * 100)),
+      Clamp<std::uint16_t>(v.speed * 100), 8,
+      static_cast<std::uint16_t>(Clamp<std::int16_t>(v.headingRate * 100)), 6};
+  for (std::uint16_t x : rear) Put16(out, x);
+  for (std::uint16_t x : rear) Put16(out, x);  // the front axle agrees
+  return out;
+}
+
+Bytes NavSubsysPayload(const Epoch& e) {
+  const VehicleState& v = e.vehicle;
+  Bytes out{48, 3};
+  Put16(out, static_cast<std::uint16_t>(Clamp<std::int16_t>(v.headingRate * 100)));
+  Put16(out, 20);
+  Put16(out, Clamp<std::uint16_t>(v.heading * 100));
+  Put16(out, 80);
+  Put16(out, Clamp<std::uint16_t>(v.speed * 100));
+  Put16(out, 15);
+  Put32(out, Clamp<std::uint32_t>(e.hdop * 350));
+  Put16(out, static_cast<std::uint16_t>(Clamp<std::int16_t>(v.headingRate * 100 + 2)));
+  Put16(out, 6);
+  Put16(out, Clamp<std::uint16_t>(v.heading * 100));
+  Put16(out, 120);
+  Put16(out, Clamp<std::uint16_t>(v.speed * 100));
+  Put16(out, 10);
+  Put32(out, 260);
+  out.push_back(0);
+  out.push_back(0);
+  return out;
+}
+
+Bytes DrDataBlockPayload(const Epoch& e) {
+  const VehicleState& v = e.vehicle;
+  Bytes out{48, 8, 0, 10};
+  Put16(out, 0);  // no sample reversing
+  for (int k = 0; k < 10; ++k) {
+    Put32(out, SampleTime(e, k));
+    Put16(out, Clamp<std::uint16_t>((v.speed + 0.05 * Noise(e, k, 0.3)) * 100));
+    Put16(out, static_cast<std::uint16_t>(
+                   Clamp<std::int16_t>((v.headingRate + 0.2 * Noise(e, k, 1.1)) * 100)));
+  }
+  return out;
+}
+
+Bytes WheelTickPayload(const Epoch& e) {
+  const VehicleState& v = e.vehicle;
+  Bytes out{172, 9, 3, 10};
+  Put16(out, 0);
+  // Turning right: the right wheels on the inner circle.
+  const double half = kTrackWidth / 2 / Vehicle::kRadius;
+  for (int k = 0; k < 10; ++k) {
+    const double speed = v.speed * kOdoScale + 0.3 * Noise(e, k, 0.7);
+    // Now and then the right front wheel's sensor drops out for a sample.
+    const bool dropout = (e.index * 10 + k) % 97 < 3;
+    out.push_back(dropout ? 0x3B : 0x3F);
+    Put32(out, SampleTime(e, k));
+    Put16(out, Clamp<std::uint16_t>(speed * 100));
+    const double front = 0.6 * Noise(e, k, 2.0), rear = 0.6 * Noise(e, k, 2.9);
+    Put16(out, Clamp<std::uint16_t>(speed * (1 - half) * 100 + front));  // RF
+    Put16(out, Clamp<std::uint16_t>(speed * (1 + half) * 100 - front));  // LF
+    Put16(out, Clamp<std::uint16_t>(speed * (1 - half) * 100 + rear));   // RR
+    Put16(out, Clamp<std::uint16_t>(speed * (1 + half) * 100 - rear));   // LR
+    out.push_back(0);
+  }
+  return out;
+}
+
+Bytes SensorDataPayload(const Epoch& e) {
+  const VehicleState& v = e.vehicle;
+  Bytes out{172, 14, 12, 10, 0};
+  for (int k = 0; k < 10; ++k) {
+    Put16(out, 0x001F);
+    Put32(out, SampleTime(e, k));
+    const double values[5] = {
+        (v.headingRate + 0.3 * Noise(e, k, 0.1)) * 100,                // yaw rate
+        (kGravity + 0.05 * Noise(e, k, 0.5)) * kAccelPerMs2,           // down
+        (0.15 * Noise(e, k, 1.7)) * kAccelPerMs2,                      // longitudinal
+        (Lateral(e) + 0.08 * Noise(e, k, 2.3)) * kAccelPerMs2,         // lateral
+        (0.4 * Noise(e, k, 3.1)) * 100,                                // pitch rate
+    };
+    for (double x : values) Put16(out, static_cast<std::uint16_t>(Clamp<std::int16_t>(x)));
+    out.push_back(0);
+  }
+  return out;
+}
+
 Bytes VersionPayload(std::string_view text) {
   // The version text and a terminating NUL, which the reader drops.
   text = text.substr(0, kVersionTextLimit);

@@ -56,6 +56,14 @@ Bytes SvStatePayload(const Epoch& e, int channel, std::uint8_t ephemerisFlag);  
 Bytes SbasStatusPayload(std::uint8_t prn, std::uint8_t mode, std::uint8_t timeout,
                         std::uint8_t flags);  // MID 50
 
+// The dead-reckoning variant's output (ten sensor samples per epoch).
+Bytes DrNavStatusPayload(const Epoch& e);  // MID 48 SID 1, layout version 2
+Bytes DrNavStatePayload(const Epoch& e);   // MID 48 SID 2, layout version 2
+Bytes NavSubsysPayload(const Epoch& e);    // MID 48 SID 3
+Bytes DrDataBlockPayload(const Epoch& e);  // MID 48 SID 8
+Bytes WheelTickPayload(const Epoch& e);    // MID 172 SID 9, four wheel speeds
+Bytes SensorDataPayload(const Epoch& e);   // MID 172 SID 14, gyroscopes and accelerometers
+
 Bytes VersionPayload(std::string_view text);                                             // MID 6
 Bytes TextPayload(std::string_view text);                                                // MID 255
 Bytes ErrorPayload(std::uint16_t errorId, std::initializer_list<std::uint32_t> params);  // MID 10

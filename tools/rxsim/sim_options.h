@@ -20,6 +20,7 @@ struct SimOptions {
   double speed = 1.0;                             // the simulated clock runs this many times faster
   std::string versionText = kDefaultVersionText;  // answer to the version poll
   bool eeRequests = false;                        // ask for extended-ephemeris aiding now and then
+  bool deadReckoning = false;  // send the DR status, sensor and wheel-tick messages every epoch
   bool okToSendGaps = false;          // withhold OkToSend now and then, ignoring input meanwhile
   double corrupt = 0.0;               // fraction of frames sent damaged, 0..1
   std::optional<std::uint64_t> seed;  // fixes random numbers and start time

@@ -268,6 +268,18 @@ void SimReceiver::SendBinaryEpoch(const Epoch& e, Bytes& out) {
   }
 
   if (Due(52, i, true)) Send(PpsTimePayload(e), out);
+  if (opt_.deadReckoning) {
+    if (Due(48, i, true)) {
+      Send(DrNavStatusPayload(e), out);
+      Send(DrNavStatePayload(e), out);
+      Send(NavSubsysPayload(e), out);
+      Send(DrDataBlockPayload(e), out);
+    }
+    if (Due(172, i, true)) {
+      Send(WheelTickPayload(e), out);
+      Send(SensorDataPayload(e), out);
+    }
+  }
   if (opt_.eeRequests && i >= nextEeRequest_) SendEphemerisRequest(e, out);
   if (Due(41, i, true)) Send(GeodNavPayload(e), out);
   // The navigation solution closes the epoch.

@@ -40,9 +40,16 @@
 #include "views/view_debug.h"
 #include "views/view_error.h"
 #include "views/view_geod.h"
+#include "views/view_dgps.h"
+#include "views/view_dr20.h"
+#include "views/view_dr20_sensor.h"
+#include "views/view_eph_info.h"
+#include "views/view_map.h"
 #include "views/view_nav.h"
+#include "views/view_sense_graph.h"
+#include "views/view_timing.h"
+#include "views/view_wheeltick.h"
 #include "views/view_output.h"
-#include "views/view_pending.h"
 #include "views/view_radar.h"
 #include "views/view_response.h"
 #include "views/view_signal.h"
@@ -122,6 +129,19 @@ CMainFrame::CMainFrame(CZelvoDemoApp& app)
   m_ViewServices.log = &app.Log();
   m_ViewServices.target = [this] { return m_App.Target().Number(); };
   m_ViewServices.openPreferences = [this] { ShowPreferences(); };
+  m_ViewServices.command = [this](int id) { OnCommand(id); };
+  // The one-second resend of Disable Broadcast Ephemeris lives in the serial
+  // family of sources (TCP included).
+  auto serialSource = [this]() -> CSrcDataSerial* {
+    return m_Doc ? dynamic_cast<CSrcDataSerial*>(m_Doc->Source().MainSource()) : nullptr;
+  };
+  m_ViewServices.broadcastEphResend = [serialSource] {
+    CSrcDataSerial* s = serialSource();
+    return s != nullptr ? s->DisableBroadcastEphCountdown() : 0;
+  };
+  m_ViewServices.setBroadcastEphResend = [serialSource](int state) {
+    if (CSrcDataSerial* s = serialSource()) s->SetDisableBroadcastEphCountdown(state);
+  };
 
   app.Log().SetServices(&app.Ini(), m_LogSink.get(), &app.Prompt(), [this] {
     SendPoll(kPollSwVersion, sizeof kPollSwVersion);
@@ -633,9 +653,24 @@ CView* CMainFrame::CreateView(int slot) {
       return new CViewNav;
     case kSlotGeod:
       return new CViewGeod;
-    default:
-      return new CViewPending(slot);
+    case kSlotMap:
+      return new CViewMap;
+    case kSlotDgps:
+      return new CViewDgps;
+    case kSlotTiming:
+      return new CViewTiming;
+    case kSlotEphInfo:
+      return new CViewEphInfo;
+    case kSlotDr20:
+      return new CViewDr20;
+    case kSlotDr20Sensor:
+      return new CViewDr20Sensor;
+    case kSlotWheeltick:
+      return new CViewWheeltick;
+    case kSlotZelvoSenseGraph:
+      return new CViewZelvoSenseGraph;
   }
+  return nullptr;
 }
 
 CView* CMainFrame::SlotView(int slot) const {

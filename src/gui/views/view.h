@@ -23,6 +23,11 @@ struct ViewServices {
   ILogSink* log = nullptr;                // views that also write lines to the log
   std::function<int()> target;            // the target-software number
   std::function<void()> openPreferences;  // graphic views' settings gesture
+  std::function<void(int)> command;       // runs a menu command (its id)
+  // The repetition of Disable Broadcast Ephemeris: 0 off, non-zero on until
+  // the receiver acknowledges it.
+  std::function<int()> broadcastEphResend;
+  std::function<void(int)> setBroadcastEphResend;
 };
 
 class CView : public QWidget {

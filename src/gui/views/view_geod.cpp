@@ -7,6 +7,7 @@
 
 #include "messages/cdata.h"
 #include "platform/host.h"
+#include "views/form_view.h"
 
 namespace zelvo::gui {
 namespace {
@@ -43,7 +44,7 @@ const Field kFields[] = {
 
 CViewGeod::CViewGeod(QWidget* parent) : CView(kSlotGeod, parent) {
   setAutoFillBackground(true);
-  auto* layout = new QVBoxLayout(this);
+  auto* layout = new QVBoxLayout(MakeScrollingForm(this));
   auto* box = new QGroupBox(QStringLiteral("Geodetic Navigation"), this);
   box->installEventFilter(this);
   auto* grid = new QGridLayout(box);

@@ -6,6 +6,7 @@
 
 #include "messages/cdata.h"
 #include "platform/host.h"
+#include "views/form_view.h"
 
 namespace zelvo::gui {
 namespace {
@@ -53,7 +54,7 @@ QLabel* ValueLabel(QWidget* parent, int id) {
 
 CViewNav::CViewNav(QWidget* parent) : CView(kSlotNav, parent) {
   setAutoFillBackground(true);
-  auto* layout = new QVBoxLayout(this);
+  auto* layout = new QVBoxLayout(MakeScrollingForm(this));
   auto* solution = new QGroupBox(QStringLiteral("Navigation Solution"), this);
   auto* grid = new QGridLayout(solution);
   grid->setHorizontalSpacing(10);

@@ -1,0 +1,92 @@
+#include "views/view_dr20.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "messages/cdata.h"
+#include "platform/host.h"
+#include "views/form_view.h"
+
+namespace zelvo::gui {
+
+CViewDr20::CViewDr20(QWidget* parent) : CView(kSlotDr20, parent), m_Texts(views::DrStatusInitialTexts()) {
+  setAutoFillBackground(true);
+  QWidget* form = MakeScrollingForm(this);
+  auto* layout = new QVBoxLayout(form);
+
+  auto* status = new QGroupBox(QStringLiteral("DR Navigation Status"), form);
+  auto* statusGrid = new QGridLayout(status);
+  statusGrid->setVerticalSpacing(2);
+  statusGrid->setHorizontalSpacing(20);
+  for (int i = 0; i < views::kDrStatusLines; ++i) {
+    QLabel* l = FormLabel(status);
+    m_Status[static_cast<std::size_t>(i)] = l;
+    statusGrid->addWidget(l, i % 12, i / 12);
+  }
+  statusGrid->setColumnStretch(1, 1);
+  layout->addWidget(status);
+
+  auto valueGroup = [form](const char* title, auto& labels) {
+    auto* box = new QGroupBox(QString::fromUtf8(title), form);
+    auto* grid = new QGridLayout(box);
+    grid->setVerticalSpacing(2);
+    grid->setHorizontalSpacing(16);
+    for (std::size_t i = 0; i < labels.size(); ++i)
+      for (std::size_t k = 0; k < 2; ++k) {
+        QLabel* l = FormLabel(box);
+        labels[i][k] = l;
+        grid->addWidget(l, static_cast<int>(i), static_cast<int>(k));
+      }
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(static_cast<int>(labels.size()), 1);
+    return box;
+  };
+  auto* columns = new QHBoxLayout;
+  columns->addWidget(valueGroup("DR Navigation State", m_State), 1);
+  columns->addWidget(valueGroup("Navigation Subsystem", m_Subsys), 1, Qt::AlignTop);
+  layout->addLayout(columns);
+  layout->addStretch(1);
+  Push();
+}
+
+void CViewDr20::OnInitialUpdate() {
+  CView::OnInitialUpdate();
+  m_Texts = views::DrStatusInitialTexts();
+  Push();
+}
+
+void CViewDr20::OnUpdate(int hint, CData* store) {
+  if ((hint & 0xFFFF) != kHintMessage || store == nullptr || store->mid != 48) return;
+  switch (store->sid) {
+    case 1:
+      m_Texts.status = views::DrNavStatusLines(store->drNavStatus);
+      break;
+    case 2:
+      m_Texts.state = views::DrNavStateRows(store->drNavState);
+      break;
+    case 3:
+      m_Texts.subsys = views::NavSubsysRows(store->navSubsys);
+      break;
+    case 8:
+      break;
+    default:
+      return;
+  }
+  Push();
+}
+
+void CViewDr20::Push() {
+  for (std::size_t i = 0; i < m_Status.size(); ++i) SetFormText(m_Status[i], m_Texts.status[i]);
+  for (std::size_t i = 0; i < m_State.size(); ++i) {
+    SetFormText(m_State[i][0], m_Texts.state[i].value);
+    SetFormText(m_State[i][1], m_Texts.state[i].error);
+  }
+  for (std::size_t i = 0; i < m_Subsys.size(); ++i) {
+    SetFormText(m_Subsys[i][0], m_Texts.subsys[i].value);
+    SetFormText(m_Subsys[i][1], m_Texts.subsys[i].error);
+  }
+}
+
+}  // namespace zelvo::gui

@@ -1,0 +1,36 @@
+// CViewDr20: the ZelvoDR status: the DR navigation status (MID 48 SID 1)
+// spelled out as validity letter codes, and the DR navigation state (SID 2)
+// and navigation subsystem data (SID 3) as values with their errors.
+#pragma once
+
+#include <QLabel>
+#include <array>
+
+#include "views/view.h"
+#include "views_model/dr_status_model.h"
+
+namespace zelvo::gui {
+
+class CViewDr20 : public CView {
+  Q_OBJECT
+ public:
+  explicit CViewDr20(QWidget* parent = nullptr);
+
+  void OnInitialUpdate() override;
+  void OnUpdate(int hint, CData* store) override;
+
+  // What the form shows (model texts, before "&&" becomes "&").
+  const views::DrStatusTexts& Texts() const { return m_Texts; }
+  QLabel* StatusLine(int i) const { return m_Status[static_cast<std::size_t>(i)]; }
+  QLabel* StateValue(int i) const { return m_State[static_cast<std::size_t>(i)][0]; }
+
+ private:
+  void Push();
+
+  views::DrStatusTexts m_Texts;
+  std::array<QLabel*, views::kDrStatusLines> m_Status{};
+  std::array<std::array<QLabel*, 2>, views::kDrStateRows> m_State{};
+  std::array<std::array<QLabel*, 2>, views::kDrSubsysRows> m_Subsys{};
+};
+
+}  // namespace zelvo::gui

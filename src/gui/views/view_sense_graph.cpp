@@ -1,0 +1,110 @@
+#include "views/view_sense_graph.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <cmath>
+
+#include "messages/cdata.h"
+#include "platform/host.h"
+#include "views/view_env.h"
+
+namespace zelvo::gui {
+namespace {
+
+const QColor kGrey(128, 128, 128);
+const QColor kDarkGrey(80, 80, 80);
+const QColor kGreen(20, 210, 20);
+
+QPoint Q(const views::PointI& p) {
+  return {p.x, p.y};
+}
+
+// A line from the centre with a small arrowhead at its end.
+void Arrow(QPainter& p, QPointF from, QPointF to) {
+  p.drawLine(from, to);
+  const double angle = std::atan2(to.y() - from.y(), to.x() - from.x());
+  constexpr double kHead = 6, kSpread = 0.45;
+  p.drawLine(to, to - QPointF(kHead * std::cos(angle - kSpread), kHead * std::sin(angle - kSpread)));
+  p.drawLine(to, to - QPointF(kHead * std::cos(angle + kSpread), kHead * std::sin(angle + kSpread)));
+}
+
+}  // namespace
+
+CViewZelvoSenseGraph::CViewZelvoSenseGraph(QWidget* parent) : CView(kSlotZelvoSenseGraph, parent) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setMinimumSize(1, 1);
+}
+
+void CViewZelvoSenseGraph::OnUpdate(int hint, CData* store) {
+  if ((hint & 0xFFFF) != kHintMessage || store == nullptr) return;
+  if (store->mid != 172 || store->sid != 14 || store->sensorData.sensorType != 12) return;
+  m_Means = views::SenseMeansOf(store->sensorData);
+  Draw();
+}
+
+void CViewZelvoSenseGraph::resizeEvent(QResizeEvent* event) {
+  CView::resizeEvent(event);
+  Draw();
+}
+
+void CViewZelvoSenseGraph::Draw() {
+  m_Geometry = views::LayoutSenseGraph(width(), height(), m_Means);
+  const views::SenseGraphGeometry& g = m_Geometry;
+  if (g.size <= 0) return;
+  m_Square = MakeImage(QSize(g.size, g.size), devicePixelRatioF(), Qt::black);
+  QPainter p(&m_Square);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QPointF centre(g.e, g.e);
+  p.setFont(ArialFont(11, false));
+  for (const views::SenseAxis& a : g.axes) {
+    p.setPen(QPen(a.bright ? kGrey : kDarkGrey, 1));
+    Arrow(p, centre, Q(a.end));
+    // A tick across the axis at its middle.
+    const QPointF mid = Q(a.mid);
+    const QPointF dir = QPointF(a.end.x - g.e, a.end.y - g.e);
+    const double len = std::hypot(dir.x(), dir.y());
+    if (len > 0) {
+      const QPointF across(-dir.y() / len * 4, dir.x() / len * 4);
+      p.drawLine(mid - across, mid + across);
+    }
+    p.setPen(kGrey);
+    p.drawText(mid + QPointF(5, -4), QStringLiteral("1"));
+    p.drawText(QPointF(a.end.x, a.end.y) + QPointF(a.end.x < g.e ? 4 : -12, a.end.y < g.e ? 12 : -4),
+               QStringLiteral("2"));
+  }
+  const int radius = views::SenseGraphGeometry::kArcRadius;
+  p.setPen(QPen(kDarkGrey, 1));
+  p.setBrush(Qt::NoBrush);
+  p.drawEllipse(Q(g.yawCentre), radius, radius);
+  p.drawEllipse(Q(g.gyro2Centre), radius, radius);
+
+  QPen green(kGreen, 2);
+  green.setCapStyle(Qt::FlatCap);
+  p.setPen(green);
+  p.drawLine(centre, Q(g.downEnd));
+  p.drawLine(centre, Q(g.longEnd));
+  p.drawLine(centre, Q(g.latEnd));
+
+  // Rates: an arc from the bottom (yaw) or the left (second gyro) of its
+  // circle, swept clockwise for a positive rate, closed to the centre.
+  auto arc = [&p, radius](views::PointI c, double start, double sweep) {
+    const QRectF box(c.x - radius, c.y - radius, 2 * radius, 2 * radius);
+    QPainterPath path;
+    path.arcMoveTo(box, start);
+    path.arcTo(box, start, sweep);
+    path.lineTo(c.x, c.y);
+    p.drawPath(path);
+  };
+  arc(g.yawCentre, g.yawStart, g.yawSweep);
+  arc(g.gyro2Centre, g.gyro2Start, g.gyro2Sweep);
+  p.end();
+  update();
+}
+
+void CViewZelvoSenseGraph::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), Qt::black);
+  if (!m_Square.isNull()) p.drawImage(QPoint(0, 0), m_Square);
+}
+
+}  // namespace zelvo::gui

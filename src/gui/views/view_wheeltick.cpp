@@ -1,0 +1,211 @@
+#include "views/view_wheeltick.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "messages/cdata.h"
+#include "platform/host.h"
+#include "settings/settings.h"
+
+namespace zelvo::gui {
+
+using views::kSignalTextLeft;
+using views::kSignalTextRight;
+using views::kWheeltickRows;
+using views::SignalRowGeometry;
+
+namespace {
+
+constexpr int kLabelHeight = 12;
+constexpr int kNameHeight = 13;
+
+}  // namespace
+
+CViewWheeltick::CViewWheeltick(QWidget* parent) : CView(kSlotWheeltick, parent) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setMinimumSize(1, 1);
+}
+
+void CViewWheeltick::OnInitialUpdate() {
+  CView::OnInitialUpdate();
+  OnUpdate(kHintSettings, nullptr);
+}
+
+void CViewWheeltick::OnUpdate(int hint, CData* store) {
+  switch (hint & 0xFFFF) {
+    case kHintMessage:
+      // Only the wheel-tick message carries the data sets: other MID 172
+      // messages would plot the last ones again.
+      if (store != nullptr && store->mid == 172 && store->sid == 9) Plot(store->wheelTick);
+      break;
+    case kHintSettings:
+      LoadSettings();
+      Relayout();
+      break;
+    case kHintSourceOpened:
+      Relayout();
+      break;
+    default:
+      break;
+  }
+}
+
+void CViewWheeltick::LoadSettings() {
+  zelvo::CSigViewSettings s;
+  if (CIniFile* ini = EnvIni(this, m_Env)) s.Load(*ini);
+  m_GraphType = s.graphType;
+  m_Scales = views::WheeltickScales(s);
+}
+
+void CViewWheeltick::resizeEvent(QResizeEvent* event) {
+  CView::resizeEvent(event);
+  Relayout();
+}
+
+void CViewWheeltick::paintEvent(QPaintEvent* event) {
+  QPainter p(this);
+  if (m_Canvas.isNull()) Relayout();
+  const QRect r = event->rect();
+  const qreal dpr = m_Canvas.devicePixelRatio();
+  p.drawImage(r, m_Canvas, QRectF(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr));
+}
+
+void CViewWheeltick::Relayout() {
+  const qreal dpr = devicePixelRatioF();
+  m_Layout = views::LayoutWheeltickView(width(), height());
+  m_Canvas = MakeImage(size(), dpr, Qt::white);
+  m_LastY.fill(0);
+  QPainter p(&m_Canvas);
+  p.setPen(Qt::black);
+
+  // "Graph Name" over the text column, the cycle labels over the charts.
+  const SignalRowGeometry& r0 = m_Layout.rows[0];
+  views::SignalLayout asSignal;
+  asSignal.rows[0] = r0;
+  std::vector<views::SignalLabel> labels = views::SignalLabels(asSignal);
+  if (!labels.empty()) {
+    labels.erase(labels.begin(), labels.begin() + 5);  // the channel columns
+    labels.insert(labels.begin(), {kSignalTextLeft, r0.top - 20, kSignalTextRight - kSignalTextLeft,
+                                   20, views::kWheeltickHeader, false});
+  }
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    const views::SignalLabel& l = labels[i];
+    const QString text = QString::fromUtf8(l.text.c_str());
+    int room = width() - l.x;
+    if (i + 1 < labels.size() && labels[i + 1].x > l.x) room = labels[i + 1].x - l.x - 3;
+    QFont font = ArialFont(kLabelHeight, i == 0);
+    for (int px = kLabelHeight - 1; px >= 8 && QFontMetrics(font).horizontalAdvance(text) > room; --px)
+      font = ArialFont(px, i == 0);
+    p.setFont(font);
+    p.drawText(QRect(l.x, l.y, l.w, l.h),
+               Qt::AlignVCenter | Qt::TextDontClip | (l.alignRight ? Qt::AlignRight : Qt::AlignLeft),
+               text);
+  }
+
+  for (int i = 0; i < kWheeltickRows; ++i) {
+    const SignalRowGeometry& r = m_Layout.rows[static_cast<std::size_t>(i)];
+    QImage& chart = m_Charts[static_cast<std::size_t>(i)];
+    chart = QImage();
+    if (r.h <= 0) continue;
+    // The row's name in its text area, shrunk to fit.
+    const QString name = QString::fromUtf8(views::kWheeltickRowNames[static_cast<std::size_t>(i)]);
+    QFont font = ArialFont(kNameHeight, false);
+    const int room = kSignalTextRight - kSignalTextLeft - 6;
+    for (int px = kNameHeight - 1; px >= 8 && QFontMetrics(font).horizontalAdvance(name) > room; --px)
+      font = ArialFont(px, false);
+    p.setFont(font);
+    p.drawText(QRect(kSignalTextLeft, r.top, room, r.h), Qt::AlignLeft | Qt::AlignTop, name);
+    if (r.wg <= 0) continue;
+    chart = MakeImage(QSize(r.wg, r.h), dpr, Qt::white);
+    FillEmptyChart(i);
+    p.drawImage(QPoint(kSignalTextRight, r.top), chart);
+    DrawScale(p, i);
+  }
+  p.end();
+  if (auto* frame = qobject_cast<CFrameView*>(parentWidget())) frame->SetMinTrackWidth(m_Layout.minTrackWidth);
+  update();
+}
+
+void CViewWheeltick::FillEmptyChart(int i) {
+  const SignalRowGeometry& r = m_Layout.rows[static_cast<std::size_t>(i)];
+  QImage& chart = m_Charts[static_cast<std::size_t>(i)];
+  if (chart.isNull()) return;
+  chart.fill(Qt::white);
+  QPainter c(&chart);
+  c.setPen(QPen(Qt::black, 1));
+  for (int k = 0; k < views::kSignalCycles; ++k) c.drawRect(QRect(r.BoxX(k), 0, r.wc - 1, r.h - 2));
+}
+
+// The row's range at the right of its chart: the maximum at the top, the
+// minimum at the bottom, on an opaque background.
+void CViewWheeltick::DrawScale(QPainter& p, int i) {
+  const SignalRowGeometry& r = m_Layout.rows[static_cast<std::size_t>(i)];
+  const int height = m_Layout.scaleFontHeight;
+  if (height <= 0) return;
+  const views::WheeltickScale& s = m_Scales[static_cast<std::size_t>(i)];
+  p.setFont(ArialFont(height, false));
+  p.setPen(Qt::black);
+  p.setBackground(Qt::white);
+  p.setBackgroundMode(Qt::OpaqueMode);
+  const int ascent = p.fontMetrics().ascent();
+  p.drawText(QPoint(r.graphRight, r.top + ascent), QStringLiteral("%1        ").arg(s.high));
+  p.drawText(QPoint(r.graphRight, r.bottom - height + ascent), QString::number(s.low));
+  p.setBackgroundMode(Qt::TransparentMode);
+}
+
+void CViewWheeltick::Plot(const zelvo::WheelTickRecord& record) {
+  if (m_Canvas.isNull()) Relayout();
+  const views::WheeltickSamples samples = views::WheeltickSamplesOf(record);
+  QRect dirty;
+  QPainter p(&m_Canvas);
+  for (int i = 0; i < kWheeltickRows; ++i) {
+    const SignalRowGeometry& r = m_Layout.rows[static_cast<std::size_t>(i)];
+    QImage& chart = m_Charts[static_cast<std::size_t>(i)];
+    if (!r.HasChart() || chart.isNull()) continue;
+    const views::WheeltickScale& scale = m_Scales[static_cast<std::size_t>(i)];
+    ScrollImage(chart, QRect(r.wc, 1, r.w4 + 1, r.h - 3), 1 - r.wc, 0);
+    QPainter c(&chart);
+    c.fillRect(QRect(r.w4 + 1, 1, r.wc - 3, r.h - 3), Qt::white);
+    c.setClipRect(QRect(1, 1, r.wg - 2, r.h - 3));
+    const int y0 = scale.SampleY(r, 0);
+    int& lastY = m_LastY[static_cast<std::size_t>(i)];
+    for (int n = 0; n < views::kWheeltickSamples; ++n) {
+      const views::TickSample& s = samples[static_cast<std::size_t>(i)][static_cast<std::size_t>(n)];
+      const int x = r.SampleX(n);
+      const int y = scale.SampleY(r, s.value);
+      c.setPen(QPen(Qt::black, 1, Qt::DotLine));
+      c.drawLine(x - r.s, y0, x, y0);
+      c.setPen(QPen(SatQColor(s.colour), 1));
+      if (m_GraphType == 1)
+        c.drawLine(x - r.s, lastY, x, y);
+      else
+        c.drawLine(x, r.h - 3, x, y);
+      lastY = y;
+    }
+    c.end();
+    const qreal dpr = chart.devicePixelRatio();
+    const QRect target(kSignalTextRight, r.top + 1, r.wg, r.h - 3);
+    p.drawImage(target, chart, QRectF(0, dpr, r.wg * dpr, (r.h - 3) * dpr));
+    DrawScale(p, i);
+    dirty |= target;
+    dirty |= QRect(r.graphRight, r.top, width() - r.graphRight, r.h);
+  }
+  p.end();
+  if (!dirty.isEmpty()) update(dirty);
+}
+
+void CViewWheeltick::OpenSettings() {
+  if (Services() != nullptr && Services()->openPreferences) Services()->openPreferences();
+}
+
+void CViewWheeltick::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) OpenSettings();
+  CView::mouseDoubleClickEvent(event);
+}
+
+void CViewWheeltick::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::RightButton) OpenSettings();
+  CView::mouseReleaseEvent(event);
+}
+
+}  // namespace zelvo::gui
