@@ -50,7 +50,7 @@ int CDemoMode::Port() const {
   return m_Sim ? m_Sim->Port() : 0;
 }
 
-bool CDemoMode::Prepare(const std::string& dir) {
+bool CDemoMode::Prepare(const std::string& dir, const zelvosim::SimOptions* simOptions) {
   m_Folder = dir.empty() ? DefaultFolder() : dir;
   std::error_code ec;
   std::filesystem::create_directories(m_Folder, ec);
@@ -61,7 +61,7 @@ bool CDemoMode::Prepare(const std::string& dir) {
   m_IniPath = m_Folder + "/ZelvoDemo.ini";
   m_LogPath = m_Folder + "/demo.gps";
 
-  zelvosim::SimOptions options;
+  const zelvosim::SimOptions options = simOptions != nullptr ? *simOptions : zelvosim::SimOptions();
   m_Sim = std::make_unique<zelvosim::RxSimulator>(options);
   if (!m_Sim->StartTcp(0)) {
     m_Error = "the simulated receiver did not start: " + m_Sim->Error();

@@ -10,6 +10,7 @@
 
 namespace zelvosim {
 class RxSimulator;
+struct SimOptions;
 }
 
 namespace zelvo::gui {
@@ -25,8 +26,9 @@ class CDemoMode {
 
   // Prepares the folder (dir, or a folder of the user's cache when empty),
   // the settings file and the log file, and starts the simulator. False with
-  // Error() set when that fails.
-  bool Prepare(const std::string& dir = {});
+  // Error() set when that fails. options: the simulated receiver's (null:
+  // its defaults).
+  bool Prepare(const std::string& dir = {}, const zelvosim::SimOptions* options = nullptr);
   // After the start-up: opens the data source and the log, and polls the
   // receiver's software version.
   void Start(CZelvoDemoApp& app);

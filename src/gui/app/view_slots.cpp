@@ -2,6 +2,9 @@
 
 namespace zelvo::gui {
 
+// The sensor and ephemeris-info views show received messages, so they are
+// views of the feed document like the others (a view outside it would never
+// be updated).
 // clang-format off
 const std::array<ViewSlot, kViewSlotCount> kViewSlots = {{
     {0, "CViewSignal", 32771, "&Signal", "Signal View", "VwSig", true, true, false},
@@ -19,8 +22,8 @@ const std::array<ViewSlot, kViewSlotCount> kViewSlots = {{
     {12, "CViewAuxOutput", 32849, "&Aux Output", "Aux Output View", "VwAuxOutput", true, true, true},
     {13, "CViewWheeltick", 32850, "&Wheeltick Graph", "Wheeltick Graph View", "VwWheeltick", false, true, true},
     {14, "CViewConnection", 0, "", "", "", false, false, false},
-    {15, "CViewDr20Sensor", 32851, "ZelvoDR Se&nsor", "ZelvoDR Sensor View", "VwDr20Sensor", true, false, true},
-    {16, "CViewEphInfo", 32857, "E&phemeris Info", "Ephemeris Info View", "VwEph", true, false, true},
+    {15, "CViewDr20Sensor", 32851, "ZelvoDR Se&nsor", "ZelvoDR Sensor View", "VwDr20Sensor", true, true, true},
+    {16, "CViewEphInfo", 32857, "E&phemeris Info", "Ephemeris Info View", "VwEph", true, true, true},
     {17, "CViewZelvoSenseGraph", 32881, "ZelvoSense Gr&aph", "ZelvoSense Graph View", "VwZelvoSenseGraph", true, true, true},
     {18, "CViewSignalFromTracker", 32869, "Signal &from Tracker", "Signal View From Tracker", "VwSigTrk", true, true, true},
 }};
