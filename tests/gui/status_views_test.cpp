@@ -100,13 +100,17 @@ class StatusViewsTest : public QObject {
       CView* view = frame->SlotView(slot);
       QVERIFY2(view != nullptr, kViewSlots[static_cast<std::size_t>(slot)].className);
       const QString name = QString::fromLatin1(view->metaObject()->className());
-      QVERIFY2(name.endsWith(QStringLiteral("::") +
-                             QString::fromLatin1(kViewSlots[static_cast<std::size_t>(slot)].className)),
-               qPrintable(name));
+      QVERIFY2(
+          name.endsWith(QStringLiteral("::") +
+                        QString::fromLatin1(kViewSlots[static_cast<std::size_t>(slot)].className)),
+          qPrintable(name));
     }
-    const QStringList titles = {QStringLiteral("Map View"), QStringLiteral("DGPS View"),
-                                QStringLiteral("PPS Timing View"), QStringLiteral("Ephemeris Info View"),
-                                QStringLiteral("ZelvoDR Status View"), QStringLiteral("ZelvoDR Sensor View"),
+    const QStringList titles = {QStringLiteral("Map View"),
+                                QStringLiteral("DGPS View"),
+                                QStringLiteral("PPS Timing View"),
+                                QStringLiteral("Ephemeris Info View"),
+                                QStringLiteral("ZelvoDR Status View"),
+                                QStringLiteral("ZelvoDR Sensor View"),
                                 QStringLiteral("Wheeltick Graph View"),
                                 QStringLiteral("ZelvoSense Graph View")};
     for (int slot : {kSlotMap, kSlotDgps, kSlotTiming, kSlotEphInfo, kSlotDr20, kSlotDr20Sensor,
@@ -131,7 +135,7 @@ class StatusViewsTest : public QObject {
       int l, t, r, b;
     };
     const Place places[] = {
-        {"VwMap", 0, 0, 520, 560},          {"VwDgps", 520, 0, 1100, 470},
+        {"VwMap", 0, 0, 560, 560},          {"VwDgps", 520, 0, 1100, 470},
         {"VwTiming", 1100, 0, 1560, 240},   {"VwEph", 0, 560, 800, 1400},
         {"VwDr20", 800, 470, 1560, 1080},   {"VwDr20Sensor", 0, 0, 1180, 430},
         {"VwWheeltick", 520, 0, 1100, 400}, {"VwZelvoSenseGraph", 1100, 240, 1440, 580},
@@ -140,9 +144,17 @@ class StatusViewsTest : public QObject {
     };
     {
       CIniFile ini(demo.IniPath());
-      std::vector<CIniEntry> entries = {{"Main", "OpenViews", "1111111111111111111"}};
+      // The map around the simulated vehicle's circle (150 m radius).
+      std::vector<CIniEntry> entries = {{"Main", "OpenViews", "1111111111111111111"},
+                                        {"VwMap", "Scale", "1.00"},
+                                        {"VwMap", "Lat", "47.376900"},
+                                        {"VwMap", "Lon", "8.541700"},
+                                        {"VwMap", "Ring0", "50"},
+                                        {"VwMap", "Ring1", "100"},
+                                        {"VwMap", "Ring2", "160"}};
       for (const Place& p : places)
-        for (const CIniEntry& e : zelvo::CWindowPlacement::Default(p.l, p.t, p.r, p.b).Entries(p.section))
+        for (const CIniEntry& e :
+             zelvo::CWindowPlacement::Default(p.l, p.t, p.r, p.b).Entries(p.section))
           entries.push_back(e);
       QVERIFY(ini.Write(entries));
     }
@@ -157,7 +169,8 @@ class StatusViewsTest : public QObject {
     demo.Start(app);
     QVERIFY(frame->SourceOpen());
     for (int slot = 0; slot < kViewSlotCount; ++slot)
-      QVERIFY2(frame->SlotView(slot) != nullptr, kViewSlots[static_cast<std::size_t>(slot)].className);
+      QVERIFY2(frame->SlotView(slot) != nullptr,
+               kViewSlots[static_cast<std::size_t>(slot)].className);
 
     auto* map = static_cast<CViewMap*>(frame->SlotView(kSlotMap));
     auto* dgps = static_cast<CViewDgps*>(frame->SlotView(kSlotDgps));
@@ -172,15 +185,17 @@ class StatusViewsTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(Text(dgps->Control(1546)) == QStringLiteral("SBAS channel"), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(!Text(dgps->Control(1553)).isEmpty(), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(Text(timing->Control(1800)).contains(QLatin1Char(':')), 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(Text(eph->Control(2014)).startsWith(QStringLiteral("Request Eph: TimeValid=")),
-                             20000);
-    QTRY_VERIFY_WITH_TIMEOUT(Text(eph->Control(1982 + 31)).contains(QStringLiteral("0x")) ||
-                                 eph->Model().Texts().flagRows != views::CEphInfoModel().Texts().flagRows,
-                             20000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        Text(eph->Control(2014)).startsWith(QStringLiteral("Request Eph: TimeValid=")), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        Text(eph->Control(1982 + 31)).contains(QStringLiteral("0x")) ||
+            eph->Model().Texts().flagRows != views::CEphInfoModel().Texts().flagRows,
+        20000);
     QTRY_VERIFY_WITH_TIMEOUT(dr->StatusLine(0)->text().endsWith(QStringLiteral("Valid")) ||
                                  dr->StatusLine(0)->text().contains(QStringLiteral("Invalid")),
                              20000);
-    QTRY_VERIFY_WITH_TIMEOUT(sensor->Package()->text().startsWith(QStringLiteral("Sensor Pkg")), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(sensor->Package()->text().startsWith(QStringLiteral("Sensor Pkg")),
+                             20000);
     QTRY_VERIFY_WITH_TIMEOUT(sense->Means().down > 9, 20000);
     // Five cycles of wheel-tick history, meanwhile the UI thread's longest
     // pause with every view filling (shown, not judged).
@@ -200,9 +215,10 @@ class StatusViewsTest : public QObject {
     // The receiver answers the ephemeris-state poll; the box repeats
     // Disable Broadcast Ephemeris until the receiver acknowledges it.
     static const std::uint8_t kPollEphState[] = {0xE8, 0x02, 0xFF, 0xFF, 0xFF, 0xFF};
-    QVERIFY(frame->Document()->Source().MainSource()->SendData(kPollEphState, sizeof kPollEphState));
-    QTRY_VERIFY_WITH_TIMEOUT(eph->Model().Texts().pollRows != views::CEphInfoModel().Texts().pollRows,
-                             10000);
+    QVERIFY(
+        frame->Document()->Source().MainSource()->SendData(kPollEphState, sizeof kPollEphState));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        eph->Model().Texts().pollRows != views::CEphInfoModel().Texts().pollRows, 10000);
     auto* box = static_cast<QCheckBox*>(eph->Control(2024));
     box->click();
     QVERIFY(box->isChecked());
@@ -242,7 +258,8 @@ class StatusViewsTest : public QObject {
     }
     // Short windows scroll their forms instead of squeezing the rows.
     for (int slot : {kSlotNav, kSlotGeod, kSlotEphInfo})
-      QVERIFY2(FormKeepsItsRows(frame->SlotView(slot)), kViewSlots[static_cast<std::size_t>(slot)].className);
+      QVERIFY2(FormKeepsItsRows(frame->SlotView(slot)),
+               kViewSlots[static_cast<std::size_t>(slot)].className);
 
     frame->OnCommand(cmd::kOpenDataSource);
     QVERIFY(!frame->SourceOpen());
@@ -307,7 +324,8 @@ class StatusViewsTest : public QObject {
     store->mid = 255;
     for (int i = 0; i < 3; ++i) {
       char gga[128];
-      std::snprintf(gga, sizeof gga, "$GPGGA,120000.00,4730.%04d,N,00815.0000,E,1,08,0.9,400.0,M,,M,,*00",
+      std::snprintf(gga, sizeof gga,
+                    "$GPGGA,120000.00,4730.%04d,N,00815.0000,E,1,08,0.9,400.0,M,,M,,*00",
                     54 * (i + 1));
       std::snprintf(store->text, sizeof store->text, "%s", gga);
       store->textLen = static_cast<int>(std::strlen(gga));

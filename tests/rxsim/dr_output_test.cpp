@@ -40,7 +40,8 @@ TEST(SimReceiverDrTest, SendsEveryDrMessageEachEpochOnlyWhenAsked) {
     const struct {
       int mid, sid;
       std::size_t length;
-    } expected[] = {{48, 1, 20}, {48, 2, 75}, {48, 3, 36}, {48, 8, 86}, {172, 9, 166}, {172, 14, 175}};
+    } expected[] = {{48, 1, 20}, {48, 2, 75},   {48, 3, 36},
+                    {48, 8, 86}, {172, 9, 166}, {172, 14, 175}};
     for (const auto& e : expected) {
       EXPECT_EQ(count[std::make_pair(e.mid, e.sid)], 41) << e.mid << "/" << e.sid;
       EXPECT_EQ(length[std::make_pair(e.mid, e.sid)], e.length) << e.mid << "/" << e.sid;

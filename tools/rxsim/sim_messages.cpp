@@ -297,22 +297,22 @@ Bytes DrNavStatusPayload(const Epoch& e) {
   // update refused.
   const bool calibrating = e.index < 30;
   Bytes out{48, 1};
-  out.push_back(calibrating ? 0x01 : 0x00);          // DR nav
-  Put16(out, calibrating ? 0x0002 : 0x0000);         // DR data
-  out.push_back(calibrating ? 0x35 : 0x00);          // DR cal, gyro bias cal
-  out.push_back(calibrating ? 0x91 : 0x00);          // gyro and odo SF cal
-  out.push_back(0x00);                               // across reset, position
-  out.push_back(calibrating ? 0x04 : 0x00);          // heading
-  out.push_back(0x00);                               // subsystems
-  out.push_back(calibrating ? 0x41 : 0x00);          // integrity, 0-speed bias
-  out.push_back(calibrating ? 0x05 : 0x00);          // calibration updates
-  out.push_back(e.index % 17 == 5 ? 0x02 : 0x00);    // GPS position update
-  out.push_back(e.index % 23 == 9 ? 0x08 : 0x00);    // GPS heading update
-  out.push_back(e.fix ? 0x00 : 0x11);                // GPS for DR
-  out.push_back(calibrating ? 0x01 : 0x00);          // DWS heading rate SF cal
-  out.push_back(0x00);                               // DWS heading rate SF update
-  Put16(out, calibrating ? 0x1111 : 0x0000);         // DWS speed SF cal
-  out.push_back(0x00);                               // DWS speed SF update
+  out.push_back(calibrating ? 0x01 : 0x00);        // DR nav
+  Put16(out, calibrating ? 0x0002 : 0x0000);       // DR data
+  out.push_back(calibrating ? 0x35 : 0x00);        // DR cal, gyro bias cal
+  out.push_back(calibrating ? 0x91 : 0x00);        // gyro and odo SF cal
+  out.push_back(0x00);                             // across reset, position
+  out.push_back(calibrating ? 0x04 : 0x00);        // heading
+  out.push_back(0x00);                             // subsystems
+  out.push_back(calibrating ? 0x41 : 0x00);        // integrity, 0-speed bias
+  out.push_back(calibrating ? 0x05 : 0x00);        // calibration updates
+  out.push_back(e.index % 17 == 5 ? 0x02 : 0x00);  // GPS position update
+  out.push_back(e.index % 23 == 9 ? 0x08 : 0x00);  // GPS heading update
+  out.push_back(e.fix ? 0x00 : 0x11);              // GPS for DR
+  out.push_back(calibrating ? 0x01 : 0x00);        // DWS heading rate SF cal
+  out.push_back(0x00);                             // DWS heading rate SF update
+  Put16(out, calibrating ? 0x1111 : 0x0000);       // DWS speed SF cal
+  out.push_back(0x00);                             // DWS speed SF update
   return out;
 }
 
@@ -320,23 +320,23 @@ Bytes DrNavStatePayload(const Epoch& e) {
   const VehicleState& v = e.vehicle;
   Bytes out{48, 2};
   Put16(out, Clamp<std::uint16_t>(v.speed * 100));
-  Put16(out, 12);                                           // speed error
+  Put16(out, 12);  // speed error
   Put16(out, static_cast<std::uint16_t>(Clamp<std::int16_t>(10000 / kOdoScale - 10000)));
   Put16(out, 40);
   Put16(out, static_cast<std::uint16_t>(Clamp<std::int16_t>(v.headingRate * 100)));
   Put16(out, 5);
   Put16(out, static_cast<std::uint16_t>(Clamp<std::int16_t>(-35 + 3 * Wobble(e.index, 600, 0))));
-  Put16(out, 4);                                            // gyro bias error
+  Put16(out, 4);  // gyro bias error
   Put16(out, static_cast<std::uint16_t>(Clamp<std::int16_t>(10040)));
   Put16(out, 25);
   Put32(out, Clamp<std::uint32_t>(250 + 40 * Wobble(e.index, 90, 1)));  // position error
-  Put16(out, 150);                                          // heading error
+  Put16(out, 150);                                                      // heading error
   out.push_back(0);
-  out.push_back(0);                                         // forward
+  out.push_back(0);  // forward
   Put16(out, Clamp<std::uint16_t>(v.heading * 100));
-  out.push_back(1);                                         // wheel speed and odometer
+  out.push_back(1);  // wheel speed and odometer
   Put16(out, Clamp<std::uint16_t>(v.speed * kOdoScale * 100));
-  for (int w = 0; w < 5; ++w) {                             // odometer and wheel SFs
+  for (int w = 0; w < 5; ++w) {  // odometer and wheel SFs
     Put16(out, static_cast<std::uint16_t>(Clamp<std::int16_t>(10000 + 20 * w)));
     Put16(out, static_cast<std::uint16_t>(30 + w));
   }
@@ -415,11 +415,11 @@ Bytes SensorDataPayload(const Epoch& e) {
     Put16(out, 0x001F);
     Put32(out, SampleTime(e, k));
     const double values[5] = {
-        (v.headingRate + 0.3 * Noise(e, k, 0.1)) * 100,                // yaw rate
-        (kGravity + 0.05 * Noise(e, k, 0.5)) * kAccelPerMs2,           // down
-        (0.15 * Noise(e, k, 1.7)) * kAccelPerMs2,                      // longitudinal
-        (Lateral(e) + 0.08 * Noise(e, k, 2.3)) * kAccelPerMs2,         // lateral
-        (0.4 * Noise(e, k, 3.1)) * 100,                                // pitch rate
+        (v.headingRate + 0.3 * Noise(e, k, 0.1)) * 100,         // yaw rate
+        (kGravity + 0.05 * Noise(e, k, 0.5)) * kAccelPerMs2,    // down
+        (0.15 * Noise(e, k, 1.7)) * kAccelPerMs2,               // longitudinal
+        (Lateral(e) + 0.08 * Noise(e, k, 2.3)) * kAccelPerMs2,  // lateral
+        (0.4 * Noise(e, k, 3.1)) * 100,                         // pitch rate
     };
     for (double x : values) Put16(out, static_cast<std::uint16_t>(Clamp<std::int16_t>(x)));
     out.push_back(0);

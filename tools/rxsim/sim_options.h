@@ -21,8 +21,8 @@ struct SimOptions {
   std::string versionText = kDefaultVersionText;  // answer to the version poll
   bool eeRequests = false;                        // ask for extended-ephemeris aiding now and then
   bool deadReckoning = false;  // send the DR status, sensor and wheel-tick messages every epoch
-  bool okToSendGaps = false;          // withhold OkToSend now and then, ignoring input meanwhile
-  double corrupt = 0.0;               // fraction of frames sent damaged, 0..1
+  bool okToSendGaps = false;   // withhold OkToSend now and then, ignoring input meanwhile
+  double corrupt = 0.0;        // fraction of frames sent damaged, 0..1
   std::optional<std::uint64_t> seed;  // fixes random numbers and start time
   std::string recordPath;             // every byte received goes here when not empty
   double originLat = kDefaultOriginLat;

@@ -14,8 +14,7 @@ namespace zelvo::views {
 struct DgpsFields {
   std::string source;
   std::array<std::string, 12> prn, correction, age;
-  std::string beaconLocked, beaconFreq, beaconBitRate, beaconMagnitude, beaconStrength,
-      beaconSnr;
+  std::string beaconLocked, beaconFreq, beaconBitRate, beaconMagnitude, beaconStrength, beaconSnr;
   std::string sbasPrn, sbasMode, sbasTimeout, sbasHealth, sbasCorrection;
   bool operator==(const DgpsFields&) const = default;
 };

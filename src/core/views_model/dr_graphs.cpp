@@ -97,9 +97,8 @@ SenseGraphGeometry LayoutSenseGraph(int width, int height, const SenseMeans& mea
   auto axis = [&](double x, double y, bool bright) {
     return SenseAxis{at(x, y), at((e + x) / 2, (e + y) / 2), bright};
   };
-  g.axes = {axis(e, 10, true),           axis(2 * e - 10, e, true),
-            axis(e + d, e - d, true),    axis(e, g.size - 10, false),
-            axis(10, e, false),          axis(e - d, e + d, false)};
+  g.axes = {axis(e, 10, true),           axis(2 * e - 10, e, true), axis(e + d, e - d, true),
+            axis(e, g.size - 10, false), axis(10, e, false),        axis(e - d, e + d, false)};
   const double k = (e - 10) / 19.62;
   g.pixelsPerMs2 = k;
   g.downEnd = at(e, e + k * means.down);

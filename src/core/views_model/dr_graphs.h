@@ -49,8 +49,7 @@ struct TickSample {
   bool operator==(const TickSample&) const = default;
 };
 
-using WheeltickSamples =
-    std::array<std::array<TickSample, kWheeltickSamples>, kWheeltickRows>;
+using WheeltickSamples = std::array<std::array<TickSample, kWheeltickSamples>, kWheeltickRows>;
 
 // Row 0 the odo speed (red when validity bit 1 is clear); row 1 w1 - w2,
 // row 2 w3 - w4 (green at or above 0, blue below, red unless both wheels'
@@ -71,8 +70,8 @@ struct PointI {
 
 struct SenseAxis {
   PointI end;
-  PointI mid;    // the "1" mark; the end carries "2"
-  bool bright;   // grey (up, right, up-right) or dark grey
+  PointI mid;   // the "1" mark; the end carries "2"
+  bool bright;  // grey (up, right, up-right) or dark grey
 };
 
 struct SenseGraphGeometry {
@@ -83,7 +82,7 @@ struct SenseGraphGeometry {
   PointI downEnd, longEnd, latEnd;
   static constexpr int kArcRadius = 20;
   PointI yawCentre, gyro2Centre;
-  double yawStart = 270, yawSweep = 0;      // degrees, counter-clockwise
+  double yawStart = 270, yawSweep = 0;  // degrees, counter-clockwise
   double gyro2Start = 180, gyro2Sweep = 0;
 };
 

@@ -35,21 +35,21 @@ const WheelType* WheelTypeOf(int type) {
                                      "RR: %.2f pulses", "LR: %.2f pulses"},
                                     {100, 1, 1, 1, 1},
                                     false};
-  static const WheelType kSpeed = {"Sensor Data Type: 4 Wheel Speed, and Reverse",
-                                   {"Odo Spd: %.2f m/s", "RF: %.2f m/s", "LF: %.2f m/s",
-                                    "RR: %.2f m/s", "LR: %.2f m/s"},
-                                   {100, 100, 100, 100, 100},
-                                   false};
-  static const WheelType kAngular = {"Sensor Data Type: 4 Wheel Angular Speed, and Reverse",
-                                     {"Odo Spd: %.2f m/s", "RF: %.2f rad/s", "LF: %.2f rad/s",
-                                      "RR: %.2f rad/s", "LR: %.2f rad/s"},
-                                     {100, 100, 100, 100, 100},
-                                     false};
+  static const WheelType kSpeed = {
+      "Sensor Data Type: 4 Wheel Speed, and Reverse",
+      {"Odo Spd: %.2f m/s", "RF: %.2f m/s", "LF: %.2f m/s", "RR: %.2f m/s", "LR: %.2f m/s"},
+      {100, 100, 100, 100, 100},
+      false};
+  static const WheelType kAngular = {
+      "Sensor Data Type: 4 Wheel Angular Speed, and Reverse",
+      {"Odo Spd: %.2f m/s", "RF: %.2f rad/s", "LF: %.2f rad/s", "RR: %.2f rad/s", "LR: %.2f rad/s"},
+      {100, 100, 100, 100, 100},
+      false};
   static const WheelType kSteering = {
       "Sensor Data Type: Gyro, Speed Data, Reverse, Steering Wheel Angle, Longitudinal "
       "Acceleration, Lateral Acceleration",
-      {"Odo Spd: %.2f m/s", "Gyro: %.2f deg/s", "Steering Wheel: %.2f deg",
-       "Long Acc: %.2f m/sec2", "Lat Acc: %.2f m/sec2"},
+      {"Odo Spd: %.2f m/s", "Gyro: %.2f deg/s", "Steering Wheel: %.2f deg", "Long Acc: %.2f m/sec2",
+       "Lat Acc: %.2f m/sec2"},
       {100, 100, 20, 1000, 1000},
       true};
   static const WheelType kDashboard = {

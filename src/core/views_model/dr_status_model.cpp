@@ -122,7 +122,8 @@ template <typename Record>
 DrValueRow Row(const Fields<Record>& f, const ValueSpec& s) {
   DrValueRow row;
   row.value = Format(s.format, Value(f, s.offset, s.kind) * s.scale);
-  if (s.errorFormat != nullptr) row.error = Format(s.errorFormat, f.U16(s.errorOffset) * s.errorScale);
+  if (s.errorFormat != nullptr)
+    row.error = Format(s.errorFormat, f.U16(s.errorOffset) * s.errorScale);
   return row;
 }
 

@@ -43,12 +43,14 @@ void CEphInfoModel::ClearRequest() {
 }
 
 void CEphInfoModel::ClearPollRows() {
-  for (int i = 0; i < kEphInfoSvs; ++i) m_Texts.pollRows[static_cast<std::size_t>(i)] = SvLabel(i + 1);
+  for (int i = 0; i < kEphInfoSvs; ++i)
+    m_Texts.pollRows[static_cast<std::size_t>(i)] = SvLabel(i + 1);
 }
 
 void CEphInfoModel::ClearFlagRows() {
   m_Flag.fill(-1);
-  for (int i = 0; i < kEphInfoSvs; ++i) m_Texts.flagRows[static_cast<std::size_t>(i)] = SvLabel(i + 1);
+  for (int i = 0; i < kEphInfoSvs; ++i)
+    m_Texts.flagRows[static_cast<std::size_t>(i)] = SvLabel(i + 1);
 }
 
 void CEphInfoModel::SetResend(bool ticked, int& resendState) {
@@ -64,7 +66,8 @@ void CEphInfoModel::SetResend(bool ticked, int& resendState) {
 void CEphInfoModel::ShowFlags() {
   for (int i = 0; i < kEphInfoSvs; ++i) {
     const int flag = m_Flag[static_cast<std::size_t>(i)];
-    if (flag != -1) m_Texts.flagRows[static_cast<std::size_t>(i)] = Format("SV %02d:  0x%02x ", i + 1, flag);
+    if (flag != -1)
+      m_Texts.flagRows[static_cast<std::size_t>(i)] = Format("SV %02d:  0x%02x ", i + 1, flag);
   }
 }
 
@@ -118,9 +121,9 @@ void CEphInfoModel::OnMessage(const CData& store, double nowSeconds, int& resend
   if (m_RequestSeen) {
     const double elapsed = std::max(0.0, nowSeconds - m_RequestAt);
     const long long s = static_cast<long long>(elapsed);
-    m_Texts.timeSince = Format("Time Since Last Request Eph: %02d:%02d:%02d",
-                               static_cast<int>((s / 3600) % 24), static_cast<int>((s / 60) % 60),
-                               static_cast<int>(s % 60));
+    m_Texts.timeSince =
+        Format("Time Since Last Request Eph: %02d:%02d:%02d", static_cast<int>((s / 3600) % 24),
+               static_cast<int>((s / 60) % 60), static_cast<int>(s % 60));
   }
 }
 

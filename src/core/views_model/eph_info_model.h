@@ -21,7 +21,7 @@ struct EphInfoTexts {
   std::string request, mask, timeSince, status;
   std::array<std::string, kEphInfoSvs> flagRows;  // MID 30, SV 1..32
   std::array<std::string, kEphInfoSvs> pollRows;  // MID 56 SID 3
-  bool resendTicked = false;  // the "until Ack is Rcvd" check box
+  bool resendTicked = false;                      // the "until Ack is Rcvd" check box
   bool operator==(const EphInfoTexts&) const = default;
 };
 

@@ -84,8 +84,7 @@ void CMapTrack::Plot(const MapGeometry& map, double lat, double lon, double alt)
     m_MinNorth = m_MaxNorth = m_MinEast = m_MaxEast = 0;
   } else {
     const double north = (lat - m_FirstLat) * kMetresPerDegreeLat;
-    const double east =
-        (lon - m_FirstLon) * kMetresPerDegreeLat * std::cos(lat * kRadPerDeg);
+    const double east = (lon - m_FirstLon) * kMetresPerDegreeLat * std::cos(lat * kRadPerDeg);
     m_MinNorth = std::min(m_MinNorth, north);
     m_MaxNorth = std::max(m_MaxNorth, north);
     m_MinEast = std::min(m_MinEast, east);

@@ -33,7 +33,7 @@ struct MapGeometry {
   double pixelsPerMetre = 1 / 0.3;
   int size = 0;  // width and height of the map
   int cx = 0, cy = 0;
-  std::array<int, 3> ringRadius{};  // pixels; 0: the ring is not drawn
+  std::array<int, 3> ringRadius{};      // pixels; 0: the ring is not drawn
   double originLat = 0, originLon = 0;  // [deg]
 };
 
@@ -114,8 +114,8 @@ std::string MapModeText(std::uint8_t mode1, std::uint8_t mode2);
 class CMapModel {
  public:
   struct Result {
-    bool fields = false;                // the fields changed
-    std::optional<MapPosition> plot;    // a position to plot
+    bool fields = false;              // the fields changed
+    std::optional<MapPosition> plot;  // a position to plot
   };
   // A message (update hint 1) with the target-software number.
   Result OnMessage(const CData& store, int targetSoftware);

@@ -11,7 +11,7 @@
 namespace zelvosim {
 class RxSimulator;
 struct SimOptions;
-}
+}  // namespace zelvosim
 
 namespace zelvo::gui {
 

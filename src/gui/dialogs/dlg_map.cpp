@@ -45,8 +45,8 @@ CDlgMap::CDlgMap(const Values& values, IPrompt* prompt, QWidget* parent)
   setWindowTitle(QStringLiteral("Preferences"));
   setObjectName(QStringLiteral("CDlgMap"));
 
-  m_Scale = Edit(QString::fromStdString(zelvo::CMapViewSettings::FormatScale(values.scale)), "Scale",
-                 this);
+  m_Scale = Edit(QString::fromStdString(zelvo::CMapViewSettings::FormatScale(values.scale)),
+                 "Scale", this);
   auto* scaleRow = new QHBoxLayout;
   scaleRow->addWidget(m_Scale);
   scaleRow->addWidget(Text("meters / pixel", this));
@@ -66,7 +66,10 @@ CDlgMap::CDlgMap(const Values& values, IPrompt* prompt, QWidget* parent)
   auto* ringGrid = new QGridLayout(rings);
   for (int i = 0; i < 3; ++i) {
     QLineEdit* e = Edit(QString::number(values.rings[static_cast<std::size_t>(i)]),
-                        i == 0 ? "Ring0" : i == 1 ? "Ring1" : "Ring2", rings);
+                        i == 0   ? "Ring0"
+                        : i == 1 ? "Ring1"
+                                 : "Ring2",
+                        rings);
     m_Rings[static_cast<std::size_t>(i)] = e;
     ringGrid->addWidget(e, i, 0);
     ringGrid->addWidget(Text("m", rings), i, 1);

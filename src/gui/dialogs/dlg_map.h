@@ -30,7 +30,8 @@ class CDlgMap : public QDialog {
   QLineEdit* RingEdit(int i) const { return m_Rings[static_cast<std::size_t>(i)]; }
 
   // The scale is stored with two decimals: smaller values would read back as 0.
-  static constexpr char kScaleRangeText[] = "Please enter a scale between 0.01 and 1000 meters / pixel.";
+  static constexpr char kScaleRangeText[] =
+      "Please enter a scale between 0.01 and 1000 meters / pixel.";
   static constexpr char kLatRangeText[] = "Please enter a latitude between -90 and 90.";
   static constexpr char kLonRangeText[] = "Please enter a longitude between -180 and 180.";
   static constexpr char kRingRangeText[] = "Please enter ring radii between 0 and 100000 m.";

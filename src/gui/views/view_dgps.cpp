@@ -21,13 +21,18 @@ struct Field {
 };
 
 const Field kBeacon[] = {
-    {1547, "Locked:", &F::beaconLocked},     {1548, "Frequency (kHz):", &F::beaconFreq},
-    {1549, "Bit Rate (bps):", &F::beaconBitRate}, {1550, "Signal Magnitude:", &F::beaconMagnitude},
-    {1551, "Signal Strength:", &F::beaconStrength}, {1552, "SNR:", &F::beaconSnr},
+    {1547, "Locked:", &F::beaconLocked},
+    {1548, "Frequency (kHz):", &F::beaconFreq},
+    {1549, "Bit Rate (bps):", &F::beaconBitRate},
+    {1550, "Signal Magnitude:", &F::beaconMagnitude},
+    {1551, "Signal Strength:", &F::beaconStrength},
+    {1552, "SNR:", &F::beaconSnr},
 };
 const Field kSbas[] = {
-    {1553, "PRN:", &F::sbasPrn},         {1554, "Mode:", &F::sbasMode},
-    {1555, "Timeout (s):", &F::sbasTimeout}, {1556, "Health:", &F::sbasHealth},
+    {1553, "PRN:", &F::sbasPrn},
+    {1554, "Mode:", &F::sbasMode},
+    {1555, "Timeout (s):", &F::sbasTimeout},
+    {1556, "Health:", &F::sbasHealth},
     {1557, "Correction:", &F::sbasCorrection},
 };
 

@@ -11,7 +11,8 @@
 
 namespace zelvo::gui {
 
-CViewDr20::CViewDr20(QWidget* parent) : CView(kSlotDr20, parent), m_Texts(views::DrStatusInitialTexts()) {
+CViewDr20::CViewDr20(QWidget* parent)
+    : CView(kSlotDr20, parent), m_Texts(views::DrStatusInitialTexts()) {
   setAutoFillBackground(true);
   QWidget* form = MakeScrollingForm(this);
   auto* layout = new QVBoxLayout(form);

@@ -113,10 +113,13 @@ void CViewEphInfo::OnInitialUpdate() {
 }
 
 QWidget* CViewEphInfo::Control(int id) const {
-  if (id >= kPollRow0 && id < kPollRow0 + 32) return m_PollRows[static_cast<std::size_t>(id - kPollRow0)];
-  if (id >= kFlagRow0 && id < kFlagRow0 + 32) return m_FlagRows[static_cast<std::size_t>(id - kFlagRow0)];
+  if (id >= kPollRow0 && id < kPollRow0 + 32)
+    return m_PollRows[static_cast<std::size_t>(id - kPollRow0)];
+  if (id >= kFlagRow0 && id < kFlagRow0 + 32)
+    return m_FlagRows[static_cast<std::size_t>(id - kFlagRow0)];
   if (id >= kRequest && id < kRequest + 4) return m_Info[static_cast<std::size_t>(id - kRequest)];
-  if (id >= kButton0 && id < kButton0 + 6) return m_Buttons[static_cast<std::size_t>(id - kButton0)];
+  if (id >= kButton0 && id < kButton0 + 6)
+    return m_Buttons[static_cast<std::size_t>(id - kButton0)];
   if (id == kResendBox) return m_Resend;
   return nullptr;
 }
@@ -136,11 +139,10 @@ void CViewEphInfo::SetResendState(int state) {
 
 void CViewEphInfo::OnUpdate(int hint, CData* store) {
   if ((hint & 0xFFFF) != kHintMessage || store == nullptr) return;
-  const std::int64_t ms =
-      m_Clock ? m_Clock()
-              : std::chrono::duration_cast<std::chrono::milliseconds>(
-                    std::chrono::steady_clock::now().time_since_epoch())
-                    .count();
+  const std::int64_t ms = m_Clock ? m_Clock()
+                                  : std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now().time_since_epoch())
+                                        .count();
   int state = ResendState();
   const int before = state;
   m_Model.OnMessage(*store, ms / 1000.0, state);
@@ -166,12 +168,14 @@ void CViewEphInfo::Button(int id) {
     case 2022:
       m_Model.ClearPollRows();
       Push();
-      if (Services() != nullptr && Services()->command) Services()->command(cmd::kPollEphemerisState);
+      if (Services() != nullptr && Services()->command)
+        Services()->command(cmd::kPollEphemerisState);
       break;
     case 2023:
       m_Model.ClearStatus();
       Push();
-      if (Services() != nullptr && Services()->command) Services()->command(cmd::kDisableBroadcastEph);
+      if (Services() != nullptr && Services()->command)
+        Services()->command(cmd::kDisableBroadcastEph);
       break;
     case kResendBox:
       m_Model.SetResend(m_Resend->isChecked(), state);

@@ -32,12 +32,12 @@ struct Field {
 
 // The bar's fields in three pairs of columns.
 const Field kFields[] = {
-    {1193, nullptr, &F::time, 0, 0, 1},        {1192, "Week:", &F::week, 0, 2, 1},
-    {1187, "Mode:", &F::mode, 0, 4, 1},        {1182, "Lat:", &F::lat, 1, 0, 1},
-    {1183, "Lon:", &F::lon, 1, 2, 1},          {1184, "Alt (m):", &F::alt, 1, 4, 1},
-    {1185, "Heading:", &F::heading, 2, 0, 1},  {1186, "Speed (m/s):", &F::speed, 2, 2, 1},
-    {1188, "HDOP:", &F::hdop, 2, 4, 1},        {1189, "Fix:", &F::fix, 3, 0, 1},
-    {1190, "SVs:", &F::svCount, 3, 2, 1},      {1191, "SV List:", &F::svList, 3, 4, 1},
+    {1193, nullptr, &F::time, 0, 0, 1},       {1192, "Week:", &F::week, 0, 2, 1},
+    {1187, "Mode:", &F::mode, 0, 4, 1},       {1182, "Lat:", &F::lat, 1, 0, 1},
+    {1183, "Lon:", &F::lon, 1, 2, 1},         {1184, "Alt (m):", &F::alt, 1, 4, 1},
+    {1185, "Heading:", &F::heading, 2, 0, 1}, {1186, "Speed (m/s):", &F::speed, 2, 2, 1},
+    {1188, "HDOP:", &F::hdop, 2, 4, 1},       {1189, "Fix:", &F::fix, 3, 0, 1},
+    {1190, "SVs:", &F::svCount, 3, 2, 1},     {1191, "SV List:", &F::svList, 4, 0, 5},
 };
 
 QColor WindowColour() {
@@ -101,6 +101,7 @@ CViewMap::CViewMap(QWidget* parent) : CView(kSlotMap, parent) {
     grid->addWidget(caption, f.row, f.column);
     QLabel* value = FormLabel(bar, f.id);
     value->setMinimumWidth(70);
+    if (f.span > 1) value->setWordWrap(true);
     m_Fields[f.id] = value;
     grid->addWidget(value, f.row, f.column + 1, 1, f.span);
   }

@@ -24,8 +24,10 @@ void Arrow(QPainter& p, QPointF from, QPointF to) {
   p.drawLine(from, to);
   const double angle = std::atan2(to.y() - from.y(), to.x() - from.x());
   constexpr double kHead = 6, kSpread = 0.45;
-  p.drawLine(to, to - QPointF(kHead * std::cos(angle - kSpread), kHead * std::sin(angle - kSpread)));
-  p.drawLine(to, to - QPointF(kHead * std::cos(angle + kSpread), kHead * std::sin(angle + kSpread)));
+  p.drawLine(to,
+             to - QPointF(kHead * std::cos(angle - kSpread), kHead * std::sin(angle - kSpread)));
+  p.drawLine(to,
+             to - QPointF(kHead * std::cos(angle + kSpread), kHead * std::sin(angle + kSpread)));
 }
 
 }  // namespace
@@ -69,8 +71,15 @@ void CViewZelvoSenseGraph::Draw() {
     }
     p.setPen(kGrey);
     p.drawText(mid + QPointF(5, -4), QStringLiteral("1"));
-    p.drawText(QPointF(a.end.x, a.end.y) + QPointF(a.end.x < g.e ? 4 : -12, a.end.y < g.e ? 12 : -4),
-               QStringLiteral("2"));
+  }
+  // The "2" at each axis's end, clear of the rate circles beside the up and
+  // right axes.
+  for (std::size_t i = 0; i < g.axes.size(); ++i) {
+    const views::PointI end = g.axes[i].end;
+    QPointF at(end.x + (end.x < g.e ? 4 : -12), end.y + (end.y < g.e ? 12 : -4));
+    if (i == 0) at = QPointF(end.x + 5, end.y + 4);
+    if (i == 1) at = QPointF(end.x - 4, end.y - 5);
+    p.drawText(at, QStringLiteral("2"));
   }
   const int radius = views::SenseGraphGeometry::kArcRadius;
   p.setPen(QPen(kDarkGrey, 1));

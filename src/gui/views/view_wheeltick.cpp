@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 
 #include "messages/cdata.h"
 #include "platform/host.h"
@@ -94,12 +95,14 @@ void CViewWheeltick::Relayout() {
     int room = width() - l.x;
     if (i + 1 < labels.size() && labels[i + 1].x > l.x) room = labels[i + 1].x - l.x - 3;
     QFont font = ArialFont(kLabelHeight, i == 0);
-    for (int px = kLabelHeight - 1; px >= 8 && QFontMetrics(font).horizontalAdvance(text) > room; --px)
+    for (int px = kLabelHeight - 1; px >= 8 && QFontMetrics(font).horizontalAdvance(text) > room;
+         --px)
       font = ArialFont(px, i == 0);
     p.setFont(font);
-    p.drawText(QRect(l.x, l.y, l.w, l.h),
-               Qt::AlignVCenter | Qt::TextDontClip | (l.alignRight ? Qt::AlignRight : Qt::AlignLeft),
-               text);
+    p.drawText(
+        QRect(l.x, l.y, l.w, l.h),
+        Qt::AlignVCenter | Qt::TextDontClip | (l.alignRight ? Qt::AlignRight : Qt::AlignLeft),
+        text);
   }
 
   for (int i = 0; i < kWheeltickRows; ++i) {
@@ -111,7 +114,8 @@ void CViewWheeltick::Relayout() {
     const QString name = QString::fromUtf8(views::kWheeltickRowNames[static_cast<std::size_t>(i)]);
     QFont font = ArialFont(kNameHeight, false);
     const int room = kSignalTextRight - kSignalTextLeft - 6;
-    for (int px = kNameHeight - 1; px >= 8 && QFontMetrics(font).horizontalAdvance(name) > room; --px)
+    for (int px = kNameHeight - 1; px >= 8 && QFontMetrics(font).horizontalAdvance(name) > room;
+         --px)
       font = ArialFont(px, false);
     p.setFont(font);
     p.drawText(QRect(kSignalTextLeft, r.top, room, r.h), Qt::AlignLeft | Qt::AlignTop, name);
@@ -122,7 +126,8 @@ void CViewWheeltick::Relayout() {
     DrawScale(p, i);
   }
   p.end();
-  if (auto* frame = qobject_cast<CFrameView*>(parentWidget())) frame->SetMinTrackWidth(m_Layout.minTrackWidth);
+  if (auto* frame = qobject_cast<CFrameView*>(parentWidget()))
+    frame->SetMinTrackWidth(m_Layout.minTrackWidth);
   update();
 }
 
@@ -170,16 +175,19 @@ void CViewWheeltick::Plot(const zelvo::WheelTickRecord& record) {
     const int y0 = scale.SampleY(r, 0);
     int& lastY = m_LastY[static_cast<std::size_t>(i)];
     for (int n = 0; n < views::kWheeltickSamples; ++n) {
-      const views::TickSample& s = samples[static_cast<std::size_t>(i)][static_cast<std::size_t>(n)];
+      const views::TickSample& s =
+          samples[static_cast<std::size_t>(i)][static_cast<std::size_t>(n)];
       const int x = r.SampleX(n);
       const int y = scale.SampleY(r, s.value);
       c.setPen(QPen(Qt::black, 1, Qt::DotLine));
       c.drawLine(x - r.s, y0, x, y0);
       c.setPen(QPen(SatQColor(s.colour), 1));
+      // Bars stand on the zero line: the differences are signed, and a bar
+      // from the bottom would show a small negative value as a tall one.
       if (m_GraphType == 1)
         c.drawLine(x - r.s, lastY, x, y);
       else
-        c.drawLine(x, r.h - 3, x, y);
+        c.drawLine(x, std::clamp(y0, 1, r.h - 3), x, y);
       lastY = y;
     }
     c.end();

@@ -24,7 +24,9 @@ class CViewWheeltick : public CView {
 
   void SetEnv(ViewEnv env) { m_Env = std::move(env); }
   const views::WheeltickLayout& Layout() const { return m_Layout; }
-  const std::array<views::WheeltickScale, views::kWheeltickRows>& Scales() const { return m_Scales; }
+  const std::array<views::WheeltickScale, views::kWheeltickRows>& Scales() const {
+    return m_Scales;
+  }
   int GraphType() const { return m_GraphType; }
   const QImage& Canvas() const { return m_Canvas; }
 

@@ -36,16 +36,16 @@ TEST(DrStatus, ValidityLettersUpperCaseWhereTheBitIsSet) {
        "DR Data: Invalid (T m i w b t d c m s G)"},
       {"one byte, two lines: low half", [](zelvo::DrNavStatusRecord& r) { r.status[0] = 0x02; }, 2,
        "DR Cal: Invalid (g s G g)"},
-      {"one byte, two lines: high half", [](zelvo::DrNavStatusRecord& r) { r.status[0] = 0x02; },
-       3, "Gyro Bias Cal: Valid"},
+      {"one byte, two lines: high half", [](zelvo::DrNavStatusRecord& r) { r.status[0] = 0x02; }, 3,
+       "Gyro Bias Cal: Valid"},
       {"gyro bias bits 6..4", [](zelvo::DrNavStatusRecord& r) { r.status[0] = 0x50; }, 3,
        "Gyro Bias Cal: Invalid (H c D)"},
       {"across reset", [](zelvo::DrNavStatusRecord& r) { r.status[2] = 0x01; }, 6,
        "DR Nav across Reset: Invalid (s N)"},
       {"bit 7 alone", [](zelvo::DrNavStatusRecord& r) { r.status[6] = 0x80; }, 15,
        "DR Nav State Upd: Invalid"},
-      {"ampersands kept for the form", [](zelvo::DrNavStatusRecord& r) { r.status[6] = 0x08; },
-       13, "Gyro Bias && SF Cal Upd: Invalid (H v p d)"},
+      {"ampersands kept for the form", [](zelvo::DrNavStatusRecord& r) { r.status[6] = 0x08; }, 13,
+       "Gyro Bias && SF Cal Upd: Invalid (H v p d)"},
       {"capital GPS when invalid", [](zelvo::DrNavStatusRecord& r) { r.status[9] = 0x04; }, 18,
        "GPS Pos for DR: Invalid (P e f)"},
       {"Gps when valid", [](zelvo::DrNavStatusRecord& r) { r.status[9] = 0x08; }, 18,
@@ -102,10 +102,14 @@ TEST(DrStatus, NavStateValuesScaledWithTheirErrors) {
   r.layoutVersion = 1.0;
   auto rows = DrNavStateRows(r);
   const DrValueRow v1[] = {
-      {"DR Spd: 12.34", "Error: 0.56"},         {"DR Spd SF: -0.0123", "Error: 0.0045"},
-      {"DR Hdg Rte: -2.50", "Error: 0.10"},     {"DR Hdg Rte SF: 1.0050", "Error: 0.0007"},
-      {"Total DR Pos Error: 1234.56", ""},      {"Total DR Hdg Error: 0.99", ""},
-      {"Dir: R", ""},                           {"DR Hdg: 359.99", ""},
+      {"DR Spd: 12.34", "Error: 0.56"},
+      {"DR Spd SF: -0.0123", "Error: 0.0045"},
+      {"DR Hdg Rte: -2.50", "Error: 0.10"},
+      {"DR Hdg Rte SF: 1.0050", "Error: 0.0007"},
+      {"Total DR Pos Error: 1234.56", ""},
+      {"Total DR Hdg Error: 0.99", ""},
+      {"Dir: R", ""},
+      {"DR Hdg: 359.99", ""},
   };
   for (std::size_t i = 0; i < std::size(v1); ++i) EXPECT_EQ(rows[i], v1[i]) << i;
   EXPECT_EQ(rows[8], DrValueRow{}) << "version 1 has no package line";
@@ -114,11 +118,11 @@ TEST(DrStatus, NavStateValuesScaledWithTheirErrors) {
   r.reverse = 0;
   r.sensorPackage = 1;
   r.odoSpeed = 1500;
-  r.pair[0] = {10100, 20};     // Odo Spd SF
-  r.pair[4] = {-9900, 30};     // RR Wheel Spd SF
+  r.pair[0] = {10100, 20};                             // Odo Spd SF
+  r.pair[4] = {-9900, 30};                             // RR Wheel Spd SF
   r.pair[5] = {static_cast<std::int16_t>(-42), 1600};  // R-Axle Spd Delta 55, Avg Spd 57
   r.pair[6] = {12, static_cast<std::uint16_t>(-300)};  // R-Axle Avg Spd error 59, Hdg Rte 61
-  r.pair[7] = {5, 0};          // its error 63
+  r.pair[7] = {5, 0};                                  // its error 63
   rows = DrNavStateRows(r);
   EXPECT_EQ(rows[6].value, "Dir: F");
   EXPECT_EQ(rows[8].value, "Sensor Package: Wheel Speed && Odo");
@@ -134,9 +138,9 @@ TEST(DrStatus, NavStateValuesScaledWithTheirErrors) {
     int value;
     const char* text;
   };
-  for (const Package& p : {Package{0, "Sensor Package: Gyro && Odo"},
-                           Package{1, "Sensor Package: Wheel Speed && Odo"},
-                           Package{7, "Sensor Package: Unknown"}}) {
+  for (const Package& p :
+       {Package{0, "Sensor Package: Gyro && Odo"}, Package{1, "Sensor Package: Wheel Speed && Odo"},
+        Package{7, "Sensor Package: Unknown"}}) {
     r.sensorPackage = static_cast<std::uint8_t>(p.value);
     EXPECT_EQ(DrNavStateRows(r)[8].value, p.text);
   }
@@ -209,16 +213,21 @@ TEST_F(DrSensorTest, WheelTickColumnsBySensorType) {
     std::array<const char*, 5> row;
   };
   const Case cases[] = {
-      {1, "Sensor Data Type: Gyro, Speed Data, and Reverse",
+      {1,
+       "Sensor Data Type: Gyro, Speed Data, and Reverse",
        {"Odo Spd: 12.50 m/s", "Gyro: -2.00 deg/s", "n/a:", "n/a:", "n/a:"}},
-      {5, "Sensor Data Type: Gyro, Speed Data, NO Reverse",
+      {5,
+       "Sensor Data Type: Gyro, Speed Data, NO Reverse",
        {"Odo Spd: 12.50 m/s", "Gyro: -2.00 deg/s", "n/a:", "n/a:", "n/a:"}},
-      {2, "Sensor Data Type: 4 Wheel Pulses, and Reverse",
+      {2,
+       "Sensor Data Type: 4 Wheel Pulses, and Reverse",
        {"Odo Spd: 12.50 m/s", "RF: 65336.00 pulses", "LF: 300.00 pulses", "RR: 1668.00 pulses",
         "LR: 40.00 pulses"}},
-      {7, "Sensor Data Type: 4 Wheel Speed, NO Reverse",
+      {7,
+       "Sensor Data Type: 4 Wheel Speed, NO Reverse",
        {"Odo Spd: 12.50 m/s", "RF: 653.36 m/s", "LF: 3.00 m/s", "RR: 16.68 m/s", "LR: 0.40 m/s"}},
-      {4, "Sensor Data Type: 4 Wheel Angular Speed, and Reverse",
+      {4,
+       "Sensor Data Type: 4 Wheel Angular Speed, and Reverse",
        {"Odo Spd: 12.50 m/s", "RF: 653.36 rad/s", "LF: 3.00 rad/s", "RR: 16.68 rad/s",
         "LR: 0.40 rad/s"}},
       {9,
@@ -226,7 +235,8 @@ TEST_F(DrSensorTest, WheelTickColumnsBySensorType) {
        "Acceleration, Lateral Acceleration",
        {"Odo Spd: 12.50 m/s", "Gyro: -2.00 deg/s", "Steering Wheel: 15.00 deg",
         "Long Acc: 1.67 m/sec2", "Lat Acc: 0.04 m/sec2"}},
-      {10, "Sensor Data Type: Yaw Rate Gyro, Down Accel(Z), Long Accel(X), Lat Accel (Y)",
+      {10,
+       "Sensor Data Type: Yaw Rate Gyro, Down Accel(Z), Long Accel(X), Lat Accel (Y)",
        {"Odo Spd: 12.5000 m/s", "Gyro: -2.000 deg/s", "Down Acc: 0.180 m/s2",
         "Long Acc: 1.000 m/s2", "Lat Acc: 0.024 m/s2"}},
   };
@@ -237,8 +247,8 @@ TEST_F(DrSensorTest, WheelTickColumnsBySensorType) {
       EXPECT_EQ(t.values[0][k], c.row[k]) << c.type << " column " << k;
       EXPECT_EQ(t.values[10][k], c.row[k]) << "all eleven rows, whatever the count";
     }
-    EXPECT_EQ(t.package, c.type == 10 ? "Sensor Pkg: Dashboard DR II"
-                                      : "Sensor Pkg: Wheel Speed && Odo");
+    EXPECT_EQ(t.package,
+              c.type == 10 ? "Sensor Pkg: Dashboard DR II" : "Sensor Pkg: Wheel Speed && Odo");
   }
   const DrSensorTexts& t = WheelTick(3);
   EXPECT_EQ(t.valid, "# of Valid: 3");
@@ -313,9 +323,9 @@ TEST(WheeltickGraph, ValuesOnTheRowScale) {
     int low, high, value, y;
   };
   const Case cases[] = {
-      {-200, 200, 0, 84 - (40 + 3)},   // the zero line at mid-height
-      {-200, 200, -200, 84 - 3},       // the bottom of the plotting area
-      {-200, 200, 200, 84 - (80 + 3)}, // the top
+      {-200, 200, 0, 84 - (40 + 3)},    // the zero line at mid-height
+      {-200, 200, -200, 84 - 3},        // the bottom of the plotting area
+      {-200, 200, 200, 84 - (80 + 3)},  // the top
       {-100, 1000, 0, 84 - (7 + 3)},
       {5, 5, 5, 84 - 3},  // a range of no width does not divide by zero
   };
@@ -347,7 +357,9 @@ TEST(WheeltickGraph, SampleColoursFollowValidityAndSign) {
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
-    r.entry[i] = {static_cast<std::uint8_t>(c.validity), 0, 500,
+    r.entry[i] = {static_cast<std::uint8_t>(c.validity),
+                  0,
+                  500,
                   {static_cast<std::uint16_t>(c.w1), static_cast<std::uint16_t>(c.w2),
                    static_cast<std::uint16_t>(c.w3), static_cast<std::uint16_t>(c.w4)},
                   0};
@@ -366,7 +378,7 @@ TEST(SenseGraph, MeansOverTheEntries) {
   r.sensorType = 12;
   EXPECT_EQ(SenseMeansOf(r).yawRate, 0.0) << "no entries";
   r.count = 2;
-  r.entry[0].value[0] = 100;   // g1
+  r.entry[0].value[0] = 100;  // g1
   r.entry[1].value[0] = 300;
   r.entry[0].value[1] = 16358;  // a1: 9.807 m/s2
   r.entry[1].value[1] = 16358;

@@ -41,7 +41,10 @@ TEST(MapLayout, SizeCentreAndRingsFromThePreferences) {
       {"scale 0", Settings("0"), 205, 102, {33, 66, 100}},
       {"negative scale", Settings("-1"), 205, 102, {33, 66, 100}},
       {"scale not a number", Settings("abc"), 205, 102, {33, 66, 100}},
-      {"a tiny scale is capped", Settings("0.0001"), kMapMaxSize, kMapMaxSize / 2,
+      {"a tiny scale is capped",
+       Settings("0.0001"),
+       kMapMaxSize,
+       kMapMaxSize / 2,
        {kMapMaxSize, kMapMaxSize, kMapMaxSize}},
   };
   for (const Case& c : cases) {
@@ -58,8 +61,8 @@ TEST(MapLayout, OriginTextsReadAsNumbersInAnyForm) {
     const char* text;
     double value;
   };
-  const Case cases[] = {{"", 0},          {"47.376900", 47.3769}, {" +8.5", 8.5},
-                        {"-33.25", -33.25}, {"north", 0},         {"12abc", 12}};
+  const Case cases[] = {{"", 0},      {"47.376900", 47.3769}, {" +8.5", 8.5}, {"-33.25", -33.25},
+                        {"north", 0}, {"12abc", 12}};
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(ParseNumberText(c.text), c.value) << c.text;
 }
 
@@ -89,9 +92,9 @@ TEST(MapPixel, ClampingAtBothEnds) {
     double value;
     int limit, result;
   };
-  const Case cases[] = {{0.9, 204, 0},  {1.0, 204, 1},     {-5, 204, 0},     {203.5, 204, 203},
-                        {204, 204, 204}, {1e12, 204, 204}, {-1e12, 204, 0},  {NAN, 204, 0},
-                        {3, 0, 0}};
+  const Case cases[] = {{0.9, 204, 0},     {1.0, 204, 1},   {-5, 204, 0},
+                        {203.5, 204, 203}, {204, 204, 204}, {1e12, 204, 204},
+                        {-1e12, 204, 0},   {NAN, 204, 0},   {3, 0, 0}};
   for (const Case& c : cases)
     EXPECT_EQ(ClampMapCoordinate(c.value, c.limit), c.result) << c.value << " of " << c.limit;
 }
@@ -204,12 +207,13 @@ TEST(MapMode, TextsOfModeOneAndTwo) {
     unsigned m1, m2;
     const char* text;
   };
-  const Case cases[] = {{0x00, 0x00, "NoNav"},           {0x94, 0x00, "3d(AltFilter)+Dgps"},
-                        {0x44, 0x04, "Bad DOP;DrTimeout"}, {0x0C, 0x00, "3d;Tp"},
-                        {0x07, 0x00, "Dr;VelDr"},          {0x07, 0x01, "Dr;SensDr"},
-                        {0x04, 0x08, "3d"}};
+  const Case cases[] = {
+      {0x00, 0x00, "NoNav"}, {0x94, 0x00, "3d(AltFilter)+Dgps"}, {0x44, 0x04, "Bad DOP;DrTimeout"},
+      {0x0C, 0x00, "3d;Tp"}, {0x07, 0x00, "Dr;VelDr"},           {0x07, 0x01, "Dr;SensDr"},
+      {0x04, 0x08, "3d"}};
   for (const Case& c : cases)
-    EXPECT_EQ(MapModeText(static_cast<std::uint8_t>(c.m1), static_cast<std::uint8_t>(c.m2)), c.text);
+    EXPECT_EQ(MapModeText(static_cast<std::uint8_t>(c.m1), static_cast<std::uint8_t>(c.m2)),
+              c.text);
 }
 
 TEST_F(MapModelTest, HeadingComesFromTheGeodeticMessageForDeadReckoningTargets) {
@@ -228,8 +232,8 @@ TEST_F(MapModelTest, HeadingComesFromTheGeodeticMessageForDeadReckoningTargets) 
 }
 
 TEST_F(MapModelTest, NmeaFieldsFromGgaGsaAndRmcAndTheGgaPositionPlotted) {
-  EXPECT_FALSE(Text("$GPGGA,120000.50,4722.6140,N,00832.5020,E,2,08,0.9,412.5,M,48.0,M,,*00")
-                   .fields);
+  EXPECT_FALSE(
+      Text("$GPGGA,120000.50,4722.6140,N,00832.5020,E,2,08,0.9,412.5,M,48.0,M,,*00").fields);
   EXPECT_FALSE(Text("$GPRMC,120000.50,A,4722.6140,N,00832.5020,E,3.888,45.2,010625,,*00").fields);
   const CMapModel::Result r = Text("$GPGSA,A,3,04,05,,09,,,,,,,,,1.8,0.9,1.5*00");
   ASSERT_TRUE(r.fields);

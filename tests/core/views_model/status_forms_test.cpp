@@ -101,10 +101,10 @@ TEST(DgpsView, SbasStatusTexts) {
   for (const Case& c : cases) {
     CDgpsModel m;
     m.OnDgpsStatus(Dgps(1));
-    const zelvo::SbasStatusRecord r{50,
-                                    {static_cast<std::uint8_t>(c.prn), static_cast<std::uint8_t>(c.mode),
-                                     static_cast<std::uint8_t>(c.timeout),
-                                     static_cast<std::uint8_t>(c.flags)}};
+    const zelvo::SbasStatusRecord r{
+        50,
+        {static_cast<std::uint8_t>(c.prn), static_cast<std::uint8_t>(c.mode),
+         static_cast<std::uint8_t>(c.timeout), static_cast<std::uint8_t>(c.flags)}};
     ASSERT_TRUE(m.OnSbasStatus(r));
     const DgpsFields& f = m.Fields();
     EXPECT_EQ(f.sbasPrn, c.prnText);
@@ -138,12 +138,36 @@ TEST(TimingView, FieldsOfThePpsTime) {
     TimingFields f;
   };
   const Case cases[] = {
-      {9, 5, 3, 1, 6, 2025, 18, 0, 0x07,
+      {9,
+       5,
+       3,
+       1,
+       6,
+       2025,
+       18,
+       0,
+       0x07,
        {"09:05:03", "01/06/2025", "18.000000000", "True", "UTC Time Reported", "True"}},
-      {23, 59, 60, 31, 12, 1999, 13, 500000000, 0x00,
+      {23,
+       59,
+       60,
+       31,
+       12,
+       1999,
+       13,
+       500000000,
+       0x00,
        {"23:59:60", "31/12/1999", "13.500000000", "False", "GPS Time Reported", "False"}},
       // The integer part is an unsigned 16-bit number.
-      {0, 0, 0, 1, 1, 2000, -1, 1, 0x05,
+      {0,
+       0,
+       0,
+       1,
+       1,
+       2000,
+       -1,
+       1,
+       0x05,
        {"00:00:00", "01/01/2000", "65535.000000001", "True", "GPS Time Reported", "True"}},
   };
   for (const Case& c : cases) {
@@ -229,7 +253,7 @@ TEST_F(EphInfoTest, RequestAndTheTimeSinceIt) {
 TEST_F(EphInfoTest, EphemerisFlagsBySvAndClear) {
   SvState(5, 0x11);
   SvState(32, 0x01);
-  SvState(0, 0x22);   // outside 1..32: ignored
+  SvState(0, 0x22);  // outside 1..32: ignored
   SvState(33, 0x22);
   EXPECT_EQ(model.Texts().flagRows[4], "SV 05:  0x11 ");
   EXPECT_EQ(model.Texts().flagRows[31], "SV 32:  0x01 ");
