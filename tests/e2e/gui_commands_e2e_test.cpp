@@ -11,6 +11,7 @@
 #include <memory>
 #include <sstream>
 
+#include "aiding/aiding_service.h"
 #include "app/command_ids.h"
 #include "app/feed_doc.h"
 #include "app/zelvo_app.h"
@@ -115,8 +116,9 @@ struct Session {
   CMainFrame* frame = nullptr;
   std::string record;
 
-  bool Start(int target) {
+  bool Start(int target, bool eeRequests = false) {
     zelvosim::SimOptions options;
+    options.eeRequests = eeRequests;
     options.seed = 21;
     options.speed = 2.0;
     record = dir.File("received.bin");
@@ -285,6 +287,27 @@ class GuiCommandsEndToEnd : public QObject {
     QCOMPARE(sets149.size(), satellites.size());
     for (std::size_t i = 0; i < satellites.size(); ++i)
       QCOMPARE(PayloadWords(sets149[i], false), satellites[i]);
+  }
+
+  // With an extended-ephemeris file loaded from the menu, the program
+  // answers the receiver's ephemeris requests through the open source.
+  void extendedEphemerisFileAnswersTheReceiver() {
+    Session s;
+    QVERIFY(s.Start(1, true));
+    const std::string ee = qEnvironmentVariable("ZELVO_TEST_DATA").toStdString() +
+                           "/ee/demo_w2300d3_2days_enciphered.ee";
+    AnswerFileDialog(ee);
+    s.frame->OnCommand(cmd::kSetExtendedEphemeris);
+    QVERIFY(zelvo::IsEeLoaded());
+    const auto answered = [&] {
+      for (const Bytes& p : Payloads(ReadBytes(s.record)))
+        if (p.size() == 500 && p[0] == 232 && p[1] == 1) return true;
+      return false;
+    };
+    QVERIFY(QTest::qWaitFor(answered, kWaitMs));
+    s.Finish();
+    zelvo::LoadEeFile("");  // unloads: the store is the process's
+    QVERIFY(!zelvo::IsEeLoaded());
   }
 };
 
