@@ -183,6 +183,9 @@ CDlgDrInitialUserInput::CDlgDrInitialUserInput(IPrompt& prompt,
          Range("( 0 - 180 )", m_Heading));
   // The two boxes' columns line up.
   for (QGridLayout* g : {pos, hdg}) g->setColumnMinimumWidth(0, 130);
+  for (QLineEdit* e : {m_Latitude, m_Longitude, m_Altitude, m_PositionError, m_HeadingValue,
+                       m_HeadingError})
+    e->setFixedWidth(e->minimumWidth());
 
   auto* col = Column(this);
   col->addWidget(m_Position);
