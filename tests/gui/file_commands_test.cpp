@@ -306,6 +306,7 @@ class FileCommandsTest : public QObject {
     f->OnCommand(cmd::kPollExtendedEphemeris);
     QCOMPARE(fx.prompt.Texts(),
              (std::vector<std::string>{"EE file is invalid.", "No EE file is loaded."}));
+    QCOMPARE(fx.prompt.calls.front().flags & IPrompt::kIconMask, IPrompt::kIconWarning);
     QVERIFY(!zelvo::IsEeLoaded());
   }
 };

@@ -87,9 +87,12 @@ class CLogHost : public IDocumentSink {
 class CEeMessages : public IEeUserSink {
  public:
   explicit CEeMessages(IPrompt& prompt) : m_Prompt(prompt) {}
+  // The information box has its own title; the refusal of a file has the
+  // program's title and a warning.
   void ShowMessage(const char* title, const char* text) override {
-    m_Prompt.MessageBox(text, title != nullptr ? title : kAppCaption,
-                        IPrompt::kOk | IPrompt::kIconInformation);
+    m_Prompt.MessageBox(
+        text, title != nullptr ? title : kAppCaption,
+        IPrompt::kOk | (title != nullptr ? IPrompt::kIconInformation : IPrompt::kIconWarning));
   }
 
  private:
