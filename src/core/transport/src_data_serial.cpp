@@ -90,8 +90,9 @@ int CSrcDataSerial::Close() {
 
 bool CSrcDataSerial::Transmit(const std::uint8_t* bytes, int count, bool isAux,
                               const char* heldLine, const char* refusedLine) {
-  return m_SerCom.SendOrHold(bytes, count, isAux, heldLine, refusedLine) ==
-         CSerialComm::Send::Written;
+  const CSerialComm::Send result = m_SerCom.SendOrHold(bytes, count, isAux, heldLine, refusedLine);
+  m_LastSendHeld = result == CSerialComm::Send::Held;
+  return result == CSerialComm::Send::Written;
 }
 
 bool CSrcDataSerial::SendData(const std::uint8_t* payload, int length) {

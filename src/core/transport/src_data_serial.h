@@ -35,6 +35,8 @@ class CSrcDataSerial : public CSrcData, public CSerialCommClient, public CTimerC
   // With addFraming the text is the sentence between '$' and '*': the '$',
   // the checksum and CR LF are added. A negative length means up to the NUL.
   bool SendNMEAData(const char* text, int length, bool addFraming);
+  // Whether the last command sent was held for later (OkToSend FALSE).
+  bool LastSendHeld() const { return m_LastSendHeld; }
 
   // CSerialCommClient
   void ProcessReceivedData(const std::uint8_t* data, long count) override;
@@ -115,6 +117,7 @@ class CSrcDataSerial : public CSrcData, public CSerialCommClient, public CTimerC
   bool m_InTick = false;
   int m_DisableBroadcastEph = 0;
   int m_PostCountdown = 0;
+  bool m_LastSendHeld = false;
   int m_PromptTicks = 0;
   bool m_PromptShown = false;
   std::int64_t m_LastReinitMs = 0;

@@ -4,8 +4,11 @@
 
 #include <atomic>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 #include "aiding/aiding_service.h"
+#include "platform/clock.h"
 #include "platform/host.h"
 #include "platform/prompt.h"
 #include "settings/inifile.h"
@@ -33,7 +36,9 @@ bool StartsWithNoCase(const std::string& s, const char* prefix) {
   return strncasecmp(s.c_str(), prefix, std::strlen(prefix)) == 0;
 }
 
-bool Contains(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
+bool Contains(const std::string& s, const char* part) {
+  return s.find(part) != std::string::npos;
+}
 
 // Where the extended-ephemeris answers go: the main source of the measured
 // data while it is a serial or TCP source. The aiding service is one per
@@ -71,7 +76,30 @@ void DetachAidingSender(const CSrcData* main) {
   AidingSender().source.store(nullptr);
 }
 
+// Every measured-data source that exists, with its serial number: steps
+// that run later find out whether their source is still there.
+std::mutex g_aliveLock;
+std::map<const CSrcMeas*, std::uint64_t> g_alive;
+std::uint64_t g_nextSerial = 1;
+
+std::uint64_t Register(const CSrcMeas* meas) {
+  std::lock_guard lock(g_aliveLock);
+  const std::uint64_t serial = g_nextSerial++;
+  g_alive[meas] = serial;
+  return serial;
+}
+
 }  // namespace
+
+bool CSrcMeas::Alive(const CSrcMeas* meas, std::uint64_t serial) {
+  return serial != 0 && SerialOf(meas) == serial;
+}
+
+std::uint64_t CSrcMeas::SerialOf(const CSrcMeas* meas) {
+  std::lock_guard lock(g_aliveLock);
+  const auto it = g_alive.find(meas);
+  return it == g_alive.end() ? 0 : it->second;
+}
 
 bool MainSourceSpec(const zelvo::CDataSrcSettings& ds, SourceSpec& spec) {
   spec = {};
@@ -127,9 +155,18 @@ bool AuxSourceSpec(const zelvo::CDataSrcSettings& ds, SourceSpec& spec) {
 }
 
 CSrcMeas::CSrcMeas(SourceServices services)
-    : m_Services(services), m_Factory(CreateSource) {}
+    : m_Services(services),
+      m_Factory(CreateSource),
+      m_InitClock(&IClock::System()),
+      m_Serial(Register(this)) {}
 
-CSrcMeas::~CSrcMeas() { Close(); }
+CSrcMeas::~CSrcMeas() {
+  {
+    std::lock_guard lock(g_aliveLock);
+    g_alive.erase(this);
+  }
+  Close();
+}
 
 std::unique_ptr<CSrcData> CSrcMeas::Build(const SourceSpec& spec) {
   return m_Factory ? m_Factory(spec, this) : nullptr;
@@ -148,8 +185,8 @@ int CSrcMeas::Open() {
   }
   m_MainSource = Build(spec);
   if (!m_MainSource && m_Services.prompt != nullptr)
-    m_Services.prompt->MessageBox("Error: this kind of data source is not available.",
-                                  "ZelvoDemo", IPrompt::kIconWarning);
+    m_Services.prompt->MessageBox("Error: this kind of data source is not available.", "ZelvoDemo",
+                                  IPrompt::kIconWarning);
   if (!m_MainSource || !m_MainSource->Open("")) {
     m_MainSource.reset();
     return 0;

@@ -16,10 +16,15 @@
 #include "transport/src_data.h"
 
 class CIniFile;
+class CSrcDataSerial;
+class IClock;
 class IDocumentSink;
 class ILogSink;
 class INmeaOutput;
 class IPrompt;
+namespace zelvo {
+class IInitHost;
+}
 
 // Abstract source: a pause flag, a store, a name and the main source.
 class CSrc {
@@ -76,7 +81,8 @@ struct SourceServices {
   IDocumentSink* document = nullptr;
   ILogSink* log = nullptr;
   IPrompt* prompt = nullptr;
-  INmeaOutput* nmea = nullptr;  // the virtual port's feed, when there is one
+  INmeaOutput* nmea = nullptr;       // the virtual port's feed, when there is one
+  zelvo::IInitHost* init = nullptr;  // receiver initialisation and protocol switching
 };
 
 class CSrcMeas : public CSrc {
@@ -125,7 +131,62 @@ class CSrcMeas : public CSrc {
   void TickRepeatingPoll(bool okToSend);
   int RepeatingPollState() const { return m_PollState; }
 
+  // Receiver initialisation and protocol switching. They run on the
+  // user-interface thread; waits are steps handed to the host's RunLater.
+  //
+  // Action > Initialize Data Source: the dialog, the initialisation and,
+  // after a factory reset, the program's port following to the factory rate.
+  void InitReceiver();
+  // Builds and sends the initialisation from the stored settings (binary, or
+  // the NMEA form in NMEA mode). True when it was written now.
+  bool SetRcvrInitEx();
+  // The program's port only. False (and nothing done) when it already runs
+  // at these settings.
+  bool ChangeBaudRate(int rate, const std::string& parity, const std::string& stopBits);
+  // 2: to NMEA (with the NMEA Setup dialog), 3: back to binary. True when the
+  // switch went out or is held for later.
+  bool SwitchProtocol(int type);
+  // The continuation once the switch went out: 500 ms later the port
+  // follows the receiver.
+  void OnProtocolSwitched(int type);
+  // Every rate in turn, first with the sentence that switches to binary at
+  // 57600, then with MID 134 at 57600; ends at 57600. One step at a time.
+  void SynchroniseProtocolAndBaud();
+  bool Synchronising() const { return m_SyncStep >= 0; }
+  // MID 134 with the baud rate and the current port's bits and parity.
+  bool SendSetSerialPort(long baud, const std::string& dataBits, const std::string& parity,
+                         const std::string& stopBits);
+  void HotStart();
+  void ColdStart();
+  // The periodic re-initialisation, without a dialog.
+  void PeriodicReinit();
+  // Action > Switch KC2x SW Config.
+  void SwitchKc2xConfig();
+  // The baud rate switched away from when the receiver went to NMEA.
+  const std::string& SwitchBackBaud() const { return m_SwitchBackBaud; }
+  void SetInitClock(const IClock* clock);
+
+  // Whether a measured-data source with this address and serial number still
+  // exists (for steps that run later, perhaps from another thread).
+  std::uint64_t Serial() const { return m_Serial; }
+  static bool Alive(const CSrcMeas* meas, std::uint64_t serial);
+  static std::uint64_t SerialOf(const CSrcMeas* meas);  // 0 when gone
+
  private:
+  enum class Sent { Written, Held, NotSent };
+  CSrcDataSerial* SerialMain() const;
+  Sent SendBinary(const std::vector<std::uint8_t>& payload);
+  Sent SendSentence(const std::string& text);
+  Sent SendRcvrInit();
+  void LogText(const char* text) const;
+  void Warn(const char* viewText, const char* logLine) const;
+  void ReloadDataSrc();
+  void SaveDataSrc();
+  void Reopen();
+  void RunLater(int delayMs, std::function<void()> job);
+  void FinishProtocolSwitch(int type);
+  void SyncStep();
+
   struct Pending {
     int countdown = 0;
     int mid = -1;
@@ -152,4 +213,10 @@ class CSrcMeas : public CSrc {
   IReplyDialog* m_PollDialog = nullptr;
   IReplyDialog* m_DrSensorDialog = nullptr;
   std::unique_ptr<CData> m_PollReply;
+
+  const IClock* m_InitClock;
+  std::string m_SwitchBackBaud;
+  bool m_NmeaDebugRequested = false;
+  int m_SyncStep = -1;  // -1: no synchronisation running
+  std::uint64_t m_Serial;
 };
