@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "messages/records_dr.h"
 #include "transport/send_path.h"
 
 namespace zelvo {
@@ -58,6 +59,8 @@ class IInitCommands {
                                   const std::string& parity) = 0;  // MID 134
   virtual InitBytes Kc2x(const Kc2xSetup& setup) = 0;              // MID 180
   virtual std::string Kc2xNmea(const Kc2xSetup& setup) = 0;        // "ROVA200,..."
+  // MID 172 SID 80 answering the receiver's map-matching feedback.
+  virtual InitBytes MmfFeedbackAnswer(const MmfStatusRecord& received) = 0;
 };
 
 class IInitHost {

@@ -93,7 +93,10 @@ void CSrcData::RunBinarySideEffects(bool live) {
     default:
       break;
   }
-  // 6 and 7 (dead-reckoning replies) are answered by the command dialogs.
+  // 6. The receiver's map-matching feedback is answered.
+  if (live && m_Owner != nullptr && m_Data.mid == 172 && m_Data.sid == 80)
+    m_Owner->AnswerMapMatchingFeedback(m_Data.drInMmfStatus);
+  // 7. Dead-reckoning replies go to the command dialogs.
   if (m_Owner != nullptr) m_Owner->OnBinaryReply(m_Data, live);
 
   // 9. Binary data ends NMEA mode.

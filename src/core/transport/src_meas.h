@@ -162,6 +162,8 @@ class CSrcMeas : public CSrc {
   void PeriodicReinit();
   // Action > Switch KC2x SW Config.
   void SwitchKc2xConfig();
+  // The receiver's map-matching feedback (MID 172 SID 80, live) is answered.
+  void AnswerMapMatchingFeedback(const zelvo::MmfStatusRecord& received);
   // The baud rate switched away from when the receiver went to NMEA.
   const std::string& SwitchBackBaud() const { return m_SwitchBackBaud; }
   void SetInitClock(const IClock* clock);
@@ -175,6 +177,7 @@ class CSrcMeas : public CSrc {
  private:
   enum class Sent { Written, Held, NotSent };
   CSrcDataSerial* SerialMain() const;
+  bool CanSend() const;  // the main source is a serial-family source
   Sent SendBinary(const std::vector<std::uint8_t>& payload);
   Sent SendSentence(const std::string& text);
   Sent SendRcvrInit();

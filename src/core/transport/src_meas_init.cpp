@@ -83,11 +83,16 @@ CSrcDataSerial* CSrcMeas::SerialMain() const {
   return dynamic_cast<CSrcDataSerial*>(m_MainSource.get());
 }
 
+bool CSrcMeas::CanSend() const {
+  return m_MainSource != nullptr && m_MainSource->IsSerialFamily();
+}
+
 CSrcMeas::Sent CSrcMeas::SendBinary(const std::vector<std::uint8_t>& payload) {
-  CSrcDataSerial* s = SerialMain();
-  if (s == nullptr || payload.empty()) return Sent::NotSent;
-  if (s->SendData(payload.data(), static_cast<int>(payload.size()))) return Sent::Written;
-  return s->LastSendHeld() ? Sent::Held : Sent::NotSent;
+  if (!CanSend() || payload.empty()) return Sent::NotSent;
+  if (m_MainSource->SendData(payload.data(), static_cast<int>(payload.size())))
+    return Sent::Written;
+  const CSrcDataSerial* s = SerialMain();
+  return s != nullptr && s->LastSendHeld() ? Sent::Held : Sent::NotSent;
 }
 
 CSrcMeas::Sent CSrcMeas::SendSentence(const std::string& text) {
@@ -148,7 +153,7 @@ CSrcMeas::Sent CSrcMeas::SendRcvrInit() {
   const zelvo::InitBytes payload = commands.RcvrInit(init, now, &utcLine);
   if (!utcLine.empty()) LogText(utcLine.c_str());
   LogText("ZelvoDemo::Init Receiver: called data.export\n");
-  if (SerialMain() == nullptr) {
+  if (!CanSend()) {
     Warn("Warning: didn't send receiver reset", "ZelvoDemo::Warning: didn't send receiver reset\n");
     return Sent::NotSent;
   }
@@ -219,7 +224,7 @@ void CSrcMeas::InitReceiver() {
   // After a factory reset the receiver comes back at its factory rate.
   if ((init.cfgBits & 0x08) == 0 || init.useFctryBaud == 0) return;
   const int rate = zelvo::FactoryBaud(target);
-  if (SerialMain() == nullptr) return;  // a file has no port to move
+  if (!CanSend()) return;  // a file has no port to move
   if (sent == Sent::Written)
     ChangeBaudRate(rate, "NONE", "1");
   else if (sent == Sent::Held)
@@ -251,7 +256,7 @@ bool CSrcMeas::ChangeBaudRate(int rate, const std::string& parity, const std::st
 void CSrcMeas::HotStart() {
   zelvo::CRcvrInitSettings init;
   if (m_Services.ini != nullptr) init.Load(*m_Services.ini);
-  if (SerialMain() == nullptr || m_Services.init == nullptr) {
+  if (!CanSend() || m_Services.init == nullptr) {
     Warn("Warning: didn't send receiver reset", "ZelvoDemo::Warning: didn't send receiver reset\n");
     return;
   }
@@ -262,7 +267,7 @@ void CSrcMeas::HotStart() {
 void CSrcMeas::ColdStart() {
   zelvo::CRcvrInitSettings init;
   if (m_Services.ini != nullptr) init.Load(*m_Services.ini);
-  if (SerialMain() == nullptr || m_Services.init == nullptr) {
+  if (!CanSend() || m_Services.init == nullptr) {
     Warn("Warning: didn't send receiver reset", "ZelvoDemo::Warning: didn't send receiver reset\n");
     return;
   }
@@ -294,7 +299,7 @@ bool CSrcMeas::SwitchProtocol(int type) {
     if (host == nullptr || !host->EditNmeaSetup(setup)) return false;
     const zelvo::InitBytes payload = host->Commands().NmeaMode(setup);
     m_NmeaDebugRequested = setup.debugData;
-    if (SerialMain() == nullptr) {
+    if (!CanSend()) {
       Warn("Warning: didn't send nmea", "ZelvoDemo::Warning: didn't send nmea\n");
       return false;
     }
@@ -312,7 +317,7 @@ bool CSrcMeas::SwitchProtocol(int type) {
   }
   if (type == 3) {
     if (m_SwitchBackBaud.size() < 2) m_SwitchBackBaud = "57600";
-    if (host == nullptr || SerialMain() == nullptr) return false;
+    if (host == nullptr || !CanSend()) return false;
     const Sent sent = SendSentence(host->Commands().SwitchToBinary(m_SwitchBackBaud));
     if (sent == Sent::NotSent) return false;
     if (doc != nullptr) doc->SetNmeaMode(false);
@@ -333,7 +338,7 @@ void CSrcMeas::OnProtocolSwitched(int type) {
 void CSrcMeas::FinishProtocolSwitch(int type) {
   if (type == 2) {
     Reopen();
-    if (m_NmeaDebugRequested && SerialMain() != nullptr && m_Services.init != nullptr) {
+    if (m_NmeaDebugRequested && CanSend() && m_Services.init != nullptr) {
       SendSentence(m_Services.init->Commands().NmeaDebugEnable());
       LogText("Sent MID_SetNMEAMode Message: Enable\n");
     }
@@ -358,7 +363,7 @@ void CSrcMeas::FinishProtocolSwitch(int type) {
 
 bool CSrcMeas::SendSetSerialPort(long baud, const std::string& dataBits, const std::string& parity,
                                  const std::string& stopBits) {
-  if (SerialMain() == nullptr || m_Services.init == nullptr) {
+  if (!CanSend() || m_Services.init == nullptr) {
     Warn("Warning: didn't send serial setup msg",
          "ZelvoDemo::Warning: didn't send serial setup msg\n");
     return false;
@@ -393,7 +398,7 @@ void CSrcMeas::SyncStep() {
     return;
   }
   if (k < kSyncRateCount) {
-    if (SerialMain() != nullptr && m_Services.init != nullptr) {
+    if (CanSend() && m_Services.init != nullptr) {
       const std::string text = m_Services.init->Commands().SwitchToBinary(kSyncTarget);
       SendSentence(text);
       SendSentence(text);
@@ -409,7 +414,7 @@ void CSrcMeas::SyncStep() {
 void CSrcMeas::SwitchKc2xConfig() {
   zelvo::IInitHost* host = m_Services.init;
   zelvo::Kc2xSetup setup;
-  if (host == nullptr || !host->EditKc2xSetup(setup) || SerialMain() == nullptr) return;
+  if (host == nullptr || !host->EditKc2xSetup(setup) || !CanSend()) return;
   if (m_Services.document != nullptr && m_Services.document->NmeaMode()) {
     const std::string text = host->Commands().Kc2xNmea(setup);
     SendSentence(text);
@@ -420,4 +425,9 @@ void CSrcMeas::SwitchKc2xConfig() {
     LogText("Sent SetKC2xSWCfg ZelvoBinary Message: 0xB4");
   }
   ChangeBaudRate(setup.baud, "NONE", "1");
+}
+
+void CSrcMeas::AnswerMapMatchingFeedback(const zelvo::MmfStatusRecord& received) {
+  if (m_Services.init == nullptr) return;
+  SendBinary(m_Services.init->Commands().MmfFeedbackAnswer(received));
 }

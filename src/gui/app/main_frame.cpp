@@ -18,6 +18,7 @@
 #include "app/feed_doc.h"
 #include "app/poll_dr_commands.h"
 #include "app/qt_timer_backend.h"
+#include "app/receiver_host.h"
 #include "app/toolbar_icons.h"
 #include "app/zelvo_app.h"
 #include "dialogs/collection_commands.h"
@@ -35,6 +36,7 @@
 #include "platform/prompt.h"
 #include "settings/settings.h"
 #include "transport/src_data_serial.h"
+#include "transport/send_path.h"
 #include "views/view_aux_output.h"
 #include "views/view_connection.h"
 #include "views/view_debug.h"
@@ -112,8 +114,10 @@ CMainFrame::CMainFrame(CZelvoDemoApp& app)
       m_Mdi(new QMdiArea(this)),
       m_TimerBackend(std::make_unique<CQtTimerBackend>([this](int id) { OnTimerTick(id); })),
       m_LogSink(std::make_unique<CLogHost>(*this)),
-      m_PollDrCommands(std::make_unique<CPollDrCommands>(*this)) {
+      m_PollDrCommands(std::make_unique<CPollDrCommands>(*this)),
+      m_ReceiverHost(std::make_unique<CReceiverHost>(*this, app)) {
   setObjectName(QStringLiteral("MainFrame"));
+  SetReceiverControl(m_ReceiverHost.get());
   if (QApplication::windowIcon().isNull()) QApplication::setWindowIcon(AppIcon());
   m_Timers = std::make_unique<CTimerTable>(*m_TimerBackend, [this] { return m_SourceOpen; });
   CTimerTable::SetCurrent(m_Timers.get());
@@ -180,6 +184,8 @@ CMainFrame::CMainFrame(CZelvoDemoApp& app)
 
 CMainFrame::~CMainFrame() {
   Shutdown();
+  if (ReceiverControl() == m_ReceiverHost.get()) SetReceiverControl(nullptr);
+  WaitForDeferredWorkers();
   if (CTimerTable::Current() == m_Timers.get()) CTimerTable::SetCurrent(nullptr);
 }
 
@@ -541,6 +547,13 @@ void CMainFrame::OnCommand(int id) {
     case cmd::kPollExtendedEphemeris:
       FileCommand(id);
       break;
+    case cmd::kInitDataSource:
+    case cmd::kSwitchToNmea:
+    case cmd::kSwitchToZelvo:
+    case cmd::kSyncProtocolBaud:
+    case cmd::kSwitchKc2xConfig:
+      ReceiverCommand(id);
+      break;
     case cmd::kWindowCascade:
       m_Mdi->cascadeSubWindows();
       break;
@@ -599,6 +612,7 @@ void CMainFrame::CreateDocument() {
   services.ini = &m_App.Ini();
   services.log = &m_App.Log();
   services.prompt = &m_App.Prompt();
+  services.init = m_ReceiverHost.get();
   m_Doc = std::make_unique<CFeedDoc>(*this, services, m_App.SourceFactory());
 }
 
@@ -918,11 +932,40 @@ void CMainFrame::FileCommand(int commandId) {
   }
 }
 
+void CMainFrame::ReceiverCommand(int commandId) {
+  if (!m_Doc || !m_SourceOpen) return;
+  CSrcMeas& src = m_Doc->Source();
+  switch (commandId) {
+    case cmd::kInitDataSource:
+      src.InitReceiver();
+      break;
+    case cmd::kSwitchToNmea:
+      src.SwitchProtocol(2);
+      break;
+    case cmd::kSwitchToZelvo:
+      src.SwitchProtocol(3);
+      break;
+    case cmd::kSyncProtocolBaud:
+      src.SynchroniseProtocolAndBaud();
+      break;
+    case cmd::kSwitchKc2xConfig:
+      src.SwitchKc2xConfig();
+      break;
+    default:
+      break;
+  }
+  RefreshTitle();
+}
+
 void CMainFrame::OnCommandString(const std::string& command) {
   if (command == "pollsw") {
     OnCommand(cmd::kPollSwVersion);
   } else if (command == "hotstart" || command == "coldstart") {
-    NotAvailable(cmd::kInitDataSource);
+    if (!m_Doc || !m_SourceOpen) return;
+    if (command == "hotstart")
+      m_Doc->Source().HotStart();
+    else
+      m_Doc->Source().ColdStart();
   } else if (command == "startlog") {
     if (!m_App.Log().IsOpen()) m_App.Log().Open();
     RefreshTitle();

@@ -27,6 +27,7 @@ namespace zelvo::gui {
 class CFeedDoc;
 class CPollDrCommands;
 class CQtTimerBackend;
+class CReceiverHost;
 class CZelvoDemoApp;
 
 class CMainFrame : public QMainWindow {
@@ -62,6 +63,9 @@ class CMainFrame : public QMainWindow {
   // Poll > Almanac/Ephemeris, Action > Set Almanac/Ephemeris and the two
   // extended-ephemeris commands: the file dialogs and what follows them.
   void FileCommand(int commandId);
+  // Receiver initialisation and protocol switching, through the source.
+  void ReceiverCommand(int commandId);
+  CReceiverHost& ReceiverHost() { return *m_ReceiverHost; }
   // The command strings of notification 1040.
   void OnCommandString(const std::string& command);
 
@@ -140,6 +144,7 @@ class CMainFrame : public QMainWindow {
   std::unique_ptr<CTimerTable> m_Timers;
   std::unique_ptr<IDocumentSink> m_LogSink;
   std::unique_ptr<CPollDrCommands> m_PollDrCommands;
+  std::unique_ptr<CReceiverHost> m_ReceiverHost;
   ViewServices m_ViewServices;
 
   std::map<int, QAction*> m_Actions;

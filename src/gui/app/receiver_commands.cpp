@@ -1,5 +1,6 @@
 #include "app/receiver_commands.h"
 
+#include "commands/dr_answers.h"
 #include "commands/init_commands.h"
 #include "settings/settings.h"
 
@@ -75,6 +76,10 @@ InitBytes CReceiverCommands::Kc2x(const Kc2xSetup& setup) {
 
 std::string CReceiverCommands::Kc2xNmea(const Kc2xSetup& setup) {
   return BuildKc2xNmea(ToParams(setup));
+}
+
+InitBytes CReceiverCommands::MmfFeedbackAnswer(const MmfStatusRecord& received) {
+  return BuildMmfFeedbackAnswer(received);
 }
 
 }  // namespace zelvo::gui

@@ -21,6 +21,7 @@ class CReceiverCommands : public IInitCommands {
                           const std::string& parity) override;
   InitBytes Kc2x(const Kc2xSetup& setup) override;
   std::string Kc2xNmea(const Kc2xSetup& setup) override;
+  InitBytes MmfFeedbackAnswer(const MmfStatusRecord& received) override;
 };
 
 }  // namespace zelvo::gui

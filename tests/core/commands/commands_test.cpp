@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/dr_answers.h"
 #include "commands/init_commands.h"
 #include "commands/misc_commands.h"
 #include "commands/nav_commands.h"
@@ -273,6 +274,11 @@ TEST(CommandBytes, EachBuilderSendsTheReceiversLayout) {
        "E0 00 04 80001000 00000000 | E0 00 04 80001004 00000000 | E0 00 04 80001008 00000000"},
       {"poke two 16-bit words", PeekPokeSeries({true, 2, "2000", "beef", 4}),
        "E0 01 02 00002000 0000BEEF | E0 01 02 00002002 0000BEEF"},
+      {"map-matching feedback answered field for field",
+       {BuildMmfFeedbackAnswer(
+           {48, 80, 0x01020304, 0x0506, {7, 8, 9, 0xFFFFFFFF}, 0x0A0B, {11, 12, 13, 14}})},
+       "AC 50 01020304 0506 00000007 00000008 00000009 FFFFFFFF 0A0B "
+       "0000000B 0000000C 0000000D 0000000E"},
   };
   for (const BuildCase& c : cases) {
     SCOPED_TRACE(c.name);

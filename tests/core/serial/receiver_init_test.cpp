@@ -563,3 +563,23 @@ TEST(ReceiverInit, PeriodicReinitialisationAndTheDisableBroadcastEphemerisComman
 }
 
 }  // namespace
+
+namespace {
+
+// The receiver's map-matching feedback (MID 172 SID 80) is answered at once
+// with the same fields.
+TEST(ReceiverInit, MapMatchingFeedbackIsAnswered) {
+  Rig rig;
+  ASSERT_TRUE(rig.Open());
+  Bytes feedback{172, 80};
+  PutU32(feedback, 0x01020304);
+  feedback.insert(feedback.end(), {0x05, 0x06});
+  for (std::uint32_t v : {7u, 8u, 9u, 0xFFFFFFFFu}) PutU32(feedback, v);
+  feedback.insert(feedback.end(), {0x0A, 0x0B});
+  for (std::uint32_t v : {11u, 12u, 13u, 14u}) PutU32(feedback, v);
+  ASSERT_EQ(feedback.size(), 42u);
+  ASSERT_TRUE(rig.Receive(Frame(feedback)));
+  EXPECT_EQ(rig.pty.Read(100, Ms(300)), Frame(feedback));
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+#include "app/receiver_host.h"
+
+#include <QMetaObject>
+#include <QPointer>
+#include <QTimer>
+
+#include "app/main_frame.h"
+#include "app/zelvo_app.h"
+#include "dialogs/dlg_ri.h"
+#include "dialogs/dlg_select_nmea.h"
+#include "dialogs/dlg_sw_cfg.h"
+
+namespace zelvo::gui {
+
+CReceiverHost::CReceiverHost(CMainFrame& frame, CZelvoDemoApp& app)
+    : CReceiverControl(static_cast<IInitHost&>(*this)), m_Frame(frame), m_App(app) {}
+
+int CReceiverHost::TargetSoftware() {
+  return m_App.Target().Number();
+}
+
+bool CReceiverHost::EditReceiverInit(bool drVariant) {
+  if (drVariant) {
+    CDlgDrNavInit dlg(m_App.Ini(), m_App.Prompt(), &m_Frame);
+    return dlg.exec() == QDialog::Accepted;
+  }
+  CDlgRI dlg(m_App.Ini(), m_App.Prompt(), &m_Frame);
+  return dlg.exec() == QDialog::Accepted;
+}
+
+bool CReceiverHost::EditNmeaSetup(NmeaSetup& setup) {
+  CDlgSelectNMEA dlg(m_App.Prompt(), &m_Frame);
+  if (dlg.exec() != QDialog::Accepted) return false;
+  const NmeaModeParams& p = dlg.Params();
+  setup.rates = p.rates;
+  setup.checksums = p.checksums;
+  setup.baud = p.baud;
+  setup.debugData = p.debugData;
+  return true;
+}
+
+bool CReceiverHost::EditKc2xSetup(Kc2xSetup& setup) {
+  CDlgSWCfg dlg(m_App.Prompt(), &m_Frame);
+  if (dlg.exec() != QDialog::Accepted) return false;
+  setup.config = dlg.Params().config;
+  setup.baud = dlg.Params().baud;
+  return true;
+}
+
+void CReceiverHost::RunLater(int delayMs, std::function<void()> job) {
+  // Queued to the main window's thread (this may be a worker), then a
+  // single-shot timer there: the window stays responsive meanwhile.
+  QPointer<CMainFrame> frame(&m_Frame);
+  QMetaObject::invokeMethod(
+      &m_Frame,
+      [frame, delayMs, job = std::move(job)] {
+        if (frame) QTimer::singleShot(delayMs, frame.data(), job);
+      },
+      Qt::QueuedConnection);
+}
+
+void CReceiverHost::OnSerialPortOpened() {
+  // With detection asked for, the receiver behind a newly opened port is
+  // unknown until its version reply.
+  CTargetSoftware& t = m_App.Target();
+  if (!t.AutoDetect()) return;
+  t.SetNumber(CTargetSoftware::kUndetermined);
+  m_Frame.RebuildDrMenu();
+}
+
+bool CReceiverHost::WantsTargetPrompt() {
+  const CTargetSoftware& t = m_App.Target();
+  return t.AutoDetect() && t.Number() <= 0;
+}
+
+void CReceiverHost::ShowTargetPrompt() {
+  // Not inside the source's tick: the dialog is modal.
+  QPointer<CMainFrame> frame(&m_Frame);
+  QTimer::singleShot(0, &m_Frame, [frame] {
+    if (frame) frame->SelectTargetSoftware();
+  });
+}
+
+}  // namespace zelvo::gui
