@@ -93,7 +93,8 @@ struct SwitchRig {
     control = std::make_unique<CReceiverControl>(host);
     DeferredActions::Instance().Clear();
     SetReceiverControl(control.get());
-    meas = std::make_unique<CSrcMeas>(SourceServices{ini.get(), &doc, &log, &prompt, &host});
+    meas =
+        std::make_unique<CSrcMeas>(SourceServices{ini.get(), &doc, &log, &prompt, nullptr, &host});
   }
   ~SwitchRig() {
     meas.reset();
