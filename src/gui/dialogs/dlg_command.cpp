@@ -71,8 +71,8 @@ QCheckBox* MakeCheck(QWidget* parent, const QString& text, const char* name, boo
   return c;
 }
 
-QButtonGroup* MakeRadios(QWidget* parent, const QStringList& texts, const char* name,
-                         int checkedId, QList<QRadioButton*>* buttons) {
+QButtonGroup* MakeRadios(QWidget* parent, const QStringList& texts, const char* name, int checkedId,
+                         QList<QRadioButton*>* buttons) {
   auto* group = new QButtonGroup(parent);
   for (int i = 0; i < texts.size(); ++i) {
     auto* b = new QRadioButton(texts[i], parent);

@@ -49,8 +49,8 @@ QComboBox* MakeCombo(QWidget* parent, const QStringList& items, const char* name
 QLineEdit* MakeEdit(QWidget* parent, const QString& text, const char* name, int minChars = 8);
 QCheckBox* MakeCheck(QWidget* parent, const QString& text, const char* name, bool checked);
 // Radio buttons with ids 0, 1, ...; the one of checkedId is checked.
-QButtonGroup* MakeRadios(QWidget* parent, const QStringList& texts, const char* name,
-                         int checkedId, QList<QRadioButton*>* buttons = nullptr);
+QButtonGroup* MakeRadios(QWidget* parent, const QStringList& texts, const char* name, int checkedId,
+                         QList<QRadioButton*>* buttons = nullptr);
 // A label and a field in the next row of a grid; the label names the field as
 // its buddy.
 QLabel* AddRow(QGridLayout* grid, const QString& label, QWidget* field, QWidget* trailer = nullptr);
