@@ -182,6 +182,23 @@ class PollDrDialogsTest : public QObject {
     }
   }
 
+  // The ZelvoDR initialisation has no menu item: its command opens the
+  // ZelvoDR variant of the receiver initialisation.
+  void zelvoDrInitialisationCommand() {
+    Program p(7);
+    QString title;
+    OnNextDialog([&title](QDialog* d) {
+      title = d->windowTitle();
+      d->accept();
+    });
+    p.frame->OnCommand(cmd::kDrNavInit);
+    QCOMPARE(title, QString("ZelvoDR Initialization"));
+    QCOMPARE(p.fx.sent.size(), std::size_t{1});
+    QCOMPARE(p.fx.sent[0].size(), std::size_t{28});
+    QCOMPARE(+p.fx.sent[0][0], 172);
+    QCOMPARE(+p.fx.sent[0][1], 1);
+  }
+
   void cancelSendsNothing() {
     for (int command :
          {cmd::kPollBtPairedDevice, cmd::kDrNavModeControl, cmd::kDrGyroFactoryCal,

@@ -35,8 +35,8 @@
 #include "platform/clock.h"
 #include "platform/prompt.h"
 #include "settings/settings.h"
-#include "transport/src_data_serial.h"
 #include "transport/send_path.h"
+#include "transport/src_data_serial.h"
 #include "views/view_aux_output.h"
 #include "views/view_connection.h"
 #include "views/view_debug.h"
@@ -553,6 +553,11 @@ void CMainFrame::OnCommand(int id) {
     case cmd::kSyncProtocolBaud:
     case cmd::kSwitchKc2xConfig:
       ReceiverCommand(id);
+      break;
+    case cmd::kDrNavInit:
+      // No menu item of its own: the receiver initialisation, which for the
+      // ZelvoDR family is the ZelvoDR initialisation.
+      ReceiverCommand(cmd::kInitDataSource);
       break;
     case cmd::kWindowCascade:
       m_Mdi->cascadeSubWindows();
