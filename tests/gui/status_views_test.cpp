@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QtTest>
@@ -283,6 +284,33 @@ class StatusViewsTest : public QObject {
       auto* scroll = v->findChild<QScrollArea*>(QStringLiteral("formScroll"));
       QVERIFY(scroll->verticalScrollBar()->isVisible());
     }
+  }
+
+  // A small map window keeps its bar's rows and columns, and scrolls the map.
+  void shortMapKeepsItsBar() {
+    zelvo::test::TempDir dir;
+    CIniFile ini(dir.File("ZelvoDemo.ini"));
+    QMdiArea area;
+    area.resize(700, 500);
+    auto* map = new CViewMap;
+    map->SetEnv(IniEnv(&ini));
+    CFrameView* frame = new CFrameView(map, nullptr, nullptr);
+    area.addSubWindow(frame);
+    area.show();
+    frame->show();
+    map->OnInitialUpdate();
+    frame->resize(300, 120);
+    QCoreApplication::processEvents();
+    QWidget* bar = map->findChild<QWidget*>(QStringLiteral("ControlBar"));
+    QVERIFY(bar != nullptr);
+    QVERIFY2(
+        bar->height() >= bar->minimumSizeHint().height(),
+        qPrintable(
+            QStringLiteral("%1 < %2").arg(bar->height()).arg(bar->minimumSizeHint().height())));
+    QVERIFY(map->MapArea()->height() >= 40);
+    QVERIFY(bar->width() >= bar->minimumSizeHint().width());
+    QVERIFY(frame->grab().save(ArtifactFolder() +
+                               QStringLiteral("/map_short%1.png").arg(DensitySuffix(*frame))));
   }
 
   void mapPreferencesButtonsAndTrack() {

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -40,6 +41,8 @@ const Field kFields[] = {
     {1190, "SVs:", &F::svCount, 3, 2, 1},     {1191, "SV List:", &F::svList, 4, 0, 5},
 };
 
+constexpr int kMinMapStrip = 60;  // pixels of map below the bar at least
+
 QColor WindowColour() {
   return Qt::white;
 }
@@ -71,7 +74,7 @@ CViewMap::CViewMap(QWidget* parent) : CView(kSlotMap, parent) {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
 
-  auto* bar = new QWidget(this);
+  auto* bar = m_Bar = new QWidget(this);
   bar->setObjectName(QStringLiteral("ControlBar"));
   auto* barLayout = new QVBoxLayout(bar);
   barLayout->setContentsMargins(6, 4, 6, 4);
@@ -94,6 +97,7 @@ CViewMap::CViewMap(QWidget* parent) : CView(kSlotMap, parent) {
   grid->setHorizontalSpacing(8);
   grid->setVerticalSpacing(1);
   QLabel* timeLabel = FormLabel(bar, 1194);
+  timeLabel->setText(QStringLiteral("GPS Time:"));
   m_Fields[1194] = timeLabel;
   for (const Field& f : kFields) {
     QWidget* caption = f.caption != nullptr ? new QLabel(QString::fromUtf8(f.caption), bar)
@@ -151,6 +155,13 @@ void CViewMap::OnInitialUpdate() {
   CView::OnInitialUpdate();
   LoadSettings();
   Layout();
+  // The frame keeps the bar's rows whole and a strip of the map: a frame is
+  // no window of its own, so the layout's minimum does not bind it.
+  const QSize bar = m_Bar->minimumSizeHint().expandedTo(QSize(0, m_Bar->sizeHint().height()));
+  const int strip = std::max(kMinMapStrip, m_Scroll->minimumSizeHint().height());
+  setMinimumSize(bar.width(), bar.height() + strip);
+  if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
+    frame->setMinimumSize(frame->minimumSizeHint().expandedTo(frame->minimumSize()));
 }
 
 void CViewMap::LoadSettings() {

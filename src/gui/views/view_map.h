@@ -69,6 +69,7 @@ class CViewMap : public CView {
   QImage m_Map;
   bool m_LaidOut = false;
   std::map<int, QLabel*> m_Fields;
+  QWidget* m_Bar;
   QPushButton* m_Clear;
   QPushButton* m_Origin;
   QPushButton* m_GoogleEarth;
