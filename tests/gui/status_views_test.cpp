@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QtTest>
 #include <cstring>
+#include <ctime>
 #include <memory>
 
 #include "app/command_ids.h"
@@ -209,9 +210,14 @@ class StatusViewsTest : public QObject {
       last = clock.elapsed();
     });
     beat.start(10);
+    const std::clock_t cpu0 = std::clock();
     QTest::qWait(5500);
+    const double cpuMs = (std::clock() - cpu0) * 1000.0 / CLOCKS_PER_SEC;
     beat.stop();
-    qInfo("longest pause of the UI thread with 19 views open: %lld ms", longest);
+    qInfo(
+        "19 views open: longest pause of the UI thread %lld ms, CPU %.0f ms per second "
+        "(program and simulated receiver)",
+        longest, cpuMs / 5.5);
 
     // The receiver answers the ephemeris-state poll; the box repeats
     // Disable Broadcast Ephemeris until the receiver acknowledges it.
