@@ -63,9 +63,9 @@ TEST(SimReceiverDrTest, DecodedValuesFitAVehicleTurningRight) {
     if (!m.nmea && (m.Mid() == 48 || m.Mid() == 172))
       store->Decode(m.payload.data(), static_cast<int>(m.payload.size()));
 
-  EXPECT_EQ(store->drNavStatus.layoutVersion, 2.0);
+  EXPECT_EQ(double{store->drNavStatus.layoutVersion}, 2.0);
   EXPECT_EQ(+store->drNavStatus.navStatus, 0) << "calibrated after half a minute";
-  EXPECT_EQ(store->drNavState.layoutVersion, 2.0);
+  EXPECT_EQ(double{store->drNavState.layoutVersion}, 2.0);
   EXPECT_NEAR(store->drNavState.speed / 100.0, 10.0, 1.0);
 
   const zelvo::views::SenseMeans m = zelvo::views::SenseMeansOf(store->sensorData);
