@@ -5,15 +5,19 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QSocketNotifier>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "app/demo_mode.h"
+#include "app/main_frame.h"
 #include "app/zelvo_app.h"
+#include "platform/stop_signals.h"
 #include "settings/inipath.h"
 
 namespace {
@@ -96,9 +100,24 @@ int main(int argc, char** argv) {
     }
   }
 
+  // SIGTERM and SIGINT end the program as Exit does, the log closed with its
+  // close line.
+  zelvo::CStopSignals stopSignals;
   int rc = 1;
   {
     zelvo::gui::CZelvoDemoApp app;
+    std::unique_ptr<QSocketNotifier> stopNotifier;
+    if (stopSignals.Ok()) {
+      stopNotifier = std::make_unique<QSocketNotifier>(stopSignals.Fd(), QSocketNotifier::Read);
+      QObject::connect(stopNotifier.get(), &QSocketNotifier::activated, [&] {
+        stopSignals.Take();
+        stopNotifier->setEnabled(false);
+        if (zelvo::gui::CMainFrame* frame = app.MainFrame())
+          frame->ExitWithoutAsking();
+        else
+          QApplication::quit();
+      });
+    }
     if (!app.InitInstance(iniPath, !demo)) return 1;
     if (demo) demoMode.Start(app);
     rc = QApplication::exec();

@@ -31,7 +31,7 @@ class RecordingPrompt : public IPrompt {
 class RecordingDocument : public IDocumentSink {
  public:
   std::vector<int> notifications;
-  std::vector<int> messageMids;  // MID of each 1027
+  std::vector<int> messageMids;        // MID of each 1027
   std::vector<std::string> viewTexts;  // MID 255 texts shown through UpdateViews
   std::vector<std::string> versions;
   int nmeaHooks = 0;
@@ -39,6 +39,7 @@ class RecordingDocument : public IDocumentSink {
   bool nmeaMode = false;
   bool detect = false;
   std::string status;
+  std::vector<std::string> statusMessages;  // the message pane, in order
 
   void Notify(int code, CData* store) override {
     notifications.push_back(code);
@@ -49,6 +50,7 @@ class RecordingDocument : public IDocumentSink {
   }
   void ReportText(const char* text) override { viewTexts.emplace_back(text); }
   void SetStatusText(const char* text) override { status = text; }
+  void ShowStatusMessage(const char* text) override { statusMessages.emplace_back(text); }
   void RefreshTitle() override { ++titleRefreshes; }
   void NmeaHook() override { ++nmeaHooks; }
   bool NmeaMode() const override { return nmeaMode; }

@@ -75,8 +75,18 @@ class CmdSend : public ::testing::TestWithParam<Link> {
     return {exit, cli.Out(), cli.Err()};
   }
 
-  // Stops the receiver so that its record file is complete.
-  std::string Recorded() {
+  // Stops the receiver so that its record file is complete, once it holds at
+  // least `expectedSize` bytes (the last command's process may have ended
+  // before the receiver has read what it wrote).
+  std::string Recorded(std::size_t expectedSize = 0) {
+    const std::string path = dir.File("received.bin");
+    WaitFor(
+        [&] {
+          std::error_code ec;
+          const auto size = std::filesystem::file_size(path, ec);
+          return !ec && size >= expectedSize;
+        },
+        30);
     sim->Signal(SIGTERM);
     EXPECT_EQ(sim->Wait(30), 0) << sim->Err();
     return ReadWholeFile(dir.File("received.bin"));
@@ -120,7 +130,7 @@ TEST_P(CmdSend, CommandsReachTheReceiverAndItsAcknowledgementIsPrinted) {
       "\xB0\xB3"s
       "\xA0\xA2\x00\x02\x84\x00\x00\x84\xB0\xB3"s  // version poll
       "$ROVA100,0,57600,8,1,0*2A\r\n"s;
-  EXPECT_EQ(Recorded(), expected);
+  EXPECT_EQ(Recorded(expected.size()), expected);
 }
 
 TEST_P(CmdSend, ARefusedValueSendsNothing) {

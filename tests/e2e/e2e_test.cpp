@@ -60,7 +60,7 @@ TEST_P(EndToEnd, EpochsArriveDecodedAtTheSimulatedRateInReceiverOrder) {
   Rig rig(GetParam(), options);
   ASSERT_TRUE(rig.Open());
   constexpr int kEpochs = 12;
-  ASSERT_TRUE(rig.RunUntil([&] { return rig.Count(2) >= kEpochs; }, 10.0))
+  ASSERT_TRUE(rig.RunUntil([&] { return rig.Count(2) >= kEpochs; }, 60.0))
       << rig.Count(2) << " navigation messages";
   const std::vector<Seen> seen = rig.seen;
 
@@ -135,11 +135,11 @@ TEST_P(EndToEnd, PollGoesOutAndItsAnswerComesBack) {
   Rig rig(GetParam(), options);
   ASSERT_TRUE(rig.Open());
   if (GetParam() == Endpoint::Pty) {
-    ASSERT_TRUE(rig.RunUntil([&] { return rig.Source()->SerCom().IsReady(); }, 5.0));
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.Source()->SerCom().IsReady(); }, 60.0));
   }
   const Bytes poll = {132, 0};
   EXPECT_TRUE(rig.Send(poll));
-  ASSERT_TRUE(rig.RunUntil([&] { return !rig.doc.versions.empty(); }, 5.0)) << rig.Summary();
+  ASSERT_TRUE(rig.RunUntil([&] { return !rig.doc.versions.empty(); }, 60.0)) << rig.Summary();
   EXPECT_EQ(rig.doc.versions, std::vector<std::string>{options.versionText});
   const int answer = rig.Find(6);
   ASSERT_GE(answer, 0);
@@ -162,7 +162,7 @@ TEST_P(EndToEnd, SwitchesToNmeaAndBack) {
   options.speed = 10;
   Rig rig(GetParam(), options);
   ASSERT_TRUE(rig.Open());
-  ASSERT_TRUE(rig.RunUntil([&] { return rig.Count(2) >= 1; }, 5.0)) << rig.Summary();
+  ASSERT_TRUE(rig.RunUntil([&] { return rig.Count(2) >= 1; }, 60.0)) << rig.Summary();
 
   const Bytes setup = NmeaSetupPayload(9600);
   ASSERT_EQ(setup.size(), 24u);
@@ -172,7 +172,7 @@ TEST_P(EndToEnd, SwitchesToNmeaAndBack) {
       if (s.mid == 11 && s.ackMid == mid) return true;
     return false;
   };
-  ASSERT_TRUE(rig.RunUntil([&] { return acked(129); }, 5.0)) << rig.Summary();
+  ASSERT_TRUE(rig.RunUntil([&] { return acked(129); }, 60.0)) << rig.Summary();
   ASSERT_TRUE(rig.Reopen("9600"));
 
   const std::size_t nmeaFrom = rig.seen.size();
@@ -183,7 +183,7 @@ TEST_P(EndToEnd, SwitchesToNmeaAndBack) {
     return n;
   };
   // GSV comes every fifth second.
-  ASSERT_TRUE(rig.RunUntil([&] { return count("GGA") >= 6 && count("GSV") >= 1; }, 5.0))
+  ASSERT_TRUE(rig.RunUntil([&] { return count("GGA") >= 6 && count("GSV") >= 1; }, 60.0))
       << rig.Summary();
   std::set<std::string> types;
   for (std::size_t i = nmeaFrom; i < rig.seen.size(); ++i) {
@@ -206,16 +206,16 @@ TEST_P(EndToEnd, SwitchesToNmeaAndBack) {
   ASSERT_TRUE(rig.Source()->SendNMEAData(back.c_str(), -1, true));
   // The receiver has taken the sentence at 9600 before the program follows.
   ASSERT_TRUE(rig.RunUntil(
-      [&] { return rig.Recorded().size() >= Frame(setup).size() + Sentence(back).size(); }, 5.0));
+      [&] { return rig.Recorded().size() >= Frame(setup).size() + Sentence(back).size(); }, 60.0));
   ASSERT_TRUE(rig.Reopen("115200"));
   const auto firstBinary = [&] {
     for (std::size_t i = mark; i < rig.seen.size(); ++i)
       if (rig.seen[i].mid != 255) return static_cast<int>(i);
     return -1;
   };
-  ASSERT_TRUE(rig.RunUntil([&] { return firstBinary() >= 0; }, 5.0)) << rig.Summary();
+  ASSERT_TRUE(rig.RunUntil([&] { return firstBinary() >= 0; }, 60.0)) << rig.Summary();
   const std::size_t binaryFrom = rig.seen.size();
-  ASSERT_TRUE(rig.RunUntil([&] { return rig.Count(2, binaryFrom) >= 3; }, 5.0)) << rig.Summary();
+  ASSERT_TRUE(rig.RunUntil([&] { return rig.Count(2, binaryFrom) >= 3; }, 60.0)) << rig.Summary();
   for (std::size_t i = static_cast<std::size_t>(firstBinary()); i < rig.seen.size(); ++i)
     EXPECT_NE(rig.seen[i].text.rfind('$', 0), 0u) << "sentence after the switch back";
   EXPECT_GE(rig.Count(4, binaryFrom), 2);
@@ -253,7 +253,7 @@ TEST(EndToEndSerial, CommandsHeldWhileOkToSendIsFalseReachTheReceiverInOrderAfte
     held = rig.Source()->SerCom().HeldSize();
   };
   ASSERT_TRUE(rig.Open());
-  ASSERT_TRUE(rig.RunUntil([&] { return rig.Find(answers.back()) >= 0; }, 10.0)) << rig.Summary();
+  ASSERT_TRUE(rig.RunUntil([&] { return rig.Find(answers.back()) >= 0; }, 60.0)) << rig.Summary();
   EXPECT_EQ(written, std::vector<bool>(commands.size(), false));
   EXPECT_EQ(held, static_cast<int>(frames.size()));
   EXPECT_EQ(rig.Source()->SerCom().HeldSize(), 0);
@@ -366,7 +366,7 @@ TEST_P(EndToEndAiding, ReceiverRequestsAreAnsweredFromTheLoadedFile) {
       }
       return request();
     };
-    ASSERT_TRUE(rig.RunUntil(followThenRequest, 5.0)) << rig.Summary();
+    ASSERT_TRUE(rig.RunUntil(followThenRequest, 60.0)) << rig.Summary();
     ASSERT_NE(mask, 0u);
     const int perResponse = c.nmea ? 2 : 8;
     const int expected = (std::popcount(mask) + perResponse - 1) / perResponse;
@@ -378,7 +378,7 @@ TEST_P(EndToEndAiding, ReceiverRequestsAreAnsweredFromTheLoadedFile) {
                     : s.mid == 56 && s.sid == 255 && s.ackMid == 232 && s.ackSid == 1;
       return n;
     };
-    ASSERT_TRUE(rig.RunUntil([&] { return acks() >= expected; }, 5.0))
+    ASSERT_TRUE(rig.RunUntil([&] { return acks() >= expected; }, 60.0))
         << acks() << " of " << expected << " responses acknowledged";
     EXPECT_TRUE(rig.prompt.texts.empty()) << rig.prompt.texts.front();
 

@@ -30,10 +30,15 @@ class FormattingHost : public IRxFramerHost {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
+  // One store and one framer of each kind for the whole run, reset for each
+  // input: building them (with their 100 kB buffers) per input would make
+  // the store's construction the main cost of the run.
   static auto store = std::make_unique<CData>();
   static FormattingHost host;
-  CRxFramer framer(*store, host,
-                   (data[0] & 1) ? CRxFramer::Variant::Tcp : CRxFramer::Variant::Serial);
+  static CRxFramer serial(*store, host, CRxFramer::Variant::Serial);
+  static CRxFramer tcp(*store, host, CRxFramer::Variant::Tcp);
+  CRxFramer& framer = (data[0] & 1) ? tcp : serial;
+  framer.Reset(false);
   framer.m_Synced = 1;  // report every fault
   const std::size_t chunk = 1 + data[0] % 64;
   for (std::size_t pos = 1; pos < size; pos += chunk) {

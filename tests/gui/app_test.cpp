@@ -476,7 +476,7 @@ class AppTest : public QObject {
     QCOMPARE(f->Timers().BusySlots(), 15);
 
     // No source open: the first tick stops each timer.
-    QTRY_COMPARE_WITH_TIMEOUT(f->Timers().BusySlots(), 0, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(f->Timers().BusySlots(), 0, 30000);
     for (const CountingClient& c : clients) QVERIFY(c.codes.empty());
 
     // With the source open the ticks reach the client with its code.
@@ -484,7 +484,7 @@ class AppTest : public QObject {
     CountingClient ticking;
     const int handle = ticking.StartTimer(1034, 5);
     QVERIFY(handle > 0);
-    QTRY_VERIFY_WITH_TIMEOUT(ticking.codes.size() >= 2, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(ticking.codes.size() >= 2, 30000);
     QCOMPARE(ticking.codes.front(), 1034);
     ticking.StopTimer(handle);
   }

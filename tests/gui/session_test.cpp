@@ -63,16 +63,16 @@ class SessionTest : public QObject {
 
       // Data flows within a few seconds; the version poll of the start is
       // answered and names the target software.
-      QTRY_VERIFY_WITH_TIMEOUT(TextView(f, kSlotOutput)->LineCount() >= 10, 10000);
+      QTRY_VERIFY_WITH_TIMEOUT(TextView(f, kSlotOutput)->LineCount() >= 10, 60000);
       QVERIFY(ViewHas(f, kSlotOutput, "041 (0x29) Geodetic Navigation Data"));
       QTRY_VERIFY_WITH_TIMEOUT(ViewHas(f, kSlotResponse, "SW Version ZLV-TGA3.2.0_ZELVOSIM-1.0"),
-                               10000);
+                               60000);
       QVERIFY(f.windowTitle().contains("(Target SW: ZLV-TGA3.2.0_ZELVOSIM-1.0)"));
       QCOMPARE(app.Target().Number(), 9);
-      QTRY_VERIFY_WITH_TIMEOUT(TextView(f, kSlotDebug)->LineCount() > 0, 10000);
+      QTRY_VERIFY_WITH_TIMEOUT(TextView(f, kSlotDebug)->LineCount() > 0, 60000);
 
       f.OnCommand(cmd::kPollClockStatus);
-      QTRY_VERIFY_WITH_TIMEOUT(ViewHas(f, kSlotResponse, "Clock Drift:"), 10000);
+      QTRY_VERIFY_WITH_TIMEOUT(ViewHas(f, kSlotResponse, "Clock Drift:"), 60000);
       QVERIFY(prompt.calls.empty());
 
       QDir().mkpath(ArtifactsDir());

@@ -168,6 +168,7 @@ class CTrackerRelay : public CView {
     if (store->mid == 4) {
       lastTracker = store->measTracker;
       haveTracker = true;
+      ++trackerCount;
       if (m_Target != nullptr) {
         m_Relay->mid = 68;
         m_Relay->sid = 4;
@@ -183,6 +184,7 @@ class CTrackerRelay : public CView {
   zelvo::GeodNavRecord lastGeod{};
   bool haveTracker = false;
   bool haveGeod = false;
+  int trackerCount = 0;
 
  private:
   CView* m_Target;
@@ -453,10 +455,8 @@ class SignalRadarNavTest : public QObject {
     demo.Start(app);
     QVERIFY(frame->SourceOpen());
 
-    // Six seconds: the five cycles of the charts fill.
-    QTest::qWait(6500);
-    QVERIFY(relay.haveTracker);
-    QVERIFY(relay.haveGeod);
+    // Six tracker epochs: the five cycles of the charts fill.
+    QTRY_VERIFY_WITH_TIMEOUT(relay.trackerCount >= 6 && relay.haveGeod, 60000);
 
     const QString folder = ArtifactFolder();
     const QString suffix = DensitySuffix(*frame);

@@ -80,9 +80,9 @@ class ViewsTest : public QObject {
     QCOMPARE(v.Line(0), QStringLiteral("2"));
     QCOMPARE(v.Line(299), QStringLiteral("301"));
     // The newest line is in view once the event loop has turned.
-    QCoreApplication::processEvents();
     const QModelIndex last = v.List()->model()->index(299, 0);
-    QVERIFY(v.List()->viewport()->rect().intersects(v.List()->visualRect(last)));
+    QTRY_VERIFY_WITH_TIMEOUT(v.List()->viewport()->rect().intersects(v.List()->visualRect(last)),
+                             30000);
 
     // A double-click below the items clears the list too.
     QTest::mouseDClick(v.List()->viewport(), Qt::LeftButton, {},

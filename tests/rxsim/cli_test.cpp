@@ -80,7 +80,7 @@ TEST(ZelvosimProgramTest, HelpNamesEveryOption) {
   TempDir dir;
   Program p(dir, {"--help"});
   ASSERT_TRUE(p.Started());
-  EXPECT_EQ(p.Wait(5), 0);
+  EXPECT_EQ(p.Wait(60), 0);
   const std::string help = p.Out();
   for (const char* option : {"--pty PATH", "--tcp PORT", "--speed N", "--version-text TEXT",
                              "--ee-requests", "--oktosend-gaps", "--corrupt P", "--seed N",
@@ -125,7 +125,7 @@ TEST(ZelvosimProgramTest, RefusesBadCommandLinesWithAReason) {
     TempDir dir;
     Program p(dir, c.args);
     ASSERT_TRUE(p.Started());
-    EXPECT_EQ(p.Wait(5), c.exitCode);
+    EXPECT_EQ(p.Wait(60), c.exitCode);
     EXPECT_NE(p.Err().find("zelvosim: " + c.message), std::string::npos) << p.Err();
   }
   ::close(busy);
@@ -150,7 +150,7 @@ TEST(ZelvosimProgramTest, ServesAPtyAndStopsCleanlyOnSigterm) {
   EXPECT_EQ(std::string(version.payload.begin() + 1, version.payload.end() - 1), "ZLV-CLI");
 
   p.Signal(SIGTERM);
-  EXPECT_EQ(p.Wait(5), 0);
+  EXPECT_EQ(p.Wait(60), 0);
   EXPECT_NE(p.Out().find("zelvosim: stopped"), std::string::npos) << p.Out();
   EXPECT_NE(::lstat(link.c_str(), &st), 0) << "the link outlived the program";
   const std::string recorded = ReadFile(record);

@@ -226,9 +226,11 @@ void RxSimulator::AcceptClients() {
 }
 
 void RxSimulator::ProbePty() {
-  // While no host has the slave open the master reports a hang-up.
+  // While no host has the slave open the master reports a hang-up. A host
+  // that opened, wrote and closed again between two probes has left its
+  // bytes readable: they are taken as from a host that has just gone.
   pollfd p{masterFd_, POLLIN, 0};
-  if (::poll(&p, 1, 0) < 0 || (p.revents & POLLHUP)) return;
+  if (::poll(&p, 1, 0) < 0 || ((p.revents & POLLHUP) && !(p.revents & POLLIN))) return;
   // Output queued before the host came is stale; what the host has already
   // written is its first command and stays.
   ::tcflush(masterFd_, TCOFLUSH);

@@ -1,5 +1,9 @@
 #include "output/log_file.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -79,6 +83,9 @@ bool CLogFile::OpenStreams(bool writeKmlHeader) {
     m_Text = std::fopen(m_Settings.file.c_str(), "r+");
     if (m_Text == nullptr) return false;
     std::fseek(m_Text, 0, SEEK_END);
+    const long end = std::ftell(m_Text);
+    m_Accepted = end > 0 ? end : 0;
+    m_LineEnd = m_Accepted;
   }
   if (m_Settings.kmlOption) m_Kml.Open(m_Settings.kmlPath, writeKmlHeader);
   return true;
@@ -143,21 +150,59 @@ void CLogFile::Close() {
 }
 
 void CLogFile::Fail(int error) {
-  // A failed write closes the log at once, without a close line.
-  if (m_Text != nullptr) std::fclose(m_Text);
-  m_Text = nullptr;
-  m_Kml.Close(true);
-  m_Open = false;
-  if (m_Document != nullptr) m_Document->RefreshTitle();
+  // A failed write closes the log at once. The file is cut back to its last
+  // whole line, and the close line follows where it still fits, so that the
+  // file never ends in a torn line.
   char line[160];
   std::snprintf(line, sizeof line, "\nLog file closed %s\n",
                 FormatLocalTime(m_Clock.NowSeconds(), "%c").c_str());
+  if (m_Text != nullptr) {
+    const int fd = ::dup(::fileno(m_Text));
+    std::fclose(m_Text);  // may still push part of its buffer
+    m_Text = nullptr;
+    if (fd >= 0) {
+      CutToLastLine(fd, line);
+      ::close(fd);
+    }
+  }
+  m_Kml.Close(true);
+  m_Open = false;
+  if (m_Document != nullptr) m_Document->RefreshTitle();
   SetStatus(line);
   if (m_Prompt != nullptr) {
     const char* text = (error == 0 || error == ENOSPC) ? "Disk full, unable to write to log file"
                                                        : std::strerror(error);
     m_Prompt->MessageBox(text, "ZelvoDemo", IPrompt::kIconWarning);
   }
+}
+
+void CLogFile::CutToLastLine(int fd, const char* closeLine) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
+  // What reached the file may stop short of the last whole line handed over
+  // (the stream's buffer was lost) or go past it: search back from the
+  // nearer of the two for the end of a line.
+  off_t cut = std::min<off_t>(st.st_size, static_cast<off_t>(m_LineEnd));
+  char buf[4096];
+  while (cut > 0) {
+    const off_t from =
+        cut > static_cast<off_t>(sizeof buf) ? cut - static_cast<off_t>(sizeof buf) : 0;
+    const ssize_t n = ::pread(fd, buf, static_cast<std::size_t>(cut - from), from);
+    if (n != cut - from) return;  // cannot read it back: leave the file as it is
+    ssize_t i = n;
+    while (i > 0 && buf[i - 1] != '\n') --i;
+    if (i > 0) {
+      cut = from + i;
+      break;
+    }
+    cut = from;
+  }
+  if (::ftruncate(fd, cut) != 0) return;
+  const std::size_t length = std::strlen(closeLine);
+  // No room for the close line after all: the file ends with its last line.
+  if (::pwrite(fd, closeLine, length, cut) != static_cast<ssize_t>(length) &&
+      ::ftruncate(fd, cut) != 0)
+    return;
 }
 
 void CLogFile::EnsureBanner(std::int64_t when) {
@@ -181,6 +226,9 @@ void CLogFile::Put(const char* text) {
     Fail(errno);
     return;
   }
+  const std::size_t length = std::strlen(text);
+  m_Accepted += static_cast<std::int64_t>(length);
+  if (length > 0 && text[length - 1] == '\n') m_LineEnd = m_Accepted;
   // Lines reach the disk at least once a second, so that a crash or a power
   // loss costs at most a second of log.
   const std::int64_t nowMs = m_Clock.NowMs();

@@ -63,7 +63,8 @@ class CLogFile : public ILogSink {
   // "User Text: " with the time the dialog opened, then the text.
   void WriteUserText(const char* text, std::int64_t dialogOpenedAt);
 
-  // Pushes buffered lines to the file (the one-second housekeeping tick).
+  // Pushes buffered lines to the file. The program calls it every second, so
+  // that a crash or a kill loses at most the last second of lines.
   void Flush();
 
   const zelvo::CLogSettings& Settings() const { return m_Settings; }
@@ -81,6 +82,7 @@ class CLogFile : public ILogSink {
   void EnsureBanner(std::int64_t when);
   void Put(const char* text);
   void Fail(int error);
+  void CutToLastLine(int fd, const char* closeLine);
   void AutoSave(std::int64_t now);
   void SetStatus(std::string text);
   bool HexDump() const { return m_Settings.logGpx == "1"; }
@@ -98,6 +100,10 @@ class CLogFile : public ILogSink {
   bool m_Open = false;
   bool m_BannerWritten = false;
   std::FILE* m_Text = nullptr;
+  // Offsets in the text file: after everything handed to the stream, and
+  // after the last whole line among it (where a failed write cuts back to).
+  std::int64_t m_Accepted = 0;
+  std::int64_t m_LineEnd = 0;
   std::unique_ptr<ZelvoProtocolLib::CProtoLibMgr> m_Recorder;
   CKmlFile m_Kml;
 

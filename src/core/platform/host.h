@@ -43,6 +43,9 @@ class IDocumentSink {
   virtual void ReportText(const char* text) = 0;
 
   virtual void SetStatusText(const char* text) = 0;
+  // A passing message in the status bar's message pane (a connection lost or
+  // back); hosts without one ignore it.
+  virtual void ShowStatusMessage(const char* /*text*/) {}
   virtual void RefreshTitle() = 0;
 
   // The first NMEA sentence after binary data: opens the Debug and Error views.

@@ -339,6 +339,9 @@ bool ReplaceFile(const std::string& target, std::string_view content, int dirFd)
   struct stat old {};
   const bool hadFile = stat(target.c_str(), &old) == 0;
   if (hadFile && !S_ISREG(old.st_mode)) return false;
+  // A file its owner made read-only is not ours to replace, even though the
+  // folder would allow the rename (and even for root).
+  if (hadFile && ((old.st_mode & 0222) == 0 || access(target.c_str(), W_OK) != 0)) return false;
 
   const std::string dir = DirectoryOf(target);
   const auto slash = target.rfind('/');
@@ -461,3 +464,20 @@ bool CIniFile::Recreate(std::span<const CIniEntry> entries) {
     return Edit::Changed;
   });
 }
+
+namespace zelvo::ini {
+
+std::optional<std::string> ReadFileText(const std::string& path) {
+  std::string text;
+  if (ReadAll(path, text) != ReadStatus::Ok) return std::nullopt;
+  return text;
+}
+
+bool WriteFileText(const std::string& path, std::string_view content) {
+  return Modify(path, true, [&](std::string& text) {
+    text.assign(content);
+    return Edit::Changed;
+  });
+}
+
+}  // namespace zelvo::ini

@@ -13,7 +13,8 @@
 // other's keys. A write replaces the file atomically: the new content goes to
 // a temporary file in the same folder, is synced and renamed over the old one.
 // When anything fails the old file stays as it was and the write returns
-// false.
+// false. A file without any write permission (the user made it read-only) is
+// never replaced: every write to it fails.
 #pragma once
 
 #include <optional>
@@ -90,5 +91,11 @@ bool SetValue(std::string& text, std::string_view section, std::string_view key,
 // True when anything was removed.
 bool RemoveKey(std::string& text, std::string_view section, std::string_view key);
 bool RemoveSection(std::string& text, std::string_view section);
+
+// The whole file, or nothing when it is absent or cannot be read.
+std::optional<std::string> ReadFileText(const std::string& path);
+// Replaces the whole file the way every write does (atomically, never over a
+// read-only file).
+bool WriteFileText(const std::string& path, std::string_view content);
 
 }  // namespace zelvo::ini

@@ -1,7 +1,10 @@
 #include "settings/settings.h"
 
 #include <charconv>
+#include <climits>
+#include <cstdio>
 #include <initializer_list>
+#include <optional>
 #include <span>
 #include <variant>
 
@@ -191,12 +194,24 @@ constexpr DefaultPlacement kDefaultPlacements[] = {
 
 IniStartup PrepareIniFile(CIniFile& ini, IPrompt* prompt) {
   IniStartup result;
+  // The file as it was, before the Note goes in: what a reset keeps a copy of.
+  const std::optional<std::string> original = zelvo::ini::ReadFileText(ini.Path());
   result.writable = ini.WriteString(kIniMainSection, kIniNoteKey, kIniNote);
   if (!result.writable && prompt != nullptr) {
     prompt->MessageBox(kIniNotWritableText, kAppCaption, IPrompt::kOk | IPrompt::kIconWarning);
   }
   if (ini.GetString(kIniMainSection, kIniVersionKey, "") != kIniVersion) {
+    // A file that is there but not ours to read (another version, garbage, cut
+    // short) is kept beside it before the defaults replace it.
+    const std::string backup = ini.Path() + kIniBackupSuffix;
+    if (result.writable && original && !original->empty())
+      result.backup = zelvo::ini::WriteFileText(backup, *original);
     result.reset = ini.Recreate(ResetEntries());
+    if (result.reset && result.backup && prompt != nullptr) {
+      char text[PATH_MAX + 160];
+      std::snprintf(text, sizeof text, kIniResetText, backup.c_str());
+      prompt->MessageBox(text, kAppCaption, IPrompt::kOk | IPrompt::kIconWarning);
+    }
   }
   return result;
 }

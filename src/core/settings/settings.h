@@ -31,17 +31,24 @@ inline constexpr char kIniNotWritableText[] =
     "Warning: ZelvoDemo cannot edit the INI file.\n"
     "Copy ZelvoDemo to a writable folder to modify settings.";
 inline constexpr char kAppCaption[] = "ZelvoDemo";
+inline constexpr char kIniBackupSuffix[] = ".bak";
+inline constexpr char kIniResetText[] =
+    "The settings file could not be read as ZelvoDemo's own and was reset to "
+    "the defaults.\nThe old file was kept as %s.";
 
 struct IniStartup {
   bool writable = false;  // the Note write succeeded
   bool reset = false;     // the file was replaced by the defaults
+  bool backup = false;    // the old file was kept as path + kIniBackupSuffix
 };
 
 // The start-up check, before anything else reads the file: writes Main/Note;
 // when that fails, shows kIniNotWritableText through prompt (if any) and goes
 // on. Then, when Main/Version is not exactly kIniVersion (also when absent),
 // replaces the file by ResetEntries(). The old file is replaced in one step,
-// never deleted first, so a reset that cannot be written loses nothing.
+// never deleted first, so a reset that cannot be written loses nothing; a
+// non-empty old file is first kept as path + kIniBackupSuffix (replacing an
+// older copy), and the reset is then announced once with kIniResetText.
 IniStartup PrepareIniFile(CIniFile& ini, IPrompt* prompt);
 
 // The content of a reset file, in file order: Main/Note, Main/Version,

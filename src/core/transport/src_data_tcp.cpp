@@ -53,7 +53,13 @@ void DrainEventFd(int fd) {
 struct CSrcDataTCP::ReceiveState {
   std::atomic<bool> run{true};
   std::atomic<int> sock{-1};
-  std::atomic<bool> closedByPeer{false};
+  // Counted up by the receive thread when the server drops the connection
+  // and when a reconnect succeeds; the tick reports each change once.
+  std::atomic<unsigned> drops{0};
+  std::atomic<unsigned> reconnects{0};
+  std::atomic<int> reconnectPeriodMs{kReconnectPeriodMs};
+  sockaddr_in peer{};   // set before the first connection, then only read
+  std::mutex sockLock;  // a send and the thread's closing of the socket
   int wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 
   mutable std::mutex lock;  // the delivery buffer
@@ -78,9 +84,61 @@ struct CSrcDataTCP::ReceiveState {
   }
 };
 
+namespace {
+
+// A socket of the kind the source reads: small buffers, no delay, closed on
+// exec, non-blocking. -1 with errno set on failure.
+int MakeSocket() {
+  const int sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (sock < 0) return -1;
+  const int small = 1024;
+  const int on = 1;
+  ::setsockopt(sock, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  ::setsockopt(sock, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  return sock;
+}
+
+// Connects sock to `to`, waiting at most timeoutMs (and ending early when
+// wakeFd becomes readable, with EINTR). 0 or the error.
+int ConnectWithin(int sock, const sockaddr_in& to, int timeoutMs, int wakeFd) {
+  if (::connect(sock, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0) return 0;
+  int error = errno;
+  if (error != EINPROGRESS) return error;
+  pollfd p[2] = {{sock, POLLOUT, 0}, {wakeFd, POLLIN, 0}};
+  const int r = ::poll(p, wakeFd >= 0 ? 2 : 1, timeoutMs);
+  if (r == 0) return ETIMEDOUT;
+  if (r < 0) return errno;
+  if ((p[0].revents & (POLLOUT | POLLERR | POLLHUP)) == 0) return EINTR;
+  socklen_t len = sizeof error;
+  if (::getsockopt(sock, SOL_SOCKET, SO_ERROR, &error, &len) != 0) return errno;
+  return error;
+}
+
+}  // namespace
+
 void CSrcDataTCP::ReceiveMain(std::shared_ptr<ReceiveState> state) {
   ReceiveState& s = *state;
+  bool reconnecting = false;
   while (s.run.load()) {
+    if (reconnecting) {
+      // One attempt every period, sleeping in between; Close wakes it.
+      const int sock = MakeSocket();
+      const int error = sock < 0 ? errno : ConnectWithin(sock, s.peer, kConnectTimeoutMs, s.wakeFd);
+      if (error == 0 && s.run.load()) {
+        {
+          std::lock_guard l(s.sockLock);
+          s.sock.store(sock);
+        }
+        reconnecting = false;
+        s.reconnects.fetch_add(1);
+        continue;
+      }
+      if (sock >= 0) ::close(sock);
+      pollfd p{s.wakeFd, POLLIN, 0};
+      if (::poll(&p, 1, s.reconnectPeriodMs.load()) > 0) DrainEventFd(s.wakeFd);
+      continue;
+    }
     const int sock = s.sock.load();
     bool full = false;
     {
@@ -104,10 +162,17 @@ void CSrcDataTCP::ReceiveMain(std::shared_ptr<ReceiveState> state) {
       std::lock_guard l(s.lock);
       s.delivery.insert(s.delivery.end(), s.receive.get(), s.receive.get() + n);
     } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-      // Closed by the server (or reset): reception ends; the tick tells the
-      // user once.
-      if (s.run.load()) s.closedByPeer.store(true);
-      break;
+      // Closed by the server (or reset): our end is closed at once, so that
+      // it never lingers half-closed, and the thread goes on reconnecting.
+      // The tick tells the user once.
+      if (!s.run.load()) break;
+      {
+        std::lock_guard l(s.sockLock);
+        s.sock.store(-1);
+        ::close(sock);
+      }
+      s.drops.fetch_add(1);
+      reconnecting = true;
     }
   }
   {
@@ -146,7 +211,8 @@ int CSrcDataTCP::Open(const char* name) {
   m_DeliveryTimer = StartTimer(kTimerTcpDelivery, kDeliveryPeriodMs);
   m_TimerHandle = StartTimer(kTimerHousekeeping, 1000);
   m_LastReinitMs = m_Clock->NowMs();
-  m_ClosedShown = false;
+  m_DropsTold = 0;
+  m_ReconnectsTold = 0;
   m_TcpOpen = true;
   return 1;
 }
@@ -155,15 +221,10 @@ void CSrcDataTCP::Start(bool isAux) {
   if (m_Recv && m_Recv->sock.load() < 0) {
     const zelvo::TcpAddress& ad = m_Address;
     int error = 0;
-    const int sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    const int sock = MakeSocket();
     if (sock < 0) {
       error = errno;
     } else {
-      const int small = 1024;
-      const int on = 1;
-      ::setsockopt(sock, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
-      ::setsockopt(sock, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-      ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
       const bool valid = ad.a >= 0 && ad.a <= 255 && ad.b >= 0 && ad.b <= 255 && ad.c >= 0 &&
                          ad.c <= 255 && ad.d >= 0 && ad.d <= 255 && ad.port > 0 && ad.port <= 65535;
       sockaddr_in to{};
@@ -172,22 +233,11 @@ void CSrcDataTCP::Start(bool isAux) {
       to.sin_addr.s_addr = htonl(
           (static_cast<std::uint32_t>(ad.a) << 24) | (static_cast<std::uint32_t>(ad.b) << 16) |
           (static_cast<std::uint32_t>(ad.c) << 8) | static_cast<std::uint32_t>(ad.d));
-      if (!valid) {
-        error = EINVAL;
-      } else if (::connect(sock, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
-        error = errno;
-        if (error == EINPROGRESS) {
-          // Bounded, so that an address that never answers cannot hold the
-          // program for minutes.
-          pollfd p{sock, POLLOUT, 0};
-          const int r = ::poll(&p, 1, kConnectTimeoutMs);
-          socklen_t len = sizeof error;
-          if (r == 0)
-            error = ETIMEDOUT;
-          else if (r < 0 || ::getsockopt(sock, SOL_SOCKET, SO_ERROR, &error, &len) != 0)
-            error = errno;
-        }
-      }
+      // Bounded, so that an address that never answers cannot hold the
+      // program for minutes.
+      error = valid ? ConnectWithin(sock, to, kConnectTimeoutMs, -1) : EINVAL;
+      // Set before the thread sees the socket; it reconnects to the same.
+      if (error == 0) m_Recv->peer = to;
     }
     if (error != 0) {
       if (sock >= 0) ::close(sock);
@@ -214,17 +264,18 @@ int CSrcDataTCP::Close() {
   }
   if (m_Recv) {
     m_Recv->run.store(false);
-    const int sock = m_Recv->sock.load();
-    if (sock >= 0) ::shutdown(sock, SHUT_RDWR);
+    {
+      std::lock_guard l(m_Recv->sockLock);
+      if (const int sock = m_Recv->sock.load(); sock >= 0) ::shutdown(sock, SHUT_RDWR);
+    }
     m_Recv->Wake();
     ReceiveState* state = m_Recv.get();
     const bool stopped = zelvo::serial::EndThread(
         m_Thread, [state](std::chrono::milliseconds wait) { return state->WaitExit(wait); },
         Prompt(), m_ShutdownWait);
     if (stopped) {
-      std::lock_guard l(m_SendLock);
-      if (sock >= 0) ::close(sock);
-      m_Recv->sock.store(-1);
+      std::lock_guard l(m_Recv->sockLock);
+      if (const int open = m_Recv->sock.exchange(-1); open >= 0) ::close(open);
     }
     m_Recv.reset();  // a thread left running closes the socket when it ends
   }
@@ -257,15 +308,60 @@ void CSrcDataTCP::OnTimer(int code) {
   if (code == kTimerTcpDelivery) {
     Deliver();
     PeriodicReinit();
-    if (m_Recv && m_Recv->closedByPeer.load() && !m_ClosedShown) {
-      m_ClosedShown = true;
-      ShowMessage("The TCP connection was closed by the remote host.");
-    }
+    ReportConnection();
   } else if (code == kTimerHousekeeping) {
     DisableBroadcastEphTick();
     // The ephemeris poll's file is written over TCP as well.
     PostCountdownTick();
   }
+}
+
+void CSrcDataTCP::ReportConnection() {
+  if (!m_Recv) return;
+  // Only the newest state is told: a drop and a reconnect that both happened
+  // since the last tick are told in order, repeated drops once.
+  const unsigned drops = m_Recv->drops.load();
+  const unsigned reconnects = m_Recv->reconnects.load();
+  const zelvo::TcpAddress& ad = m_Address;
+  IDocumentSink* doc = Document();
+  char view[160];
+  char line[192];
+  if (drops != m_DropsTold) {
+    m_DropsTold = drops;
+    std::snprintf(view, sizeof view,
+                  "TCP: The TCP connection was closed by the remote host; reconnecting to "
+                  "%d.%d.%d.%d:%d",
+                  ad.a, ad.b, ad.c, ad.d, ad.port);
+    std::snprintf(line, sizeof line,
+                  "ZelvoDemo::Warning: The TCP connection was closed by the remote host; "
+                  "reconnecting to %d.%d.%d.%d on port %d\n",
+                  ad.a, ad.b, ad.c, ad.d, ad.port);
+    if (doc != nullptr) {
+      doc->ReportText(view);
+      doc->ShowStatusMessage("TCP connection closed by the remote host; reconnecting...");
+    }
+    LogLine(line);
+  }
+  if (reconnects != m_ReconnectsTold) {
+    m_ReconnectsTold = reconnects;
+    std::snprintf(view, sizeof view, "TCP: reconnected to %d.%d.%d.%d:%d", ad.a, ad.b, ad.c, ad.d,
+                  ad.port);
+    std::snprintf(line, sizeof line, "ZelvoDemo::TCP reconnected to %d.%d.%d.%d on port %d\n", ad.a,
+                  ad.b, ad.c, ad.d, ad.port);
+    if (doc != nullptr) {
+      doc->ReportText(view);
+      doc->ShowStatusMessage("TCP connection restored");
+    }
+    LogLine(line);
+  }
+}
+
+void CSrcDataTCP::SetReconnectPeriod(std::chrono::milliseconds period) {
+  if (m_Recv) m_Recv->reconnectPeriodMs.store(static_cast<int>(period.count()));
+}
+
+unsigned CSrcDataTCP::Reconnects() const {
+  return m_Recv ? m_Recv->reconnects.load() : 0;
 }
 
 void CSrcDataTCP::LogSend(const std::uint8_t* bytes, int count) {
@@ -285,6 +381,9 @@ void CSrcDataTCP::LogSend(const std::uint8_t* bytes, int count) {
 
 bool CSrcDataTCP::Transmit(const std::uint8_t* bytes, int count, bool, const char*, const char*) {
   std::lock_guard l(m_SendLock);
+  // The receive thread closes a dropped socket only between two sends.
+  std::unique_lock<std::mutex> sockLock;
+  if (m_Recv) sockLock = std::unique_lock<std::mutex>(m_Recv->sockLock);
   const int sock = m_Recv ? m_Recv->sock.load() : -1;
   int sent = 0;
   int error = 0;

@@ -38,7 +38,8 @@ class CSrcDataTCP : public CSrcDataSerial {
   static constexpr int kDeliveryLimit = 3686400;  // then reading waits for the tick
   static constexpr int kDeliveryPeriodMs = 100;
   static constexpr int kConnectTimeoutMs = 3000;
-  static constexpr int kSendTimeoutMs = 2000;  // a send that cannot finish is dropped
+  static constexpr int kSendTimeoutMs = 2000;      // a send that cannot finish is dropped
+  static constexpr int kReconnectPeriodMs = 1000;  // between attempts after a drop
 
   CSrcDataTCP(CSrcMeas* owner, const SourceSpec& spec);
   ~CSrcDataTCP() override;
@@ -57,6 +58,9 @@ class CSrcDataTCP : public CSrcDataSerial {
   // Bytes received and not yet delivered.
   int PendingBytes() const;
   void SetShutdownWait(std::chrono::milliseconds wait) { m_ShutdownWait = wait; }
+  // Connections made again after the server dropped one (after Open).
+  unsigned Reconnects() const;
+  void SetReconnectPeriod(std::chrono::milliseconds period);
 
  protected:
   // Sends at once on the socket; true when every byte went.
@@ -69,6 +73,9 @@ class CSrcDataTCP : public CSrcDataSerial {
   static void ReceiveMain(std::shared_ptr<ReceiveState> state);
   void Deliver();
   void LogSend(const std::uint8_t* bytes, int count);
+  // A dropped connection and a reconnect, each told once: Error view, log
+  // line, status bar.
+  void ReportConnection();
 
   zelvo::TcpAddress m_Address;
   std::shared_ptr<ReceiveState> m_Recv;  // null while closed
@@ -77,7 +84,8 @@ class CSrcDataTCP : public CSrcDataSerial {
   std::vector<std::uint8_t> m_Chunk;  // swapped with the delivery buffer
   int m_DeliveryTimer = 0;
   bool m_TcpOpen = false;
-  bool m_ClosedShown = false;
+  unsigned m_DropsTold = 0;
+  unsigned m_ReconnectsTold = 0;
   bool m_InTcpTick = false;
   std::chrono::milliseconds m_ShutdownWait{3000};
 };

@@ -200,6 +200,9 @@ void CFeedDoc::ReportText(const char* text) {
 void CFeedDoc::SetStatusText(const char* text) {
   m_Frame.SetStatusText(text);
 }
+void CFeedDoc::ShowStatusMessage(const char* text) {
+  m_Frame.statusBar()->showMessage(QString::fromLocal8Bit(text != nullptr ? text : ""));
+}
 void CFeedDoc::RefreshTitle() {
   m_Frame.RefreshTitle();
 }

@@ -60,6 +60,7 @@ class CFeedDoc : public IDocumentSink {
   void UpdateViews(int hint, CData* store) override;
   void ReportText(const char* text) override;
   void SetStatusText(const char* text) override;
+  void ShowStatusMessage(const char* text) override;
   void RefreshTitle() override;
   void NmeaHook() override;
   bool NmeaMode() const override;

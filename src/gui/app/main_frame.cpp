@@ -177,6 +177,13 @@ CMainFrame::CMainFrame(CZelvoDemoApp& app)
   statusBar()->addPermanentWidget(m_LogPane);
   statusBar()->showMessage(QStringLiteral("Ready"));
 
+  // The log's lines reach the disk at least once a second, also while
+  // nothing new is written, so that a crash or a kill loses at most a second.
+  auto* logFlush = new QTimer(this);
+  logFlush->setObjectName(QStringLiteral("LogFlushTimer"));
+  connect(logFlush, &QTimer::timeout, this, [this] { m_App.Log().Flush(); });
+  logFlush->start(1000);
+
   resize(1024, 732);
   RefreshTitle();
   UpdateCommandUi();
@@ -1059,6 +1066,12 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
   }
   Shutdown();
   event->accept();
+}
+
+void CMainFrame::ExitWithoutAsking() {
+  m_App.Log().Close();
+  Shutdown();
+  QApplication::quit();
 }
 
 void CMainFrame::Shutdown() {

@@ -113,6 +113,10 @@ class CMainFrame : public QMainWindow {
   // Closes the source and the document and keeps the placements; runs once,
   // when the window is closed or destroyed.
   void Shutdown();
+  // Ends the program as Exit does but without asking (SIGTERM, SIGINT): the
+  // log closes with its close line, then the source, the views and the
+  // event loop.
+  void ExitWithoutAsking();
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -1,9 +1,15 @@
 #include "output/log_file.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -221,6 +227,59 @@ TEST_F(LogFileTest, LinesReachTheDiskWithinASecond) {
   clock.ms += 1000;
   log.WriteMessage(Ack(2), nullptr, 0);
   EXPECT_NE(Text().find(Line(Ack(2))), std::string::npos);  // read while still open
+  // The last line before a pause reaches it with the next one-second tick.
+  log.WriteMessage(Ack(3), nullptr, 0);
+  log.Flush();
+  EXPECT_NE(Text().find(Line(Ack(3))), std::string::npos);
+}
+
+// A write that fails part-way (disk full, file-size limit) leaves a file of
+// whole lines, ending with the close line wherever that still fits. Each case
+// runs in a child process under its own file-size limit.
+TEST_F(LogFileTest, AFailedWriteLeavesWholeLinesAndTheCloseLineWhereItFits) {
+  const std::string closeLine = "\nLog file closed Thu Jan  8 12:00:00 2009\n";
+  for (const rlim_t limit : {40, 75, 120, 1000, 4096 + 17, 20000, 70001}) {
+    SCOPED_TRACE(limit);
+    std::ofstream(settings.file, std::ios::trunc).close();
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit r{limit, limit};
+      if (::setrlimit(RLIMIT_FSIZE, &r) != 0) ::_exit(10);
+      if (!log.Open(settings)) ::_exit(11);
+      for (int i = 0; i < 100000 && log.IsOpen(); ++i) {
+        log.WriteMessage(Ack(i & 0xFF), nullptr, 0);
+        if (i % 7 == 0) log.WriteLine("ZelvoDemo::a status line\n");
+        if (i % 50 == 0) log.Flush();
+      }
+      const bool told =
+          prompt.texts == std::vector<std::string>{std::strerror(EFBIG)} && !log.IsOpen();
+      ::_exit(told ? 0 : 12);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string text = Text();
+    EXPECT_LE(text.size(), limit);
+    if (text.empty()) continue;
+    EXPECT_EQ(text.back(), '\n') << "torn last line";
+    const bool closed =
+        text.size() >= closeLine.size() &&
+        text.compare(text.size() - closeLine.size(), closeLine.size(), closeLine) == 0;
+    if (!closed)
+      EXPECT_GT(text.size() + closeLine.size(), limit) << "the close line would have fit";
+    // Every line is one that was written, not a piece of one.
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+      const bool known = line.empty() || line.rfind("ZelvoDemo", 0) == 0 ||
+                         line.rfind("Log file closed ", 0) == 0 || line.rfind("Ack", 0) == 0 ||
+                         line.rfind("Nak", 0) == 0 || line == "ZelvoDemo::a status line";
+      EXPECT_TRUE(known) << line;
+    }
+  }
 }
 
 TEST_F(LogFileTest, MissingFileStaysClosedAndAWriteFailureClosesTheLog) {

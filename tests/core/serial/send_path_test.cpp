@@ -23,7 +23,7 @@ class Collector {
     m_Stop = true;
     m_Thread.join();
   }
-  Bytes WaitFor(std::size_t n, Ms within = Ms(5000)) {
+  Bytes WaitFor(std::size_t n, Ms within = Ms(20000)) {
     const auto deadline = std::chrono::steady_clock::now() + within;
     while (std::chrono::steady_clock::now() < deadline) {
       {

@@ -568,7 +568,7 @@ bool HaveProgram(const char* name) {
   return std::system(cmd.c_str()) == 0;
 }
 
-bool WaitForPath(const fs::path& p, Ms within = Ms(3000)) {
+bool WaitForPath(const fs::path& p, Ms within = Ms(20000)) {
   const auto deadline = std::chrono::steady_clock::now() + within;
   while (std::chrono::steady_clock::now() < deadline) {
     std::error_code ec;

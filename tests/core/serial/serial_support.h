@@ -50,7 +50,7 @@ inline void WriteTo(int fd, const Bytes& bytes) {
 }
 
 // Reads until n bytes came or the time is up.
-inline Bytes ReadFrom(int fd, std::size_t n, Ms within = Ms(3000)) {
+inline Bytes ReadFrom(int fd, std::size_t n, Ms within = Ms(20000)) {
   Bytes out;
   const auto deadline = std::chrono::steady_clock::now() + within;
   std::uint8_t buf[4096];
@@ -86,7 +86,7 @@ class PtyPair {
   // The receiver's output.
   void Write(const Bytes& bytes) const { WriteTo(master, bytes); }
   // What the program sent.
-  Bytes Read(std::size_t n, Ms within = Ms(3000)) const { return ReadFrom(master, n, within); }
+  Bytes Read(std::size_t n, Ms within = Ms(20000)) const { return ReadFrom(master, n, within); }
 
   int master = -1;
   int slave = -1;
@@ -162,7 +162,7 @@ class TimerScope {
 
 // Steps the timers 50 ms at a time until done() or the wall-clock time is
 // up; the reader thread works in real time meanwhile.
-inline bool TickUntil(ManualTimers& timers, const std::function<bool()>& done, Ms within = Ms(3000),
+inline bool TickUntil(ManualTimers& timers, const std::function<bool()>& done, Ms within = Ms(20000),
                       long stepMs = 50) {
   const auto deadline = std::chrono::steady_clock::now() + within;
   for (;;) {

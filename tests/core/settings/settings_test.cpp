@@ -131,14 +131,20 @@ TEST_F(SettingsTest, StartupResetsEveryFileWithoutTheExactVersion) {
     const auto result = zelvo::PrepareIniFile(ini, &prompt);
     EXPECT_TRUE(result.writable);
     EXPECT_EQ(result.reset, c.reset);
-    EXPECT_TRUE(prompt.calls.empty());
+    EXPECT_EQ(result.backup, c.reset);
 
     const std::string after = ReadFile(Path());
     if (c.reset) {
+      // The old file is kept beside it, and the reset is told once.
+      EXPECT_EQ(ReadFile(Path() + ".bak"), text);
+      ASSERT_EQ(prompt.calls.size(), 1u);
+      EXPECT_NE(prompt.calls[0].text.find("reset to the defaults"), std::string::npos);
+      EXPECT_NE(prompt.calls[0].text.find(Path() + ".bak"), std::string::npos);
       EXPECT_EQ(KeysOf(after), ExpectedResetKeys());
       EXPECT_EQ(after.rfind("[Main]\nNote=DO NOT EDIT BELOW!\nVersion=3.88\nOpenViews=", 0), 0u)
           << after;
     } else {
+      EXPECT_TRUE(prompt.calls.empty());
       EXPECT_EQ(ini.GetString("Main", "Note", ""), "DO NOT EDIT BELOW!");
       EXPECT_EQ(ini.GetString("DataSrc", "SerPort", ""), "COM7");
       EXPECT_EQ(ini.GetString("VwSig", "WplNormalR", ""), "999");
@@ -148,10 +154,61 @@ TEST_F(SettingsTest, StartupResetsEveryFileWithoutTheExactVersion) {
 
 TEST_F(SettingsTest, FirstStartCreatesTheDefaultFile) {
   CIniFile ini(Path());
-  const auto result = zelvo::PrepareIniFile(ini, nullptr);
+  RecordingPrompt prompt;
+  const auto result = zelvo::PrepareIniFile(ini, &prompt);
   EXPECT_TRUE(result.writable);
   EXPECT_TRUE(result.reset);
   EXPECT_EQ(KeysOf(ReadFile(Path())), ExpectedResetKeys());
+  EXPECT_FALSE(std::filesystem::exists(Path() + ".bak")) << "nothing to keep";
+  EXPECT_TRUE(prompt.calls.empty());
+}
+
+// Garbage and a file cut short are kept (replacing an older copy) before the
+// reset; a second start with the now valid file keeps no new copy.
+TEST_F(SettingsTest, AnUnreadableFileIsKeptBesideTheReset) {
+  const std::string garbage(
+      "\x7F"
+      "ELF\0\x01\x02[Main\nVersion",
+      17);
+  for (const std::string& old : {garbage, std::string("[Main]\nNote=DO NOT EDIT BELOW!\nVers")}) {
+    WriteFile(Path() + ".bak", "an older copy");
+    WriteFile(Path(), old);
+    CIniFile ini(Path());
+    RecordingPrompt prompt;
+    EXPECT_TRUE(zelvo::PrepareIniFile(ini, &prompt).reset);
+    EXPECT_EQ(ReadFile(Path() + ".bak"), old);
+    EXPECT_EQ(prompt.calls.size(), 1u);
+
+    RecordingPrompt second;
+    EXPECT_FALSE(zelvo::PrepareIniFile(ini, &second).reset);
+    EXPECT_EQ(ReadFile(Path() + ".bak"), old);
+    EXPECT_TRUE(second.calls.empty());
+  }
+}
+
+// A settings file made read-only is not writable: the start-up warns, and
+// neither the Note nor a reset nor any later write touches it.
+TEST_F(SettingsTest, AReadOnlyFileIsNotWritableAndStaysAsItIs) {
+  for (const char* text : {"[Main]\nVersion=3.88\n[DataSrc]\nSerPort=COM7\n",
+                           "[Main]\nVersion=3.10\n[DataSrc]\nSerPort=COM7\n"}) {
+    SCOPED_TRACE(text);
+    std::filesystem::remove(Path());
+    WriteFile(Path(), text);
+    std::filesystem::permissions(Path(), std::filesystem::perms::owner_read |
+                                             std::filesystem::perms::group_read |
+                                             std::filesystem::perms::others_read);
+    CIniFile ini(Path());
+    RecordingPrompt prompt;
+    const auto result = zelvo::PrepareIniFile(ini, &prompt);
+    EXPECT_FALSE(result.writable);
+    EXPECT_FALSE(result.reset);
+    ASSERT_EQ(prompt.calls.size(), 1u);
+    EXPECT_EQ(prompt.calls[0].text, kWarning);
+    EXPECT_FALSE(ini.WriteString("DataSrc", "SerPort", "COM9"));
+    EXPECT_EQ(ReadFile(Path()), text);
+    EXPECT_EQ(ini.GetString("DataSrc", "SerPort", ""), "COM7");
+    EXPECT_FALSE(std::filesystem::exists(Path() + ".bak"));
+  }
 }
 
 TEST_F(SettingsTest, UnwritableFileWarnsOnceAndRunsOn) {

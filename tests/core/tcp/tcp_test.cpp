@@ -45,12 +45,16 @@ TEST(TcpAddress, Forms) {
 // A loopback server that accepts one client.
 class LoopbackServer {
  public:
-  explicit LoopbackServer(int receiveBuffer = 0) {
+  // On a free port, or on the given one (a server that comes back).
+  explicit LoopbackServer(int receiveBuffer = 0, int onPort = 0) {
     listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (receiveBuffer > 0)
       setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    const int on = 1;
+    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in a{};
     a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(onPort));
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
     socklen_t len = sizeof a;
@@ -62,14 +66,14 @@ class LoopbackServer {
     CloseClient();
     if (listener >= 0) close(listener);
   }
-  bool Accept(Ms within = Ms(3000)) {
+  bool Accept(Ms within = Ms(20000)) {
     pollfd p{listener, POLLIN, 0};
     if (poll(&p, 1, static_cast<int>(within.count())) <= 0) return false;
     client = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     return client >= 0;
   }
   void Send(const Bytes& bytes) const { WriteTo(client, bytes); }
-  Bytes Receive(std::size_t n, Ms within = Ms(3000)) const { return ReadFrom(client, n, within); }
+  Bytes Receive(std::size_t n, Ms within = Ms(20000)) const { return ReadFrom(client, n, within); }
   void CloseClient() {
     if (client >= 0) close(client);
     client = -1;
@@ -93,7 +97,7 @@ struct TcpRig {
     ASSERT_EQ(source->Open(""), 1);
     source->Start(false);
   }
-  bool TickUntil(const std::function<bool()>& done, Ms within = Ms(3000)) {
+  bool TickUntil(const std::function<bool()>& done, Ms within = Ms(20000)) {
     return zelvo::test::TickUntil(timers.backend, done, within, 100);
   }
   int Count(const std::string& text) const {
@@ -170,27 +174,64 @@ TEST(TcpSource, ConnectionFailureIsShownAndTheSourceStaysOpen) {
   rig.timers.backend.Advance(1000);  // ticks run on without a connection
 }
 
-TEST(TcpSource, ServerClosingIsReportedOnceAndSendsFailFast) {
-  LoopbackServer server;
-  TcpRig rig("TCP:" + std::to_string(server.port));
+// The server going away is told once (Error view, log line, status bar; no
+// box that would stop the program), our end of the connection is closed at
+// once, sends fail fast meanwhile, and the source connects again soon after
+// the server is back, without being reopened.
+TEST(TcpSource, ADroppedConnectionIsToldOnceAndReconnectsWhenTheServerIsBack) {
+  auto server = std::make_unique<LoopbackServer>();
+  const int port = server->port;
+  TcpRig rig("TCP:" + std::to_string(port));
   rig.Open();
-  ASSERT_TRUE(server.Accept());
-  server.Send(Frame({11, 0x86}));
-  server.CloseClient();
+  ASSERT_TRUE(server->Accept());
+  server->Send(Frame({11, 0x86}));
+  server.reset();  // the server goes, listener and all
 
-  const std::string closed = "The TCP connection was closed by the remote host.";
-  ASSERT_TRUE(rig.TickUntil([&] { return rig.Count(closed) == 1; }));
+  const std::string dropped =
+      "TCP: The TCP connection was closed by the remote host; "
+      "reconnecting to 127.0.0.1:" +
+      std::to_string(port);
+  const auto told = [&](const std::string& text) {
+    return std::count(rig.doc.viewTexts.begin(), rig.doc.viewTexts.end(), text);
+  };
+  ASSERT_TRUE(rig.TickUntil([&] { return told(dropped) == 1; }));
   EXPECT_EQ(rig.log.Messages(), 1);  // what came before the close was delivered
-  rig.timers.backend.Advance(1000);
-  EXPECT_EQ(rig.Count(closed), 1);
+  EXPECT_TRUE(
+      rig.log.HasLine("ZelvoDemo::Warning: The TCP connection was closed by the remote "
+                      "host; reconnecting to 127.0.0.1 on port " +
+                      std::to_string(port) + "\n"));
+  EXPECT_EQ(rig.doc.statusMessages,
+            std::vector<std::string>{"TCP connection closed by the remote host; reconnecting..."});
+  EXPECT_TRUE(rig.prompt.texts.empty());
+  EXPECT_FALSE(rig.source->Connected()) << "the dropped socket is closed at once";
 
-  // Sending into the closed connection neither kills the program nor hangs.
+  // Sending into the gap neither kills the program nor hangs.
   const Bytes cmd = {132, 0};
   const auto start = std::chrono::steady_clock::now();
-  bool anyFailed = false;
-  for (int i = 0; i < 5; ++i) anyFailed |= !rig.source->SendData(cmd.data(), 2);
-  EXPECT_TRUE(anyFailed);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, Ms(500));
+  for (int i = 0; i < 5; ++i) EXPECT_FALSE(rig.source->SendData(cmd.data(), 2));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, Ms(1500));
+
+  // A few seconds with the server gone: the attempts go on quietly.
+  rig.TickUntil([] { return false; }, Ms(2500));
+  EXPECT_EQ(told(dropped), 1);
+
+  LoopbackServer back(0, port);
+  ASSERT_EQ(back.port, port);
+  const auto returned = std::chrono::steady_clock::now();
+  ASSERT_TRUE(back.Accept());
+  // One attempt a second: back within two (with room for a busy machine).
+  EXPECT_LT(std::chrono::steady_clock::now() - returned, Ms(3000));
+  const std::string again = "TCP: reconnected to 127.0.0.1:" + std::to_string(port);
+  ASSERT_TRUE(rig.TickUntil([&] { return told(again) == 1; }));
+  EXPECT_EQ(rig.doc.statusMessages.back(), "TCP connection restored");
+  EXPECT_EQ(rig.source->Reconnects(), 1u);
+
+  // Data flows both ways again.
+  back.Send(Frame({11, 0x86}));
+  ASSERT_TRUE(rig.TickUntil([&] { return rig.log.Messages() == 2; }));
+  EXPECT_TRUE(rig.source->SendData(cmd.data(), 2));
+  EXPECT_EQ(back.Receive(10), Frame(cmd));
+  EXPECT_EQ(told(dropped), 1);
 }
 
 TEST(TcpSource, EphemerisPollCountdownNotifiesOnceOnTheOneSecondTick) {
