@@ -38,9 +38,13 @@ for t in "${TARGETS[@]}"; do
   findings="$BUILD/findings/$t"
   mkdir -p "$corpus" "$findings"
   log="$BUILD/$t.log"
+  # Whole recordings as seeds would make every input that long; a couple of
+  # kilobytes hold dozens of messages and run many times as fast.
+  extra=()
+  case "$t" in rxframer_fuzz | capture_framer_fuzz | hex_file_fuzz | logline_fuzz) extra=(-max_len=2048) ;; esac
   start=$(date +%s)
   set +e
-  "$BUILD/tests/fuzz/$t" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 \
+  "$BUILD/tests/fuzz/$t" "${extra[@]}" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 \
     -artifact_prefix="$findings/" -print_final_stats=1 \
     "$corpus" "tests/fuzz/corpus/$t" >"$log" 2>&1
   rc=$?

@@ -36,10 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (ini::SetValue(edited, section, key, value)) {
     const auto back = ini::FindValue(edited, section, key);
     // Values are read back with surrounding blanks removed.
+    constexpr std::string_view kBlanks = " \t\r\n\v\f";
     std::string_view trimmed = value;
-    while (!trimmed.empty() && (trimmed.front() == ' ' || trimmed.front() == '\t'))
+    while (!trimmed.empty() && kBlanks.find(trimmed.front()) != std::string_view::npos)
       trimmed.remove_prefix(1);
-    while (!trimmed.empty() && (trimmed.back() == ' ' || trimmed.back() == '\t'))
+    while (!trimmed.empty() && kBlanks.find(trimmed.back()) != std::string_view::npos)
       trimmed.remove_suffix(1);
     if (!back || *back != trimmed) __builtin_trap();
     if (!ini::RemoveKey(edited, section, key)) __builtin_trap();

@@ -11,17 +11,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<char> text(data, data + size);
   text.push_back('\0');
   const char* s = text.data();
-  zelvo::GsaRecord gsa;
-  if (zelvo::ParseGsa(s, gsa)) (void)zelvo::GsaUses(gsa, s[0]);
-  zelvo::GsvRecord gsv;
-  if (zelvo::ParseGsv(s, gsv)) {
-    zelvo::ClearGsvBeyondCount(gsv);
-    for (const auto& entry : gsv.entry) (void)zelvo::ChannelFromGsv(entry);
+  zelvo::views::GsaRecord gsa;
+  if (zelvo::views::ParseGsa(s, gsa)) (void)zelvo::views::GsaUses(gsa, s[0]);
+  zelvo::views::GsvRecord gsv;
+  if (zelvo::views::ParseGsv(s, gsv)) {
+    zelvo::views::ClearGsvBeyondCount(gsv);
+    for (const auto& entry : gsv.entry) (void)zelvo::views::ChannelFromGsv(entry);
   }
-  zelvo::GgaRecord gga;
-  (void)zelvo::ParseGga(s, gga);
-  zelvo::RmcRecord rmc;
-  (void)zelvo::ParseRmc(s, rmc);
-  for (const char* name : {"GSA", "GSV", "GGA", "RMC"}) (void)zelvo::IsSentence(s, name);
+  zelvo::views::GgaRecord gga;
+  (void)zelvo::views::ParseGga(s, gga);
+  zelvo::views::RmcRecord rmc;
+  (void)zelvo::views::ParseRmc(s, rmc);
+  for (const char* name : {"GSA", "GSV", "GGA", "RMC"}) (void)zelvo::views::IsSentence(s, name);
   return 0;
 }

@@ -81,6 +81,8 @@ bool ReadReal(FieldReader& r, double& out) {
 // ddmm.mmmm (read in single precision) to degrees.
 double DegreesOf(const char* begin, std::size_t length) {
   const float v = static_cast<float>(RealOf(begin, length));
+  // A field far beyond any coordinate reads as an unreadable one.
+  if (!(std::fabs(v / 100) < 2147483647.0f)) return 0.0;
   const int degrees = static_cast<int>(v / 100);
   return degrees + (v - degrees * 100.0f) / 60.0;
 }

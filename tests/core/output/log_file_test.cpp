@@ -238,6 +238,7 @@ TEST_F(LogFileTest, LinesReachTheDiskWithinASecond) {
 // runs in a child process under its own file-size limit.
 TEST_F(LogFileTest, AFailedWriteLeavesWholeLinesAndTheCloseLineWhereItFits) {
   const std::string closeLine = "\nLog file closed Thu Jan  8 12:00:00 2009\n";
+  int withCloseLine = 0;
   for (const rlim_t limit : {40, 75, 120, 1000, 4096 + 17, 20000, 70001}) {
     SCOPED_TRACE(limit);
     std::ofstream(settings.file, std::ios::trunc).close();
@@ -268,8 +269,10 @@ TEST_F(LogFileTest, AFailedWriteLeavesWholeLinesAndTheCloseLineWhereItFits) {
     const bool closed =
         text.size() >= closeLine.size() &&
         text.compare(text.size() - closeLine.size(), closeLine.size(), closeLine) == 0;
-    if (!closed)
+    withCloseLine += closed;
+    if (!closed) {
       EXPECT_GT(text.size() + closeLine.size(), limit) << "the close line would have fit";
+    }
     // Every line is one that was written, not a piece of one.
     std::istringstream lines(text);
     std::string line;
@@ -280,6 +283,7 @@ TEST_F(LogFileTest, AFailedWriteLeavesWholeLinesAndTheCloseLineWhereItFits) {
       EXPECT_TRUE(known) << line;
     }
   }
+  EXPECT_GT(withCloseLine, 0);
 }
 
 TEST_F(LogFileTest, MissingFileStaysClosedAndAWriteFailureClosesTheLog) {

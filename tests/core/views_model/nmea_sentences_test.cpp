@@ -103,6 +103,11 @@ TEST(NmeaGga, PositionFixInSignedDegrees) {
   EXPECT_NEAR(gga.lat, 48.1173, 1e-4);
   EXPECT_EQ(gga.lon, 0.0) << "a sentence with missing fields leaves the rest at 0";
   EXPECT_EQ(gga.fixQuality, 0);
+
+  // A coordinate far beyond any range reads as an unreadable field would.
+  EXPECT_TRUE(ParseGga("$GPGGA,1,4807.038,N,123551912319123519,E,1,08,0.9,545.4,M,46.9,M,,", gga));
+  EXPECT_EQ(gga.lon, 0.0);
+  EXPECT_NEAR(gga.lat, 48.1173, 1e-4);
 }
 
 TEST(NmeaRmc, SpeedInMetresPerSecondAndCourse) {
