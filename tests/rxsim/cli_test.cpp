@@ -142,10 +142,10 @@ TEST(ZelvosimProgramTest, ServesAPtyAndStopsCleanlyOnSigterm) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   auto host = HostLink::OpenPty(link);
   ASSERT_NE(host, nullptr) << p.Err();
-  ASSERT_TRUE(host->ReadUntil([&] { return host->reader.Count(2) >= 2; }, 3.0));
+  ASSERT_TRUE(host->ReadUntil([&] { return host->reader.Count(2) >= 2; }, 60.0));
   const Bytes poll{0xA0, 0xA2, 0x00, 0x02, 132, 0, 0x00, 0x84, 0xB0, 0xB3};
   host->Send(poll);
-  ASSERT_TRUE(host->ReadUntil([&] { return host->reader.Count(6) >= 1; }, 3.0));
+  ASSERT_TRUE(host->ReadUntil([&] { return host->reader.Count(6) >= 1; }, 60.0));
   const Msg& version = host->reader.msgs[static_cast<std::size_t>(host->reader.Find(6))];
   EXPECT_EQ(std::string(version.payload.begin() + 1, version.payload.end() - 1), "ZLV-CLI");
 

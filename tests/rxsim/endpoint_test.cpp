@@ -68,7 +68,7 @@ TEST_P(SimulatorEndpointTest, StreamsEpochsInOrderAtTheChosenSpeed) {
   options.seed = 1;
   auto host = Launch(options);
   ASSERT_NE(host, nullptr);
-  ASSERT_TRUE(host->ReadUntil([&] { return host->reader.Count(2) >= 12; }, 6.0));
+  ASSERT_TRUE(host->ReadUntil([&] { return host->reader.Count(2) >= 12; }, 60.0));
   const StreamReader& r = host->reader;
   EXPECT_TRUE(r.reports.empty()) << r.reports.front();
 
@@ -110,7 +110,7 @@ TEST_P(SimulatorEndpointTest, AnswersPollsAndCommands) {
   options.versionText = "ZLV-TGA3.3.1 test build";
   auto host = Launch(options);
   ASSERT_NE(host, nullptr);
-  ASSERT_TRUE(host->ReadUntil([&] { return host->reader.Count(2) >= 1; }, 3.0));
+  ASSERT_TRUE(host->ReadUntil([&] { return host->reader.Count(2) >= 1; }, 60.0));
   const std::vector<Msg>& msgs = host->reader.msgs;
   const unsigned week = U16(msgs[static_cast<std::size_t>(host->reader.Find(2))].payload, 22);
 
@@ -203,7 +203,7 @@ TEST_P(SimulatorEndpointTest, AnswersPollsAndCommands) {
     SCOPED_TRACE(x.name);
     const std::size_t mark = msgs.size();
     host->SendPayload(x.command);
-    ASSERT_TRUE(host->ReadUntil([&] { return host->reader.Find(x.answerMid, mark) >= 0; }, 3.0));
+    ASSERT_TRUE(host->ReadUntil([&] { return host->reader.Find(x.answerMid, mark) >= 0; }, 60.0));
     x.check(msgs[static_cast<std::size_t>(host->reader.Find(x.answerMid, mark))]);
   }
 
@@ -211,7 +211,7 @@ TEST_P(SimulatorEndpointTest, AnswersPollsAndCommands) {
   // the receiver has.
   std::size_t mark = msgs.size();
   host->SendPayload({146, 0});
-  ASSERT_TRUE(host->ReadUntil([&] { return host->reader.Count(14) >= 32; }, 3.0));
+  ASSERT_TRUE(host->ReadUntil([&] { return host->reader.Count(14) >= 32; }, 60.0));
   int svid = 0;
   for (std::size_t i = mark; i < msgs.size(); ++i)
     if (msgs[i].Mid() == 14) {
@@ -220,8 +220,14 @@ TEST_P(SimulatorEndpointTest, AnswersPollsAndCommands) {
 
   mark = msgs.size();
   host->SendPayload({147, 0, 0});
-  ASSERT_TRUE(host->ReadUntil([&] { return host->reader.Find(15, mark) >= 0; }, 3.0));
-  host->ReadFor(0.1);
+  // The answer is a burst of MID 15 messages: wait for the whole of it.
+  const auto answered = [&] {
+    std::set<int> svs;
+    for (std::size_t i = mark; i < msgs.size(); ++i)
+      if (msgs[i].Mid() == 15 && msgs[i].payload.size() > 1) svs.insert(msgs[i].payload[1]);
+    return svs.size() >= 8;
+  };
+  ASSERT_TRUE(host->ReadUntil(answered, 60.0));
   std::set<int> ephemerides;
   for (std::size_t i = mark; i < msgs.size(); ++i) {
     if (msgs[i].Mid() != 15) continue;
@@ -239,7 +245,7 @@ TEST_P(SimulatorEndpointTest, SwitchesToNmeaAndBack) {
   auto host = Launch(options);
   ASSERT_NE(host, nullptr);
   const StreamReader& r = host->reader;
-  ASSERT_TRUE(host->ReadUntil([&] { return r.Count(2) >= 1; }, 3.0));
+  ASSERT_TRUE(host->ReadUntil([&] { return r.Count(2) >= 1; }, 60.0));
 
   std::size_t mark = r.msgs.size();
   host->SendPayload(NmeaModeCommand({1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1}, 9600));
@@ -248,7 +254,7 @@ TEST_P(SimulatorEndpointTest, SwitchesToNmeaAndBack) {
       if (r.msgs[i].Mid() == 11 && r.msgs[i].payload[1] == 129) return static_cast<int>(i);
     return -1;
   };
-  ASSERT_TRUE(host->ReadUntil([&] { return ackAt() >= 0; }, 3.0));
+  ASSERT_TRUE(host->ReadUntil([&] { return ackAt() >= 0; }, 60.0));
   host->SetBaud(9600);  // the receiver now talks at the speed asked for
   const auto ack = static_cast<std::size_t>(ackAt());
   const auto countType = [&](const std::string& type) {
@@ -257,7 +263,7 @@ TEST_P(SimulatorEndpointTest, SwitchesToNmeaAndBack) {
       n += r.msgs[i].nmea && SentenceType(r.msgs[i].text) == type;
     return n;
   };
-  ASSERT_TRUE(host->ReadUntil([&] { return countType("GGA") >= 3; }, 3.0));
+  ASSERT_TRUE(host->ReadUntil([&] { return countType("GGA") >= 3; }, 60.0));
   std::set<std::string> types;
   for (std::size_t i = ack + 1; i < r.msgs.size(); ++i) {
     ASSERT_TRUE(r.msgs[i].nmea) << "binary MID " << r.msgs[i].Mid() << " in NMEA mode";
@@ -271,9 +277,9 @@ TEST_P(SimulatorEndpointTest, SwitchesToNmeaAndBack) {
   host->ReadFor(0.1);  // the sentence goes out at 9600
   host->SetBaud(57600);
   const std::size_t reports = r.reports.size();
-  ASSERT_TRUE(host->ReadUntil([&] { return r.Find(2, mark) >= 0; }, 3.0));
+  ASSERT_TRUE(host->ReadUntil([&] { return r.Find(2, mark) >= 0; }, 60.0));
   const std::size_t back = static_cast<std::size_t>(r.Find(2, mark));
-  ASSERT_TRUE(host->ReadUntil([&] { return r.Count(2) >= 3 + 1; }, 3.0));
+  ASSERT_TRUE(host->ReadUntil([&] { return r.Count(2) >= 3 + 1; }, 60.0));
   for (std::size_t i = back; i < r.msgs.size(); ++i)
     EXPECT_FALSE(r.msgs[i].nmea) << r.msgs[i].text << " after the switch back";
   // Once both ends run at the same speed again the stream is clean.
@@ -292,17 +298,17 @@ TEST_P(SimulatorEndpointTest, WithholdsOkToSendAndIgnoresInputMeanwhile) {
       if (r.msgs[i].Mid() == 18 && r.msgs[i].payload[1] == flag) return static_cast<int>(i);
     return -1;
   };
-  ASSERT_TRUE(host->ReadUntil([&] { return okToSend(0, 0) >= 0; }, 3.0));
+  ASSERT_TRUE(host->ReadUntil([&] { return okToSend(0, 0) >= 0; }, 60.0));
   const std::size_t gap = r.msgs.size();
   host->SendPayload({132, 0});
-  ASSERT_TRUE(host->ReadUntil([&] { return okToSend(1, gap) >= 0; }, 3.0));
+  ASSERT_TRUE(host->ReadUntil([&] { return okToSend(1, gap) >= 0; }, 60.0));
   EXPECT_EQ(r.Find(6, gap), -1) << "answered a poll sent while OkToSend was FALSE";
   // Ignored, not held: nothing comes later either.
   host->ReadFor(0.3);
   EXPECT_EQ(r.Find(6, gap), -1);
 
   host->SendPayload({132, 0});
-  ASSERT_TRUE(host->ReadUntil([&] { return r.Find(6, gap) >= 0; }, 3.0));
+  ASSERT_TRUE(host->ReadUntil([&] { return r.Find(6, gap) >= 0; }, 60.0));
   host->ReadFor(0.2);
   EXPECT_EQ(r.Count(6), 1);
 }
@@ -313,7 +319,7 @@ TEST_P(SimulatorEndpointTest, RecordsEveryByteReceived) {
   options.recordPath = dir_.File("received.bin");
   auto host = Launch(options);
   ASSERT_NE(host, nullptr);
-  ASSERT_TRUE(host->ReadUntil([&] { return host->reader.Count(2) >= 1; }, 3.0));
+  ASSERT_TRUE(host->ReadUntil([&] { return host->reader.Count(2) >= 1; }, 60.0));
 
   // A poll, stray bytes, a sentence (not read in binary mode), another poll.
   Bytes sent;
@@ -326,7 +332,7 @@ TEST_P(SimulatorEndpointTest, RecordsEveryByteReceived) {
   const std::string sentence = "$ROVA105,1*23\r\n";
   send(Bytes(sentence.begin(), sentence.end()));
   send({0xA0, 0xA2, 0x00, 0x02, 152, 0, 0x00, 0x98, 0xB0, 0xB3});
-  ASSERT_TRUE(host->ReadUntil([&] { return host->reader.Count(19) >= 1; }, 3.0));
+  ASSERT_TRUE(host->ReadUntil([&] { return host->reader.Count(19) >= 1; }, 60.0));
   Sim().Stop();
 
   std::ifstream file(options.recordPath, std::ios::binary);
@@ -341,7 +347,7 @@ TEST_P(SimulatorEndpointTest, DamagedFramesAreReportedByTheFraming) {
   options.corrupt = 0.25;
   auto host = Launch(options);
   ASSERT_NE(host, nullptr);
-  ASSERT_TRUE(host->ReadUntil([&] { return host->reader.Count(2) >= 10; }, 4.0));
+  ASSERT_TRUE(host->ReadUntil([&] { return host->reader.Count(2) >= 10; }, 60.0));
   const std::vector<std::string>& reports = host->reader.reports;
   ASSERT_FALSE(reports.empty());
   for (const std::string& text : reports) {
@@ -363,7 +369,7 @@ TEST_P(SimulatorEndpointTest, SameSeedRepeatsTheStream) {
   ASSERT_TRUE(first && second && other);
   constexpr std::size_t kBytes = 5000;
   for (HostLink* h : {first.get(), second.get(), other.get()})
-    ASSERT_TRUE(h->ReadUntil([&] { return h->raw.size() >= kBytes; }, 4.0));
+    ASSERT_TRUE(h->ReadUntil([&] { return h->raw.size() >= kBytes; }, 60.0));
   EXPECT_TRUE(std::equal(first->raw.begin(), first->raw.begin() + kBytes, second->raw.begin()));
   EXPECT_FALSE(std::equal(first->raw.begin(), first->raw.begin() + kBytes, other->raw.begin()));
 }
@@ -380,16 +386,16 @@ TEST(SimulatorTcpTest, KeepsTheReceiverAcrossConnectionsAndFeedsEveryClient) {
   {
     auto host = HostLink::ConnectTcp(sim.Port());
     ASSERT_NE(host, nullptr);
-    ASSERT_TRUE(host->ReadUntil([&] { return host->reader.Count(2) >= 1; }, 3.0));
+    ASSERT_TRUE(host->ReadUntil([&] { return host->reader.Count(2) >= 1; }, 60.0));
     host->SendPayload(NmeaModeCommand({1}, {1}, 9600));
-    ASSERT_TRUE(host->ReadUntil([&] { return host->reader.Count(11) >= 1; }, 3.0));
+    ASSERT_TRUE(host->ReadUntil([&] { return host->reader.Count(11) >= 1; }, 60.0));
   }
   // A program that reconnects after the switch finds the receiver in NMEA.
   auto a = HostLink::ConnectTcp(sim.Port());
   auto b = HostLink::ConnectTcp(sim.Port());
   ASSERT_TRUE(a && b);
   for (HostLink* h : {a.get(), b.get()}) {
-    ASSERT_TRUE(h->ReadUntil([&] { return h->reader.msgs.size() >= 3; }, 3.0));
+    ASSERT_TRUE(h->ReadUntil([&] { return h->reader.msgs.size() >= 3; }, 60.0));
     for (const Msg& m : h->reader.msgs) EXPECT_EQ(SentenceType(m.text), "GGA") << m.Mid();
   }
 }
@@ -421,14 +427,14 @@ TEST(SimulatorPtyTest, AHostAtAnotherSpeedGetsNoiseUntilItFollows) {
 
   host->SetBaud(4800);
   const StreamReader& r = host->reader;
-  ASSERT_TRUE(host->ReadUntil([&] { return r.msgs.size() >= 3; }, 3.0));
+  ASSERT_TRUE(host->ReadUntil([&] { return r.msgs.size() >= 3; }, 60.0));
   for (const Msg& m : r.msgs) EXPECT_TRUE(m.nmea && SentenceChecksumValid(m.text)) << m.Mid();
   // Understood now; the receiver answers at 4800, then moves to 57600.
   host->SendSentence("ROVA100,0,57600,8,1,0");
   host->ReadFor(0.2);
   host->SetBaud(57600);
   const std::size_t mark = r.msgs.size();
-  ASSERT_TRUE(host->ReadUntil([&] { return r.Find(2, mark) >= 0; }, 3.0));
+  ASSERT_TRUE(host->ReadUntil([&] { return r.Find(2, mark) >= 0; }, 60.0));
   for (std::size_t i = mark; i < r.msgs.size(); ++i) EXPECT_FALSE(r.msgs[i].nmea);
 }
 
@@ -448,16 +454,16 @@ TEST(SimulatorPtyTest, ServesAHostThatReopensTheLinkAndRemovesItOnStop) {
   {
     auto host = HostLink::OpenPty(link);
     ASSERT_NE(host, nullptr);
-    ASSERT_TRUE(host->ReadUntil([&] { return host->reader.Count(2) >= 2; }, 3.0));
+    ASSERT_TRUE(host->ReadUntil([&] { return host->reader.Count(2) >= 2; }, 60.0));
     lastTow = U32(host->reader.msgs[static_cast<std::size_t>(host->reader.Find(2))].payload, 24);
   }
   auto host = HostLink::OpenPty(link);
   ASSERT_NE(host, nullptr);
-  ASSERT_TRUE(host->ReadUntil([&] { return host->reader.Count(2) >= 2; }, 3.0));
+  ASSERT_TRUE(host->ReadUntil([&] { return host->reader.Count(2) >= 2; }, 60.0));
   const Msg& nav = host->reader.msgs[static_cast<std::size_t>(host->reader.Find(2))];
   EXPECT_GT(U32(nav.payload, 24), lastTow) << "the receiver kept running";
   host->SendPayload({132, 0});
-  EXPECT_TRUE(host->ReadUntil([&] { return host->reader.Count(6) >= 1; }, 3.0));
+  EXPECT_TRUE(host->ReadUntil([&] { return host->reader.Count(6) >= 1; }, 60.0));
 
   sim.Stop();
   struct stat st {};

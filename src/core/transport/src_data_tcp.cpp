@@ -318,8 +318,8 @@ void CSrcDataTCP::OnTimer(int code) {
 
 void CSrcDataTCP::ReportConnection() {
   if (!m_Recv) return;
-  // Only the newest state is told: a drop and a reconnect that both happened
-  // since the last tick are told in order, repeated drops once.
+  // Each change is told once: a drop and a reconnect that both happened
+  // since the last tick are told in order, repeated failed attempts never.
   const unsigned drops = m_Recv->drops.load();
   const unsigned reconnects = m_Recv->reconnects.load();
   const zelvo::TcpAddress& ad = m_Address;
@@ -329,25 +329,26 @@ void CSrcDataTCP::ReportConnection() {
   if (drops != m_DropsTold) {
     m_DropsTold = drops;
     std::snprintf(view, sizeof view,
-                  "TCP: The TCP connection was closed by the remote host; reconnecting to "
+                  "TCP: connection lost (closed by the remote host); reconnecting to "
                   "%d.%d.%d.%d:%d",
                   ad.a, ad.b, ad.c, ad.d, ad.port);
     std::snprintf(line, sizeof line,
-                  "ZelvoDemo::Warning: The TCP connection was closed by the remote host; "
+                  "ZelvoDemo::Warning: TCP connection lost (closed by the remote host); "
                   "reconnecting to %d.%d.%d.%d on port %d\n",
                   ad.a, ad.b, ad.c, ad.d, ad.port);
     if (doc != nullptr) {
       doc->ReportText(view);
-      doc->ShowStatusMessage("TCP connection closed by the remote host; reconnecting...");
+      doc->ShowStatusMessage("TCP connection lost; reconnecting...");
     }
     LogLine(line);
   }
   if (reconnects != m_ReconnectsTold) {
     m_ReconnectsTold = reconnects;
-    std::snprintf(view, sizeof view, "TCP: reconnected to %d.%d.%d.%d:%d", ad.a, ad.b, ad.c, ad.d,
-                  ad.port);
-    std::snprintf(line, sizeof line, "ZelvoDemo::TCP reconnected to %d.%d.%d.%d on port %d\n", ad.a,
-                  ad.b, ad.c, ad.d, ad.port);
+    std::snprintf(view, sizeof view, "TCP: connection restored to %d.%d.%d.%d:%d", ad.a, ad.b, ad.c,
+                  ad.d, ad.port);
+    std::snprintf(line, sizeof line,
+                  "ZelvoDemo::TCP connection restored to %d.%d.%d.%d on port %d\n", ad.a, ad.b,
+                  ad.c, ad.d, ad.port);
     if (doc != nullptr) {
       doc->ReportText(view);
       doc->ShowStatusMessage("TCP connection restored");

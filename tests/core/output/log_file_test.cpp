@@ -13,6 +13,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -238,6 +239,16 @@ TEST_F(LogFileTest, LinesReachTheDiskWithinASecond) {
 // runs in a child process under its own file-size limit.
 TEST_F(LogFileTest, AFailedWriteLeavesWholeLinesAndTheCloseLineWhereItFits) {
   const std::string closeLine = "\nLog file closed Thu Jan  8 12:00:00 2009\n";
+  const std::string statusLine = "ZelvoDemo::a status line" + std::string(100, '.') + "\n";
+  // Every line a file may hold, without its line end.
+  std::set<std::string> whole = {
+      "", "ZelvoDemo Version 3.88 log file opened Thu Jan  8 12:00:00 2009",
+      "ZelvoDemo Build Date: Jan 8, 2009", statusLine.substr(0, statusLine.size() - 1),
+      closeLine.substr(1, closeLine.size() - 2)};
+  for (int mid = 0; mid < 256; ++mid) {
+    const std::string l = Line(Ack(mid));
+    whole.insert(l.substr(0, l.size() - 1));
+  }
   int withCloseLine = 0;
   for (const rlim_t limit : {40, 75, 120, 1000, 4096 + 17, 20000, 70001}) {
     SCOPED_TRACE(limit);
@@ -251,7 +262,9 @@ TEST_F(LogFileTest, AFailedWriteLeavesWholeLinesAndTheCloseLineWhereItFits) {
       if (!log.Open(settings)) ::_exit(11);
       for (int i = 0; i < 100000 && log.IsOpen(); ++i) {
         log.WriteMessage(Ack(i & 0xFF), nullptr, 0);
-        if (i % 7 == 0) log.WriteLine("ZelvoDemo::a status line\n");
+        // Long lines now and then: a limit inside one frees room for the
+        // close line.
+        if (i % 7 == 0) log.WriteLine(statusLine.c_str());
         if (i % 50 == 0) log.Flush();
       }
       const bool told =
@@ -277,9 +290,7 @@ TEST_F(LogFileTest, AFailedWriteLeavesWholeLinesAndTheCloseLineWhereItFits) {
     std::istringstream lines(text);
     std::string line;
     while (std::getline(lines, line)) {
-      const bool known = line.empty() || line.rfind("ZelvoDemo", 0) == 0 ||
-                         line.rfind("Log file closed ", 0) == 0 || line.rfind("Ack", 0) == 0 ||
-                         line.rfind("Nak", 0) == 0 || line == "ZelvoDemo::a status line";
+      const bool known = whole.count(line) > 0;
       EXPECT_TRUE(known) << line;
     }
   }

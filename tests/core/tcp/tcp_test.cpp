@@ -188,8 +188,7 @@ TEST(TcpSource, ADroppedConnectionIsToldOnceAndReconnectsWhenTheServerIsBack) {
   server.reset();  // the server goes, listener and all
 
   const std::string dropped =
-      "TCP: The TCP connection was closed by the remote host; "
-      "reconnecting to 127.0.0.1:" +
+      "TCP: connection lost (closed by the remote host); reconnecting to 127.0.0.1:" +
       std::to_string(port);
   const auto told = [&](const std::string& text) {
     return std::count(rig.doc.viewTexts.begin(), rig.doc.viewTexts.end(), text);
@@ -197,11 +196,11 @@ TEST(TcpSource, ADroppedConnectionIsToldOnceAndReconnectsWhenTheServerIsBack) {
   ASSERT_TRUE(rig.TickUntil([&] { return told(dropped) == 1; }));
   EXPECT_EQ(rig.log.Messages(), 1);  // what came before the close was delivered
   EXPECT_TRUE(
-      rig.log.HasLine("ZelvoDemo::Warning: The TCP connection was closed by the remote "
-                      "host; reconnecting to 127.0.0.1 on port " +
+      rig.log.HasLine("ZelvoDemo::Warning: TCP connection lost (closed by the remote host); "
+                      "reconnecting to 127.0.0.1 on port " +
                       std::to_string(port) + "\n"));
   EXPECT_EQ(rig.doc.statusMessages,
-            std::vector<std::string>{"TCP connection closed by the remote host; reconnecting..."});
+            std::vector<std::string>{"TCP connection lost; reconnecting..."});
   EXPECT_TRUE(rig.prompt.texts.empty());
   EXPECT_FALSE(rig.source->Connected()) << "the dropped socket is closed at once";
 
@@ -221,7 +220,7 @@ TEST(TcpSource, ADroppedConnectionIsToldOnceAndReconnectsWhenTheServerIsBack) {
   ASSERT_TRUE(back.Accept());
   // One attempt a second: back within two (with room for a busy machine).
   EXPECT_LT(std::chrono::steady_clock::now() - returned, Ms(3000));
-  const std::string again = "TCP: reconnected to 127.0.0.1:" + std::to_string(port);
+  const std::string again = "TCP: connection restored to 127.0.0.1:" + std::to_string(port);
   ASSERT_TRUE(rig.TickUntil([&] { return told(again) == 1; }));
   EXPECT_EQ(rig.doc.statusMessages.back(), "TCP connection restored");
   EXPECT_EQ(rig.source->Reconnects(), 1u);
