@@ -5,6 +5,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QtTest>
+#include <filesystem>
 
 #include "app/command_ids.h"
 #include "app/feed_doc.h"
@@ -82,7 +83,10 @@ class AppTest : public QObject {
     // The Debug view opens at the reset's placement (0, 350, 570, 626).
     QCOMPARE(f->SlotFrame(kSlotDebug)->geometry(), QRect(0, 350, 570, 276));
     QCOMPARE(f->SlotFrame(kSlotDebug)->windowTitle(), QStringLiteral("Debug View"));
-    QVERIFY(fx.prompt.calls.empty());
+    // The old file is kept beside the new one, and that is told once.
+    QCOMPARE(fx.prompt.calls.size(), std::size_t{1});
+    QVERIFY(fx.prompt.calls[0].text.find(fx.Ini() + ".bak") != std::string::npos);
+    QVERIFY(std::filesystem::exists(fx.Ini() + ".bak"));
   }
 
   void openViewsFlagsOpenTheirViewsButNeverWheeltickOrConnection_data() {
