@@ -197,14 +197,28 @@ class Prompt : public IPrompt {
   }
 };
 
-// The log as the program has it, counting the messages handed to it and
-// those of them that have a text line.
+// The log as the program has it, counting the messages handed to it, those
+// of them that have a text line and the lines of those texts.
 class CountingLog : public ILogSink {
  public:
   explicit CountingLog(CLogFile& log) : m_Log(log), m_Line(CData::kFormatTextCapacity) {}
   void WriteMessage(const CData& m, const std::uint8_t* frame, int length) override {
     ++received;
-    if (m.FormatText(m_Line.data(), m_Line.size())) ++withLine;
+    if (m.FormatText(m_Line.data(), m_Line.size())) {
+      ++withLine;
+      // Some texts (the visible list, for one) take several lines; the log
+      // count below skips empty ones, so this one does too.
+      bool empty = true;
+      for (const char* c = m_Line.data(); *c != '\0'; ++c) {
+        if (*c == '\n') {
+          textLines += !empty;
+          empty = true;
+        } else {
+          empty = false;
+        }
+      }
+      textLines += !empty;
+    }
     m_Log.WriteMessage(m, frame, length);
   }
   void WriteTx(const std::uint8_t* b, int n, bool aux) override { m_Log.WriteTx(b, n, aux); }
@@ -214,6 +228,7 @@ class CountingLog : public ILogSink {
   bool LogAuxToMain() const override { return m_Log.LogAuxToMain(); }
   long received = 0;
   long withLine = 0;
+  long textLines = 0;
 
  private:
   CLogFile& m_Log;
@@ -248,7 +263,8 @@ class LoopTimers : public ITimerBackend {
   std::vector<int> m_Due;
 };
 
-// Message lines in the log: every line but the program's own.
+// Message lines in the log: every line but the program's own and the empty
+// ones.
 long MessageLines(const std::string& path) {
   std::ifstream f(path);
   std::string line;
@@ -372,7 +388,8 @@ int main(int argc, char** argv) {
               speed, took);
   std::printf("messages sent               %ld\n", receiver.Sent());
   std::printf("messages received           %ld\n", counting.received);
-  std::printf("  with a text line          %ld\n", counting.withLine);
+  std::printf("  with a text line          %ld (%ld lines)\n", counting.withLine,
+              counting.textLines);
   std::printf("message lines logged        %ld\n", lines);
   std::printf("RSS start / end             %ld KiB / %ld KiB (%+.1f %%)\n", rssStart, rssEnd,
               rssStart > 0 ? 100.0 * (rssEnd - rssStart) / rssStart : 0.0);
@@ -381,7 +398,7 @@ int main(int argc, char** argv) {
   std::printf("log %s, %ju bytes\n", ls.file.c_str(),
               static_cast<std::uintmax_t>(std::filesystem::file_size(ls.file)));
   if (keep.empty()) std::filesystem::remove_all(dir);
-  const bool equal = receiver.Sent() == counting.received && counting.withLine == lines;
+  const bool equal = receiver.Sent() == counting.received && counting.textLines == lines;
   std::printf("%s\n", equal ? "sent = received, every text line logged" : "MISMATCH");
   return equal ? 0 : 1;
 }

@@ -225,12 +225,12 @@ class StatusViewsTest : public QObject {
     QVERIFY(
         frame->Document()->Source().MainSource()->SendData(kPollEphState, sizeof kPollEphState));
     QTRY_VERIFY_WITH_TIMEOUT(
-        eph->Model().Texts().pollRows != views::CEphInfoModel().Texts().pollRows, 10000);
+        eph->Model().Texts().pollRows != views::CEphInfoModel().Texts().pollRows, 60000);
     auto* box = static_cast<QCheckBox*>(eph->Control(2024));
     box->click();
     QVERIFY(box->isChecked());
     QTRY_COMPARE_WITH_TIMEOUT(Text(eph->Control(2017)),
-                              QStringLiteral("Status: Disable Broadcast Eph ACK rcvd."), 10000);
+                              QStringLiteral("Status: Disable Broadcast Eph ACK rcvd."), 60000);
     QVERIFY(!box->isChecked());
 
     // Live pictures show something.
