@@ -38,6 +38,7 @@ void CRxFramer::ProcessReceivedData(const std::uint8_t* data, long count) {
   if (data == nullptr || count <= 0) return;
   m_Host.LogRawData(data, static_cast<int>(count));
   m_Host.NotifyDataArrived();
+  m_Counters.AddBytes(count);
   for (long i = 0; i < count; ++i) HandleByte(data[i]);
 }
 
@@ -56,9 +57,12 @@ void CRxFramer::HandleByte(std::uint8_t b) {
         m_RxState = RxSync2;
       } else if (b == '$') {
         StartNmea();
-      } else if (m_Synced) {
-        std::snprintf(text, sizeof text, "Comm: Unknown char: %02X", b);
-        Report(text);
+      } else {
+        m_Counters.AddSkipped();
+        if (m_Synced) {
+          std::snprintf(text, sizeof text, "Comm: Unknown char: %02X", b);
+          Report(text);
+        }
       }
       break;
 
@@ -67,6 +71,7 @@ void CRxFramer::HandleByte(std::uint8_t b) {
         m_RxFrame[1] = b;
         m_RxState = RxLenHigh;
       } else {
+        m_Counters.AddSkipped(2);  // the A0 and this byte
         if (m_Synced) {
           std::snprintf(text, sizeof text, "Comm: Unknown chars: A0 %02X", b);
           Report(text);
@@ -84,6 +89,7 @@ void CRxFramer::HandleByte(std::uint8_t b) {
     case RxLenLow:
       m_RxLength = static_cast<std::uint16_t>(m_RxLength * 256 + b);
       if (m_RxLength > Limit()) {
+        m_Counters.AddLengthFault();
         // Only the serial limit is below what 16 bits can carry.
         if (m_Synced) {
           std::snprintf(text, sizeof text, "Comm: Msg len > %04X: %02X %02X", kSerialLimit,
@@ -122,6 +128,7 @@ void CRxFramer::HandleByte(std::uint8_t b) {
       m_RxFrame[4 + payloadBytes + 2] = kTail0;
       m_RxFrame[4 + payloadBytes + 3] = kTail1;
       if ((m_RxSum & 0x7FFF) != m_RxChecksum) {
+        m_Counters.AddBadChecksum();
         if (m_Synced) {
           std::snprintf(text, sizeof text, "Comm: Msg 0x%02X bad chksum: %02X %02X", m_RxMessage[0],
                         m_RxChecksum >> 8, m_RxChecksum & 0xFF);
@@ -139,6 +146,7 @@ void CRxFramer::HandleByte(std::uint8_t b) {
       if (b == kTail0) {
         m_RxState = RxEnd2;
       } else {
+        m_Counters.AddTailFault();
         std::snprintf(text, sizeof text, "Comm: Msg 0x%02X bad tail sync: %02X", m_RxMessage[0], b);
         Report(text);
         m_RxState = RxHunt;
@@ -147,6 +155,7 @@ void CRxFramer::HandleByte(std::uint8_t b) {
 
     case RxEnd2:
       if (b != kTail1) {
+        m_Counters.AddTailFault();
         std::snprintf(text, sizeof text, "Comm: Msg 0x%02X bad tail sync: B0 %02X", m_RxMessage[0],
                       b);
         Report(text);
@@ -161,6 +170,7 @@ void CRxFramer::HandleByte(std::uint8_t b) {
         m_RxFrame[0] = b;
         m_RxState = RxSync2;
       } else {
+        m_Counters.AddSkipped();
         if (m_Synced) {
           std::snprintf(text, sizeof text, "Comm: NMEA unknown char: %02X", b);
           Report(text);
@@ -174,6 +184,7 @@ void CRxFramer::HandleByte(std::uint8_t b) {
       m_RxMessage[m_RxIndex] = b;
       if (IsPrint(b) && b != '$') {
         if (m_RxIndex > Limit()) {
+          m_Counters.AddLengthFault();
           if (m_Synced) {
             if (m_Variant == Variant::Serial)
               std::snprintf(text, sizeof text, "Comm: NMEA msg len > %04X:", kSerialLimit);
@@ -186,6 +197,7 @@ void CRxFramer::HandleByte(std::uint8_t b) {
       } else if (b == '\r') {
         m_RxState = RxNmeaLf;
       } else {
+        m_Counters.AddBrokenNmea(b);
         if (m_Synced) ReportWithDump("Comm: Unknown chars:");
         m_RxState = RxHunt;
       }
@@ -198,6 +210,7 @@ void CRxFramer::HandleByte(std::uint8_t b) {
         DispatchNmea();
         m_RxState = RxAfterNmea;
       } else {
+        m_Counters.AddTailFault();
         if (m_Synced) ReportWithDump("Comm: NMEA bad tail sync:");
         m_RxState = RxHunt;
       }
@@ -213,6 +226,7 @@ void CRxFramer::DispatchBinary() {
   m_Synced = 1;
   const std::uint8_t* payload = m_RxMessage.get();
   const int length = m_RxLength;
+  m_Counters.AddFrame(payload, length);
   m_Host.RelayBinary(m_IsAux != 0, payload, length);
   if (m_Variant == Variant::Serial) {
     m_Store.Decode(payload, length);
@@ -232,6 +246,7 @@ void CRxFramer::DispatchBinary() {
 void CRxFramer::DispatchNmea() {
   m_Synced = 1;
   const int length = m_RxIndex + 1;  // from '$' to LF inclusive
+  m_Counters.AddNmea();
   const char* sentence = reinterpret_cast<const char*>(m_RxMessage.get());
   m_Store.DecodeText(sentence, length);
   if (m_Variant == Variant::Serial) {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "monitor/link_counters.h"
+
 class CData;
 
 // What the framing asks of the source that owns it. Every operation has a
@@ -90,6 +92,10 @@ class CRxFramer {
   std::uint16_t m_RxChecksum = 0;
   std::int32_t m_RxIndex = -1;
 
+  // The health of the stream: bytes, messages, faults, resync, epoch gaps.
+  zelvo::CLinkCounters& Counters() { return m_Counters; }
+  const zelvo::CLinkCounters& Counters() const { return m_Counters; }
+
   const std::uint8_t* RxMessage() const { return m_RxMessage.get(); }
   const std::uint8_t* RxFrame() const { return m_RxFrame.get(); }
 
@@ -102,6 +108,7 @@ class CRxFramer {
   void ReportWithDump(const char* header);
 
   std::uint32_t m_RxSum = 0;  // running sum of the payload bytes
+  zelvo::CLinkCounters m_Counters;
   CData& m_Store;
   IRxFramerHost& m_Host;
   Variant m_Variant;

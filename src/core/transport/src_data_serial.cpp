@@ -69,6 +69,8 @@ int CSrcDataSerial::Open(const char* name) {
   m_Framer.Reset();
   m_LastReinitMs = m_Clock->NowMs();
   m_Open = true;
+  if (m_OpenedBefore) m_Framer.Counters().AddReconnect();
+  m_OpenedBefore = true;
   return 1;
 }
 
@@ -85,14 +87,44 @@ int CSrcDataSerial::Close() {
     m_SerCom.Close();
     m_Open = false;
   }
+  if (zelvo::CCommandTimeline* timeline = zelvo::CommandTimeline()) timeline->OnSourceClosed(this);
   return 1;
 }
 
-bool CSrcDataSerial::Transmit(const std::uint8_t* bytes, int count, bool isAux,
-                              const char* heldLine, const char* refusedLine) {
+CSrcDataSerial::SendResult CSrcDataSerial::Transmit(const std::uint8_t* bytes, int count,
+                                                    bool isAux, const char* heldLine,
+                                                    const char* refusedLine) {
   const CSerialComm::Send result = m_SerCom.SendOrHold(bytes, count, isAux, heldLine, refusedLine);
   m_LastSendHeld = result == CSerialComm::Send::Held;
-  return result == CSerialComm::Send::Written;
+  switch (result) {
+    case CSerialComm::Send::Written:
+      return SendResult::Written;
+    case CSerialComm::Send::Held:
+      return SendResult::Held;
+    case CSerialComm::Send::Refused:
+      break;
+  }
+  return SendResult::Refused;
+}
+
+void CSrcDataSerial::RecordSend(bool nmea, const std::uint8_t* bytes, int count,
+                                SendResult result) {
+  if (zelvo::CCommandTimeline* timeline = zelvo::CommandTimeline())
+    timeline->OnSend(this, m_Framer.m_IsAux != 0, nmea, bytes, count, result);
+}
+
+void CSrcDataSerial::NoteHeldReleased() {
+  zelvo::CCommandTimeline* timeline = zelvo::CommandTimeline();
+  if (timeline != nullptr && timeline->Waiting() && m_SerCom.HeldSize() == 0)
+    timeline->OnReleased(this);
+}
+
+void CSrcDataSerial::HealthTick() {
+  m_Framer.Counters().Tick(m_Clock->NowMs());
+  if (zelvo::CCommandTimeline* timeline = zelvo::CommandTimeline()) {
+    NoteHeldReleased();  // also what a "Send Now" or a mode change let go
+    timeline->Tick();
+  }
 }
 
 bool CSrcDataSerial::SendData(const std::uint8_t* payload, int length) {
@@ -104,7 +136,10 @@ bool CSrcDataSerial::SendData(const std::uint8_t* payload, int length) {
   std::uint8_t frame[kMaxPayload + zelvo::kFrameOverhead];
   const std::size_t n =
       zelvo::BuildFrame(payload, static_cast<std::size_t>(length), frame, sizeof frame);
-  return Transmit(frame, static_cast<int>(n), m_Framer.m_IsAux != 0, nullptr, kBinaryRefused);
+  const SendResult r =
+      Transmit(frame, static_cast<int>(n), m_Framer.m_IsAux != 0, nullptr, kBinaryRefused);
+  RecordSend(false, frame, static_cast<int>(n), r);
+  return r == SendResult::Written;
 }
 
 bool CSrcDataSerial::SendNMEAData(const char* text, int length) {
@@ -129,15 +164,19 @@ bool CSrcDataSerial::SendNMEAData(const char* text, int length, bool addFraming)
     n = length;
   }
   // NMEA commands always go out as main-port lines.
-  return Transmit(reinterpret_cast<const std::uint8_t*>(sentence), n, false, kNmeaHeld,
-                  kNmeaRefused);
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(sentence);
+  const SendResult r = Transmit(bytes, n, false, kNmeaHeld, kNmeaRefused);
+  RecordSend(true, bytes, n, r);
+  return r == SendResult::Written;
 }
 
 void CSrcDataSerial::OkToSendModeCheck() {
   m_SerCom.OnAnyMessage();
+  NoteHeldReleased();
 }
 void CSrcDataSerial::SetOkToSend(bool ok) {
   m_SerCom.SetOkToSend(ok);
+  NoteHeldReleased();
 }
 
 void CSrcDataSerial::ProcessReceivedData(const std::uint8_t* data, long count) {
@@ -194,6 +233,7 @@ void CSrcDataSerial::OnTimer(int code) {
     ~Leave() { flag = false; }
   } leave{m_InTick};
 
+  HealthTick();
   PeriodicReinit();
   DisableBroadcastEphTick();
 
@@ -240,6 +280,9 @@ void CSrcDataSerial::FramerHost::RelayBinary(bool fromAux, const std::uint8_t* p
 }
 
 void CSrcDataSerial::FramerHost::BinarySideEffects(CData&) {
+  if (zelvo::CCommandTimeline* timeline = zelvo::CommandTimeline(); timeline && timeline->Waiting())
+    timeline->OnBinaryMessage(&m_Source, m_Source.m_Framer.RxMessage(),
+                              m_Source.m_Framer.m_RxLength);
   m_Source.RunBinarySideEffects(true);
 }
 
@@ -287,6 +330,10 @@ void CSrcDataSerial::FramerHost::RelayNmea(bool fromAux, const char* text, int l
 }
 
 void CSrcDataSerial::FramerHost::NmeaSideEffects(CData&) {
+  if (zelvo::CCommandTimeline* timeline = zelvo::CommandTimeline(); timeline && timeline->Waiting())
+    timeline->OnNmeaSentence(&m_Source,
+                             reinterpret_cast<const char*>(m_Source.m_Framer.RxMessage()),
+                             m_Source.m_Framer.m_RxIndex + 1);
   m_Source.RunNmeaSideEffects();
 }
 

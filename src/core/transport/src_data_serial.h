@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "monitor/command_timeline.h"
 #include "platform/clock.h"
 #include "platform/timer.h"
 #include "transport/rxframer.h"
@@ -63,9 +64,15 @@ class CSrcDataSerial : public CSrcData, public CSerialCommClient, public CTimerC
  protected:
   CSrcDataSerial(CSrcMeas* owner, const SourceSpec& spec, CRxFramer::Variant variant);
 
-  // Puts bytes on the wire (or holds them); true when written now.
-  virtual bool Transmit(const std::uint8_t* bytes, int count, bool isAux, const char* heldLine,
-                        const char* refusedLine);
+  // Puts bytes on the wire (or holds them).
+  using SendResult = zelvo::CCommandTimeline::Send;
+  virtual SendResult Transmit(const std::uint8_t* bytes, int count, bool isAux,
+                              const char* heldLine, const char* refusedLine);
+  // The command timeline's view of the send path: what went (or was held),
+  // what the held data released, the one-second tick.
+  void RecordSend(bool nmea, const std::uint8_t* bytes, int count, SendResult result);
+  void NoteHeldReleased();
+  void HealthTick();
   // A framing diagnostic: the store holds it as a MID 255 error text.
   virtual void ShowFramingReport(CData& store);
 
@@ -114,6 +121,7 @@ class CSrcDataSerial : public CSrcData, public CSerialCommClient, public CTimerC
   const IClock* m_Clock = &IClock::System();
   int m_TimerHandle = 0;  // the one-second tick
   bool m_Open = false;
+  bool m_OpenedBefore = false;  // a further Open is a reconnection
   bool m_InTick = false;
   int m_DisableBroadcastEph = 0;
   int m_PostCountdown = 0;

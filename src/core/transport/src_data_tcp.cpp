@@ -214,6 +214,8 @@ int CSrcDataTCP::Open(const char* name) {
   m_DropsTold = 0;
   m_ReconnectsTold = 0;
   m_TcpOpen = true;
+  if (m_OpenedBefore) m_Framer.Counters().AddReconnect();
+  m_OpenedBefore = true;
   return 1;
 }
 
@@ -280,6 +282,7 @@ int CSrcDataTCP::Close() {
     m_Recv.reset();  // a thread left running closes the socket when it ends
   }
   m_TcpOpen = false;
+  if (zelvo::CCommandTimeline* timeline = zelvo::CommandTimeline()) timeline->OnSourceClosed(this);
   return 1;
 }
 
@@ -310,6 +313,7 @@ void CSrcDataTCP::OnTimer(int code) {
     PeriodicReinit();
     ReportConnection();
   } else if (code == kTimerHousekeeping) {
+    HealthTick();
     DisableBroadcastEphTick();
     // The ephemeris poll's file is written over TCP as well.
     PostCountdownTick();
@@ -380,7 +384,8 @@ void CSrcDataTCP::LogSend(const std::uint8_t* bytes, int count) {
   LogLine(line);
 }
 
-bool CSrcDataTCP::Transmit(const std::uint8_t* bytes, int count, bool, const char*, const char*) {
+CSrcDataSerial::SendResult CSrcDataTCP::Transmit(const std::uint8_t* bytes, int count, bool,
+                                                 const char*, const char*) {
   std::lock_guard l(m_SendLock);
   // The receive thread closes a dropped socket only between two sends.
   std::unique_lock<std::mutex> sockLock;
@@ -419,7 +424,7 @@ bool CSrcDataTCP::Transmit(const std::uint8_t* bytes, int count, bool, const cha
   }
   if (sent == count) {
     LogSend(bytes, count);
-    return true;
+    return SendResult::Written;
   }
   char view[128];
   char line[160];
@@ -430,7 +435,7 @@ bool CSrcDataTCP::Transmit(const std::uint8_t* bytes, int count, bool, const cha
                 error);
   if (IDocumentSink* doc = Document()) doc->ReportText(view);
   LogLine(line);
-  return false;
+  return SendResult::Failed;
 }
 
 void CSrcDataTCP::ShowFramingReport(CData& store) {

@@ -63,9 +63,9 @@ class CSrcDataTCP : public CSrcDataSerial {
   void SetReconnectPeriod(std::chrono::milliseconds period);
 
  protected:
-  // Sends at once on the socket; true when every byte went.
-  bool Transmit(const std::uint8_t* bytes, int count, bool isAux, const char* heldLine,
-                const char* refusedLine) override;
+  // Sends at once on the socket; Written when every byte went.
+  SendResult Transmit(const std::uint8_t* bytes, int count, bool isAux, const char* heldLine,
+                      const char* refusedLine) override;
   void ShowFramingReport(CData& store) override;
 
  private:
