@@ -111,16 +111,23 @@ std::string TimelineEntry::MidSid() const {
 }
 
 std::string TimelineEntry::OutcomeColumn() const {
-  char text[48];
+  char text[80];
   if (outcome == CommandOutcome::Answered) {
     if (answerName[0] != '\0')
       std::snprintf(text, sizeof text, "answered %s", answerName);
     else
       std::snprintf(text, sizeof text, "answered MID %d", answerMid);
-    return text;
+  } else {
+    std::snprintf(
+        text, sizeof text, "%s",
+        outcome == CommandOutcome::Ack && acked ? "Ack, answer awaited" : OutcomeText(outcome));
   }
-  if (outcome == CommandOutcome::Ack && acked) return "Ack, answer awaited";
-  return OutcomeText(outcome);
+  std::string s = text;
+  if (heldMs > 0 && outcome != CommandOutcome::Held) {
+    std::snprintf(text, sizeof text, " (held %.1f s)", static_cast<double>(heldMs) / 1000.0);
+    s += text;
+  }
+  return s;
 }
 
 CCommandTimeline::CCommandTimeline(const IClock& clock, int timeoutMs)
@@ -220,8 +227,10 @@ void CCommandTimeline::OnReleased(const void* source) {
   const std::int64_t now = m_Clock.NowMs();
   std::lock_guard lock(m_Lock);
   for (TimelineEntry& e : m_Rows)
-    if (e.source == source && e.outcome == CommandOutcome::Held)
+    if (e.source == source && e.outcome == CommandOutcome::Held) {
+      e.heldMs = std::max<std::int64_t>(now - e.timeMs, 1);
       Settle(e, e.expectsReply ? CommandOutcome::Sent : CommandOutcome::Done, now);
+    }
 }
 
 void CCommandTimeline::OnSourceClosed(const void* source) {

@@ -37,6 +37,7 @@ struct TimelineEntry {
   std::uint64_t seq = 0;       // 1, 2, ... in order of sending
   std::int64_t timeMs = 0;     // when it was sent or held (ms since 1970)
   std::int64_t outcomeMs = 0;  // when the outcome was last changed
+  std::int64_t heldMs = 0;     // how long it waited for OkToSend
   bool aux = false;            // the auxiliary port
   bool nmea = false;
   int mid = -1;  // binary: MID and SID (-1: none); NMEA: -1
@@ -56,7 +57,8 @@ struct TimelineEntry {
   std::string Hex(int maxBytes) const;
   // "MID/SID" column: "132", "172/80", "" for NMEA.
   std::string MidSid() const;
-  // The outcome column ("Ack", "answered MID 6", "no answer", ...).
+  // The outcome column ("Ack", "answered MID 6", "no answer", ...), with
+  // " (held 2.5 s)" for a command that waited for OkToSend.
   std::string OutcomeColumn() const;
 };
 

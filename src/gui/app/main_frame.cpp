@@ -38,6 +38,7 @@
 #include "transport/send_path.h"
 #include "transport/src_data_serial.h"
 #include "views/view_aux_output.h"
+#include "views/view_cmd_timeline.h"
 #include "views/view_connection.h"
 #include "views/view_debug.h"
 #include "views/view_dgps.h"
@@ -46,6 +47,7 @@
 #include "views/view_eph_info.h"
 #include "views/view_error.h"
 #include "views/view_geod.h"
+#include "views/view_link_health.h"
 #include "views/view_map.h"
 #include "views/view_nav.h"
 #include "views/view_output.h"
@@ -121,8 +123,11 @@ CMainFrame::CMainFrame(CZelvoDemoApp& app)
   if (QApplication::windowIcon().isNull()) QApplication::setWindowIcon(AppIcon());
   m_Timers = std::make_unique<CTimerTable>(*m_TimerBackend, [this] { return m_SourceOpen; });
   CTimerTable::SetCurrent(m_Timers.get());
+  // Every command sent from now on lands in the timeline, view open or not.
+  zelvo::SetCommandTimeline(&ProgramCommandTimeline());
 
-  // OpenViews: all '0', then up to 19 characters of the stored text.
+  // OpenViews: all '0', then as many characters of the stored text as there
+  // are slots (a file from before the newer slots has fewer).
   m_OpenViews.assign(kViewSlotCount, '0');
   CMainSettings main;
   main.Load(app.Ini());
@@ -235,7 +240,8 @@ void CMainFrame::BuildMenus() {
   m_MessagesMenu = view->addMenu(QStringLiteral("&Messages"));
   for (int slot : {kSlotDebug, kSlotResponse, kSlotOutput, kSlotError, kSlotNav, kSlotDgps,
                    kSlotGeod, kSlotTiming, kSlotAuxOutput, kSlotDr20, kSlotDr20Sensor,
-                   kSlotZelvoSenseGraph, kSlotWheeltick, kSlotEphInfo, kSlotSignalFromTracker}) {
+                   kSlotZelvoSenseGraph, kSlotWheeltick, kSlotEphInfo, kSlotSignalFromTracker,
+                   kSlotLinkHealth, kSlotCommandTimeline}) {
     const ViewSlot& s = kViewSlots[static_cast<std::size_t>(slot)];
     AddItem(m_MessagesMenu, s.commandId, QString::fromUtf8(s.menuText), true);
   }
@@ -698,6 +704,10 @@ CView* CMainFrame::CreateView(int slot) {
       return new CViewWheeltick;
     case kSlotZelvoSenseGraph:
       return new CViewZelvoSenseGraph;
+    case kSlotLinkHealth:
+      return new CViewLinkHealth;
+    case kSlotCommandTimeline:
+      return new CViewCommandTimeline;
   }
   return nullptr;
 }

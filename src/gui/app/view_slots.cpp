@@ -26,6 +26,8 @@ const std::array<ViewSlot, kViewSlotCount> kViewSlots = {{
     {16, "CViewEphInfo", 32857, "E&phemeris Info", "Ephemeris Info View", "VwEph", true, true, true},
     {17, "CViewZelvoSenseGraph", 32881, "ZelvoSense Gr&aph", "ZelvoSense Graph View", "VwZelvoSenseGraph", true, true, true},
     {18, "CViewSignalFromTracker", 32869, "Signal &from Tracker", "Signal View From Tracker", "VwSigTrk", true, true, true},
+    {19, "CViewLinkHealth", 32905, "&Link Health", "Link Health View", "VwLinkHealth", true, true, true},
+    {20, "CViewCommandTimeline", 32906, "Command &Timeline", "Command Timeline View", "VwCmdTimeline", true, true, true},
 }};
 // clang-format on
 

@@ -1,4 +1,4 @@
-// The 19 view slots: a fixed index per view kind with its menu command, its
+// The view slots: a fixed index per view kind with its menu command, its
 // frame title, its settings section and whether start-up reopens it.
 #pragma once
 
@@ -6,7 +6,7 @@
 
 namespace zelvo::gui {
 
-constexpr int kViewSlotCount = 19;
+constexpr int kViewSlotCount = 21;
 
 struct ViewSlot {
   int slot;
@@ -42,6 +42,8 @@ constexpr int kSlotDr20Sensor = 15;
 constexpr int kSlotEphInfo = 16;
 constexpr int kSlotZelvoSenseGraph = 17;
 constexpr int kSlotSignalFromTracker = 18;
+constexpr int kSlotLinkHealth = 19;
+constexpr int kSlotCommandTimeline = 20;
 
 // The slot of a view menu command, or -1.
 int SlotOfCommand(int commandId);

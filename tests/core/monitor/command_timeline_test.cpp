@@ -125,8 +125,10 @@ TEST(CommandTimeline, HeldThenReleasedThenAnswered) {
 
   rig.timeline.OnReleased(kOtherSource);
   EXPECT_EQ(rig.Outcomes(), (Strings{"held", "held", "held"}));
+  rig.Pass(1500);
   rig.timeline.OnReleased(kSource);
-  EXPECT_EQ(rig.Outcomes(), (Strings{"sent", "sent", "sent"}));
+  EXPECT_EQ(rig.Outcomes(),
+            (Strings{"sent (held 61.5 s)", "sent (held 61.5 s)", "sent (held 61.5 s)"}));
   const auto rows = rig.timeline.Rows();
   EXPECT_EQ(rows[0].outcomeMs, rig.clock.now);  // the time-out starts at the release
 
@@ -134,7 +136,8 @@ TEST(CommandTimeline, HeldThenReleasedThenAnswered) {
   rig.Pass(4000);
   rig.Receive({6, 'v'});
   rig.Pass(1000);
-  EXPECT_EQ(rig.Outcomes(), (Strings{"answered MID 6", "Ack", "sent"}));
+  EXPECT_EQ(rig.Outcomes(),
+            (Strings{"answered MID 6 (held 61.5 s)", "Ack (held 61.5 s)", "sent (held 61.5 s)"}));
 }
 
 TEST(CommandTimeline, RefusedAndFailedSendsAreFinal) {
@@ -153,11 +156,11 @@ TEST(CommandTimeline, AClosedSourceNoLongerMatches) {
   rig.Command({166, 0, 2, 1});
   rig.timeline.OnSourceClosed(kSource);
   // The close wrote the held command out.
-  EXPECT_EQ(rig.Outcomes(), (Strings{"sent", "sent"}));
+  EXPECT_EQ(rig.Outcomes(), (Strings{"sent (held 0.0 s)", "sent"}));
   // A new source at the same address must not pick up old rows.
   rig.Receive({11, 166});
   rig.Pass(5000);
-  EXPECT_EQ(rig.Outcomes(), (Strings{"no answer", "no answer"}));
+  EXPECT_EQ(rig.Outcomes(), (Strings{"no answer (held 0.0 s)", "no answer"}));
 }
 
 TEST(CommandTimeline, NmeaCommands) {

@@ -42,16 +42,20 @@ TEST(TimelineSendPath, HeldReleasedAndAcknowledged) {
   EXPECT_FALSE(rig.source->SendNMEAData("PSRF105,1", -1, true));
   EXPECT_EQ(Outcomes(timeline), (std::vector<std::string>{"held", "held"}));
 
+  clock.now += 2000;
   ASSERT_TRUE(rig.Receive(OkToSendFrame(true)));
-  EXPECT_EQ(Outcomes(timeline), (std::vector<std::string>{"sent", "sent"}));
+  EXPECT_EQ(Outcomes(timeline),
+            (std::vector<std::string>{"sent (held 2.0 s)", "sent (held 2.0 s)"}));
   ASSERT_TRUE(rig.Receive(Frame({11, 166})));
-  EXPECT_EQ(Outcomes(timeline), (std::vector<std::string>{"Ack", "sent"}));
+  EXPECT_EQ(Outcomes(timeline),
+            (std::vector<std::string>{"Ack (held 2.0 s)", "sent (held 2.0 s)"}));
 
   // A poll nobody answers: "no answer" once the tick sees 5 s have passed.
   EXPECT_TRUE(rig.Send({132, 0}));
   clock.now += 5000;
   rig.source->OnTimer(kTimerHousekeeping);
-  EXPECT_EQ(Outcomes(timeline), (std::vector<std::string>{"Ack", "sent", "no answer"}));
+  EXPECT_EQ(Outcomes(timeline),
+            (std::vector<std::string>{"Ack (held 2.0 s)", "sent (held 2.0 s)", "no answer"}));
 
   const auto rows = timeline.Rows();
   EXPECT_EQ(rows[1].name, std::string("PSRF105"));

@@ -1,0 +1,321 @@
+#include "views/view_link_health.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "app/feed_doc.h"
+#include "messages/catalogue.h"
+#include "platform/clock.h"
+#include "platform/host.h"
+#include "transport/src_data_serial.h"
+#include "transport/src_meas.h"
+
+namespace zelvo::gui {
+
+namespace {
+
+const char* const kRowNames[] = {
+    "Bytes",
+    "Good frames",
+    "NMEA sentences",
+    "Bad checksums",
+    "Length faults",
+    "Tail faults",
+    "Broken NMEA lines",
+    "Bytes skipped (resync)",
+    "Epoch gaps (missed epochs)",
+    "Reconnects",
+    "Last message",
+    "OkToSend",
+    "Buffered command bytes",
+};
+static_assert(std::size(kRowNames) == CViewLinkHealth::kRowCount);
+
+const QColor kMainColour(31, 119, 180);
+const QColor kAuxColour(214, 120, 20);
+
+QString Num(std::uint64_t v) {
+  return QString::number(v);
+}
+
+QString Age(std::int64_t ms) {
+  if (ms < 0) return QStringLiteral("none yet");
+  return QStringLiteral("%1 s ago").arg(static_cast<double>(ms) / 1000.0, 0, 'f', 0);
+}
+
+// The symbolic name without its "MID_" prefix.
+QString MidName(int mid) {
+  QString name = QString::fromUtf8(GetMidName(mid, 0));
+  if (name.startsWith(QStringLiteral("MID_"))) name.remove(0, 4);
+  return name;
+}
+
+QTableWidgetItem* Item(const QString& text, bool right = true) {
+  auto* item = new QTableWidgetItem(text);
+  item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+  item->setTextAlignment(right ? (Qt::AlignRight | Qt::AlignVCenter)
+                               : (Qt::AlignLeft | Qt::AlignVCenter));
+  return item;
+}
+
+void Compact(QTableWidget* t) {
+  t->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  t->verticalHeader()->setMinimumSectionSize(t->fontMetrics().height() + 4);
+  t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  t->setSelectionMode(QAbstractItemView::SingleSelection);
+  t->setWordWrap(false);
+}
+
+}  // namespace
+
+CByteRateChart::CByteRateChart(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("byteRateChart"));
+  setMinimumHeight(70);
+}
+
+void CByteRateChart::SetSeries(std::vector<std::uint32_t> main, std::vector<std::uint32_t> aux) {
+  m_Main = std::move(main);
+  m_Aux = std::move(aux);
+  update();
+}
+
+void CByteRateChart::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.fillRect(rect(), palette().base());
+  const QFontMetrics fm = fontMetrics();
+  std::uint32_t top = 1;
+  for (auto v : m_Main) top = std::max(top, v);
+  for (auto v : m_Aux) top = std::max(top, v);
+  const QString topText = QStringLiteral("%1 B/s").arg(top);
+  const int left = fm.horizontalAdvance(topText) + 8;
+  const QRect plot(left, fm.height() / 2 + 2, width() - left - 6, height() - fm.height() * 2 - 4);
+  if (plot.width() < 10 || plot.height() < 10) return;
+
+  p.setPen(palette().color(QPalette::Mid));
+  p.drawRect(plot.adjusted(0, 0, -1, -1));
+  p.setPen(palette().color(QPalette::Text));
+  p.drawText(QRect(0, plot.top() - fm.height() / 2, left - 4, fm.height()),
+             Qt::AlignRight | Qt::AlignVCenter, topText);
+  p.drawText(QRect(0, plot.bottom() - fm.height() / 2, left - 4, fm.height()),
+             Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("0"));
+  const int legendY = plot.bottom() + 4;
+  p.drawText(QRect(plot.left(), legendY, plot.width(), fm.height()), Qt::AlignLeft,
+             QStringLiteral("bytes per second, last %1 s").arg(CLinkCounters::kHistorySeconds));
+  const QString mainText = QStringLiteral("main");
+  const QString auxText = QStringLiteral("aux");
+  int x = plot.right() - fm.horizontalAdvance(mainText) - fm.horizontalAdvance(auxText) - 40;
+  for (const auto& [text, colour] : {std::pair{mainText, kMainColour}, {auxText, kAuxColour}}) {
+    p.fillRect(QRect(x, legendY + fm.height() / 2 - 2, 12, 4), colour);
+    p.drawText(QPoint(x + 16, legendY + fm.ascent()), text);
+    x += 16 + fm.horizontalAdvance(text) + 10;
+  }
+
+  const auto line = [&](const std::vector<std::uint32_t>& values, const QColor& colour) {
+    if (values.empty()) return;
+    const int n = CLinkCounters::kHistorySeconds;
+    const double dx = static_cast<double>(plot.width() - 1) / (n - 1);
+    QPolygonF poly;
+    const int first = n - static_cast<int>(values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      const double px = plot.left() + (first + static_cast<int>(i)) * dx;
+      const double py = plot.bottom() - static_cast<double>(values[i]) / top * (plot.height() - 2);
+      poly << QPointF(px, py);
+    }
+    p.setPen(QPen(colour, 1.5));
+    p.drawPolyline(poly);
+  };
+  line(m_Aux, kAuxColour);
+  line(m_Main, kMainColour);
+}
+
+CViewLinkHealth::CViewLinkHealth(QWidget* parent) : CView(kSlotLinkHealth, parent) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(6, 6, 6, 6);
+
+  m_Source = new QLabel(this);
+  m_Source->setObjectName(QStringLiteral("sourceLine"));
+  layout->addWidget(m_Source);
+
+  auto* tables = new QHBoxLayout;
+  m_Counters = new QTableWidget(kRowCount, 4, this);
+  m_Counters->setObjectName(QStringLiteral("counters"));
+  m_Counters->setHorizontalHeaderLabels(
+      {QStringLiteral("Main, since open"), QStringLiteral("Main, last 10 s"),
+       QStringLiteral("Aux, since open"), QStringLiteral("Aux, last 10 s")});
+  QStringList rows;
+  for (const char* r : kRowNames) rows << QString::fromUtf8(r);
+  m_Counters->setVerticalHeaderLabels(rows);
+  m_Counters->verticalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  m_Counters->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  m_Counters->horizontalHeader()->setStretchLastSection(true);
+  Compact(m_Counters);
+  for (int r = 0; r < kRowCount; ++r)
+    for (int c = 0; c < 4; ++c) m_Counters->setItem(r, c, Item(QString()));
+  tables->addWidget(m_Counters, 3);
+
+  m_Mids = new QTableWidget(0, 4, this);
+  m_Mids->setObjectName(QStringLiteral("mids"));
+  m_Mids->setHorizontalHeaderLabels({QStringLiteral("MID"), QStringLiteral("Name"),
+                                     QStringLiteral("Count"), QStringLiteral("Per s")});
+  m_Mids->verticalHeader()->hide();
+  // The name takes what the numbers leave, so that all four columns fit.
+  m_Mids->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  m_Mids->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+  m_Mids->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  Compact(m_Mids);
+  tables->addWidget(m_Mids, 2);
+  layout->addLayout(tables, 1);
+
+  auto* bottom = new QHBoxLayout;
+  m_Chart = new CByteRateChart(this);
+  bottom->addWidget(m_Chart, 1);
+  m_Reset = new QPushButton(QStringLiteral("&Reset"), this);
+  m_Reset->setObjectName(QStringLiteral("reset"));
+  bottom->addWidget(m_Reset, 0, Qt::AlignBottom);
+  layout->addLayout(bottom);
+
+  connect(m_Reset, &QPushButton::clicked, this, &CViewLinkHealth::ResetCounters);
+  m_Timer = new QTimer(this);
+  connect(m_Timer, &QTimer::timeout, this, &CViewLinkHealth::Refresh);
+  m_Timer->start(1000);
+  setMinimumSize(640, 420);
+}
+
+void CViewLinkHealth::OnInitialUpdate() {
+  CView::OnInitialUpdate();
+  Refresh();
+}
+
+void CViewLinkHealth::OnUpdate(int hint, CData*) {
+  // Counting happens in the source; the view shows it once a second, and at
+  // once when a source opens.
+  if (hint == kHintSourceOpened || hint == kHintInitial) Refresh();
+}
+
+CSrcDataSerial* CViewLinkHealth::Serial(bool aux) const {
+  CFeedDoc* doc = Document();
+  if (doc == nullptr) return nullptr;
+  CSrcData* s = aux ? doc->Source().AuxSource() : doc->Source().MainSource();
+  return dynamic_cast<CSrcDataSerial*>(s);
+}
+
+QString CViewLinkHealth::Cell(int row, int column) const {
+  const QTableWidgetItem* item = m_Counters->item(row, column);
+  return item != nullptr ? item->text() : QString();
+}
+
+void CViewLinkHealth::FillColumn(int column, CSrcDataSerial* source) {
+  const auto set = [&](int row, int col, const QString& text) {
+    m_Counters->item(row, col)->setText(text);
+  };
+  if (source == nullptr) {
+    for (int r = 0; r < kRowCount; ++r) {
+      set(r, column, r == 0 ? QStringLiteral("not open") : QString());
+      set(r, column + 1, QString());
+    }
+    return;
+  }
+  const CLinkCounters& c = source->Framer().Counters();
+  int seconds = 0;
+  const LinkTotals all = c.Totals();
+  const LinkTotals recent = c.Recent(&seconds);
+  const auto pair = [&](int row, std::uint64_t a, std::uint64_t b) {
+    set(row, column, Num(a));
+    set(row, column + 1, seconds > 0 ? Num(b) : QString());
+  };
+  pair(kRowBytes, all.bytes, recent.bytes);
+  pair(kRowFrames, all.frames, recent.frames);
+  pair(kRowNmea, all.nmea, recent.nmea);
+  pair(kRowBadChecksums, all.badChecksums, recent.badChecksums);
+  pair(kRowLengthFaults, all.lengthFaults, recent.lengthFaults);
+  pair(kRowTailFaults, all.tailFaults, recent.tailFaults);
+  pair(kRowBrokenNmea, all.brokenNmea, recent.brokenNmea);
+  pair(kRowSkipped, all.skipped, recent.skipped);
+  set(kRowEpochGaps, column, QStringLiteral("%1 (%2)").arg(all.epochGaps).arg(all.missedEpochs));
+  set(kRowEpochGaps, column + 1,
+      seconds > 0 ? QStringLiteral("%1 (%2)").arg(recent.epochGaps).arg(recent.missedEpochs)
+                  : QString());
+  pair(kRowReconnects, all.reconnects, recent.reconnects);
+  set(kRowLastMessage, column, Age(c.LastMessageAgeMs(IClock::System().NowMs())));
+  set(kRowLastMessage, column + 1, QString());
+  const bool ok = source->SerCom().OkToSend();
+  set(kRowOkToSend, column, ok ? QStringLiteral("TRUE") : QStringLiteral("FALSE, holding"));
+  set(kRowOkToSend, column + 1, QString());
+  set(kRowHeldBytes, column, QString::number(source->SerCom().HeldSize()));
+  set(kRowHeldBytes, column + 1, QString());
+  // Faults in red when they happened lately.
+  for (int r : {kRowBadChecksums, kRowLengthFaults, kRowTailFaults, kRowBrokenNmea}) {
+    const bool lately = seconds > 0 && m_Counters->item(r, column + 1)->text() != "0";
+    m_Counters->item(r, column + 1)
+        ->setForeground(lately ? QColor(190, 30, 30) : palette().text().color());
+  }
+  m_Counters->item(kRowOkToSend, column)
+      ->setForeground(ok ? palette().text().color() : QColor(190, 30, 30));
+}
+
+void CViewLinkHealth::Refresh() {
+  CSrcDataSerial* main = Serial(false);
+  CSrcDataSerial* aux = Serial(true);
+  CFeedDoc* doc = Document();
+  if (doc == nullptr || doc->Source().MainSource() == nullptr)
+    m_Source->setText(QStringLiteral("No data source is open."));
+  else if (main == nullptr)
+    m_Source->setText(QStringLiteral("%1: recorded data, no link to count.")
+                          .arg(QString::fromStdString(doc->Source().MainSource()->Name())));
+  else
+    m_Source->setText(
+        QStringLiteral("Main: %1%2")
+            .arg(QString::fromStdString(main->Name()),
+                 aux != nullptr
+                     ? QStringLiteral("    Aux: %1").arg(QString::fromStdString(aux->Name()))
+                     : QString()));
+  FillColumn(0, main);
+  FillColumn(2, aux);
+  m_Counters->setColumnHidden(2, aux == nullptr);
+  m_Counters->setColumnHidden(3, aux == nullptr);
+
+  // Messages per MID, main then aux, only the MIDs seen.
+  int row = 0;
+  for (CSrcDataSerial* s : {main, aux}) {
+    if (s == nullptr) continue;
+    const CLinkCounters& c = s->Framer().Counters();
+    for (int mid = 0; mid < 256; ++mid) {
+      const std::uint64_t n = c.MidCount(mid);
+      if (n == 0) continue;
+      if (row >= m_Mids->rowCount()) m_Mids->insertRow(row);
+      const QString midText = s == aux ? QStringLiteral("aux %1").arg(mid) : QString::number(mid);
+      m_Mids->setItem(row, 0, Item(midText));
+      m_Mids->setItem(row, 1, Item(MidName(mid), false));
+      m_Mids->setItem(row, 2, Item(Num(n)));
+      m_Mids->setItem(row, 3, Item(QString::number(c.MidRate(mid), 'f', 1)));
+      ++row;
+    }
+  }
+  m_Mids->setRowCount(row);
+
+  const auto history = [](CSrcDataSerial* s) {
+    std::vector<std::uint32_t> v(CLinkCounters::kHistorySeconds);
+    if (s == nullptr) return std::vector<std::uint32_t>();
+    v.resize(static_cast<std::size_t>(
+        s->Framer().Counters().BytesPerSecond(v.data(), static_cast<int>(v.size()))));
+    return v;
+  };
+  m_Chart->SetSeries(history(main), history(aux));
+}
+
+void CViewLinkHealth::ResetCounters() {
+  const std::int64_t now = IClock::System().NowMs();
+  for (bool aux : {false, true})
+    if (CSrcDataSerial* s = Serial(aux)) s->Framer().Counters().Reset(now);
+  Refresh();
+}
+
+}  // namespace zelvo::gui
