@@ -17,6 +17,7 @@ class CCaptureSource : public CSrcData, public IRxFramerHost {
   void Start(bool isAux) override { m_Framer.Reset(isAux); }
   // Feeds the whole input; false on a read error.
   bool Run();
+  const zelvo::CLinkCounters& Counters() const { return m_Framer.Counters(); }
 
   // Framing host.
   void LogRawData(const std::uint8_t* data, int length) override;

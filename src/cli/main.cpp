@@ -14,6 +14,7 @@
 #include "capture_source.h"
 #include "messages/catalogue.h"
 #include "messages/cdata.h"
+#include "monitor/link_report.h"
 #include "output/log_file.h"
 #include "platform/prompt.h"
 #include "progress.h"
@@ -34,11 +35,15 @@ constexpr char kUsage[] =
     "Usage: zelvocli COMMAND [ARGS]\n"
     "\n"
     "Commands:\n"
-    "  decode [FILE|-]   Frame and decode a raw receiver capture (or standard input)\n"
+    "  decode [--stats] [FILE|-]\n"
+    "                    Frame and decode a raw receiver capture (or standard input)\n"
     "                    and print the text line of every message found, the\n"
     "                    framing's diagnostic reports, and the \"Unk:\" text of\n"
-    "                    messages without a decoder.\n"
-    "  log [--kml KMLFILE] [--filter MIDLIST] [--hex-dump] INPUT OUTPUT\n"
+    "                    messages without a decoder. --stats prints the link\n"
+    "                    statistics (bytes, frames, faults, resync, epoch gaps,\n"
+    "                    messages per MID) to standard error at the end, and why\n"
+    "                    when the capture gave no message at all.\n"
+    "  log [--kml KMLFILE] [--filter MIDLIST] [--hex-dump] [--stats] INPUT OUTPUT\n"
     "                    Convert a raw capture into a complete text log (banner,\n"
     "                    message lines, close line), as the program logs a\n"
     "                    receiver; every MID unless --filter lists some (e.g.\n"
@@ -103,7 +108,32 @@ class PrintingHost : public IRxFramerHost {
   std::unique_ptr<char[]> m_Line;
 };
 
-int Decode(const char* path) {
+// After a capture, when asked for: the statistics, and why nothing came out
+// when nothing did.
+void ReportCapture(const zelvo::CLinkCounters& counters, bool stats) {
+  if (!stats) return;
+  std::fputs(zelvo::LinkStatsText(counters).c_str(), stderr);
+  const std::string why = zelvo::NoMessageReason(counters.Totals());
+  if (!why.empty()) std::fprintf(stderr, "zelvocli: %s\n", why.c_str());
+}
+
+int Decode(int argc, char** argv) {
+  bool stats = false;
+  const char* path = nullptr;
+  for (int i = 0; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    if (a == "--stats") {
+      stats = true;
+    } else if (!a.empty() && a[0] == '-' && a != "-") {
+      std::fprintf(stderr, "zelvocli: unknown option '%s'\n\n%s", argv[i], kUsage);
+      return 2;
+    } else if (path == nullptr) {
+      path = argv[i];
+    } else {
+      std::fprintf(stderr, "zelvocli: decode takes one input\n\n%s", kUsage);
+      return 2;
+    }
+  }
   std::FILE* in = OpenInput(path);
   if (in == nullptr) return 1;
   static char outBuffer[1 << 20];
@@ -132,6 +162,7 @@ int Decode(const char* path) {
     std::fprintf(stderr, "zelvocli: error writing the output: %s\n", std::strerror(errno));
     return 1;
   }
+  ReportCapture(framer.Counters(), stats);
   return 0;
 }
 
@@ -179,6 +210,7 @@ int Log(int argc, char** argv) {
   zelvo::CLogSettings settings;
   settings.msgs.assign(256, '1');
   std::vector<const char*> positional;
+  bool stats = false;
   for (int i = 0; i < argc; ++i) {
     const std::string_view a = argv[i];
     if (a == "--kml" && i + 1 < argc) {
@@ -191,6 +223,8 @@ int Log(int argc, char** argv) {
       }
     } else if (a == "--hex-dump") {
       settings.logGpx = "1";
+    } else if (a == "--stats") {
+      stats = true;
     } else if (!a.empty() && a[0] == '-' && a != "-") {
       std::fprintf(stderr, "zelvocli: unknown option '%s'\n\n%s", argv[i], kUsage);
       return 2;
@@ -237,6 +271,7 @@ int Log(int argc, char** argv) {
   if (!meas.Open() || capture == nullptr) return 1;
   const bool ok = capture->Run();
   progress.Finish();
+  if (ok) ReportCapture(capture->Counters(), stats);
   meas.Close();
   const bool logged = log.IsOpen();
   log.Close();
@@ -264,7 +299,7 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
-  if (command == "decode") return Decode(argc > 2 ? argv[2] : nullptr);
+  if (command == "decode") return Decode(argc - 2, argv + 2);
   if (command == "log") return Log(argc - 2, argv + 2);
   if (command == "ee-info") return RunEeInfo(argc - 2, argv + 2);
   if (command == "ee-make") return RunEeMake(argc - 2, argv + 2);

@@ -130,7 +130,7 @@ class HealthViewsTest : public QObject {
 
     QTableWidget* t = view.Table();
     QCOMPARE(t->rowCount(), 2);
-    QCOMPARE(t->item(0, CViewCommandTimeline::kColName)->text(), QString("MID_SetMsgRate"));
+    QCOMPARE(t->item(0, CViewCommandTimeline::kColName)->text(), QString("SetMsgRate"));
     QCOMPARE(t->item(0, CViewCommandTimeline::kColOutcome)->text(), QString("Ack"));
     QCOMPARE(t->item(1, CViewCommandTimeline::kColOutcome)->text(), QString("held"));
     QCOMPARE(t->item(1, CViewCommandTimeline::kColMidSid)->text(), QString("132"));
@@ -200,7 +200,7 @@ class HealthViewsTest : public QObject {
     auto* serial = dynamic_cast<CSrcDataSerial*>(f.Document()->Source().MainSource());
     QVERIFY(serial != nullptr);
     f.SlotFrame(kSlotLinkHealth)->setGeometry(0, 0, 760, 470);
-    f.SlotFrame(kSlotCommandTimeline)->setGeometry(0, 470, 760, 300);
+    f.SlotFrame(kSlotCommandTimeline)->setGeometry(0, 470, 800, 300);
 
     // A poll answered while the receiver takes commands.
     f.OnCommand(cmd::kPollClockStatus);
@@ -218,9 +218,10 @@ class HealthViewsTest : public QObject {
     QVERIFY(rows.size() >= 2);
     const std::uint64_t held = rows.back().seq;
     QCOMPARE(outcomeOf(held), CommandOutcome::Held);
-    QTRY_VERIFY_WITH_TIMEOUT(health->Cell(CViewLinkHealth::kRowOkToSend, 0) == "FALSE, holding",
-                             3000);
-    QVERIFY(health->Cell(CViewLinkHealth::kRowHeldBytes, 0).toInt() > 0);
+    // No event ran since the sends: the receiver still withholds OkToSend.
+    health->Refresh();
+    QCOMPARE(health->Cell(CViewLinkHealth::kRowOkToSend, 0), QString("FALSE, holding"));
+    QCOMPARE(health->Cell(CViewLinkHealth::kRowHeldBytes, 0), QString("20"));
     QTRY_VERIFY_WITH_TIMEOUT(serial->SerCom().OkToSend(), 20000);
     // Released: sent, then answered (or, when its answer was among the damaged
     // frames, "no answer" after the time-out); never still held.

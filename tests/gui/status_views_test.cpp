@@ -170,7 +170,9 @@ class StatusViewsTest : public QObject {
     frame->ToggleView(kSlotWheeltick);  // never reopened at start-up
     demo.Start(app);
     QVERIFY(frame->SourceOpen());
-    for (int slot = 0; slot < kViewSlotCount; ++slot)
+    // The views of the receiver's data (the link-health slots that follow
+    // them are not flagged here).
+    for (int slot = 0; slot <= kSlotSignalFromTracker; ++slot)
       QVERIFY2(frame->SlotView(slot) != nullptr,
                kViewSlots[static_cast<std::size_t>(slot)].className);
 

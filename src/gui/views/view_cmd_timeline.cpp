@@ -41,6 +41,13 @@ QColor OutcomeColour(CommandOutcome o, const QPalette& palette) {
   }
 }
 
+// The symbolic name without its "MID_" prefix.
+QString ShortName(const char* name) {
+  QString s = QString::fromUtf8(name);
+  if (s.startsWith(QStringLiteral("MID_"))) s.remove(0, 4);
+  return s;
+}
+
 }  // namespace
 
 CCommandTimeline& ProgramCommandTimeline() {
@@ -61,8 +68,9 @@ CViewCommandTimeline::CViewCommandTimeline(QWidget* parent, CCommandTimeline* ti
                                       QStringLiteral("Outcome")});
   m_Table->verticalHeader()->hide();
   m_Table->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  // The outcome is always shown whole; the hex takes what is left.
   m_Table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-  m_Table->horizontalHeader()->setStretchLastSection(true);
+  m_Table->horizontalHeader()->setSectionResizeMode(kColHex, QHeaderView::Stretch);
   m_Table->setEditTriggers(QAbstractItemView::NoEditTriggers);
   m_Table->setSelectionBehavior(QAbstractItemView::SelectRows);
   m_Table->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -123,7 +131,7 @@ void CViewCommandTimeline::Refresh() {
     const TimelineEntry& e = m_Rows[static_cast<std::size_t>(i)];
     const QString texts[] = {QString::fromStdString(TimeOfDay(e.timeMs)),
                              e.aux ? QStringLiteral("aux") : QStringLiteral("main"),
-                             QString::fromUtf8(e.name),
+                             ShortName(e.name),
                              QString::fromStdString(e.MidSid()),
                              QString::number(e.length),
                              QString::fromStdString(e.Hex(kHexShown)),
