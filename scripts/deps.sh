@@ -7,7 +7,7 @@ PACKAGES=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libgcrypt20-dev
-  qt6-base-dev libgl-dev xvfb xauth fonts-dejavu-core fonts-liberation2
+  qt6-base-dev libgl-dev xvfb xauth openbox fonts-dejavu-core fonts-liberation2
   socat ser2net
   dpkg-dev file binutils lintian desktop-file-utils appstream man-db
   librsvg2-bin bash-completion

@@ -179,7 +179,9 @@ class DesktopTest : public QObject {
     radar.OnInitialUpdate();
     img = radar.grab().toImage();
     QVERIFY(img.save(ArtifactFolder() + QStringLiteral("/radar_dark%1.png").arg(Suffix(radar))));
-    QVERIFY2(Count(img, QRect(230, 20, 60, 60), Qt::black, false) == 0, "the radar stays black");
+    QVERIFY2(Count(img, QRect(230, 20, 60, 60), Qt::black, true) > 1000, "the radar stays black");
+    QVERIFY2(Count(img, QRect(5, 20, 50, 160), Qt::black, false) == 0,
+             "black beside the centred plot too");
   }
 
   void aboutNamesTheSettingsFileAndTheFolderForOutputFiles() {

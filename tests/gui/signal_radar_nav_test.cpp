@@ -228,7 +228,7 @@ class SignalRadarNavTest : public QObject {
     CIniFile ini(dir.File("ZelvoDemo.ini"));
     CViewRadar view;
     view.SetEnv(IniEnv(&ini));
-    view.resize(330, 200);
+    view.resize(200, 200);
     view.show();
     view.OnInitialUpdate();
     QCOMPARE(view.Geometry().r, 85);
@@ -249,8 +249,9 @@ class SignalRadarNavTest : public QObject {
     QVERIFY2(ColourNear(img, 15 + 14, 100, kRed), "SV 12: bracket on the left horizon");
     QVERIFY2(ColourNear(img, 100, 100 + 28, kBlue, 2), "SV 138 below the centre");
     QVERIFY2(ColourNear(img, 115, 100, kRed), "arrow towards the east");
-    // The "N" is centred on the outer circle; these strips hold its strokes
-    // but not the circle: above the circle's top, left of its left end.
+    // The "N" sits just outside the outer circle; these strips hold its
+    // strokes but not the circle: above the circle's top, left of its left
+    // end.
     const QRect aboveTop(95, 10, 11, 4), leftOfLeft(9, 95, 4, 11);
     QVERIFY2(CountLike(img, aboveTop, kGreen) > 2, "N at the top");
     QCOMPARE(CountLike(img, leftOfLeft, kGreen), 0);

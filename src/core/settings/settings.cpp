@@ -1,5 +1,6 @@
 #include "settings/settings.h"
 
+#include <cctype>
 #include <charconv>
 #include <climits>
 #include <cstdio>
@@ -269,6 +270,20 @@ CWindowPlacement CWindowPlacement::Default(int left, int top, int right, int bot
   p.normalR = right;
   p.normalB = bottom;
   return p;
+}
+
+std::optional<CWindowPlacement> CWindowPlacement::ResetDefault(std::string_view section) {
+  const auto same = [section](std::string_view name) {
+    if (name.size() != section.size()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i)
+      if (std::tolower(static_cast<unsigned char>(name[i])) !=
+          std::tolower(static_cast<unsigned char>(section[i])))
+        return false;
+    return true;
+  };
+  for (const auto& d : kDefaultPlacements)
+    if (same(d.section)) return Default(d.left, d.top, d.right, d.bottom);
+  return std::nullopt;
 }
 
 std::vector<CIniEntry> CWindowPlacement::Entries(std::string_view section) const {

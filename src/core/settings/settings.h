@@ -281,6 +281,10 @@ struct CWindowPlacement {
   // The eleven keys of one placement, in file order.
   std::vector<CIniEntry> Entries(std::string_view section) const;
 
+  // The placement a reset stores for a window section, or nothing for a
+  // section that a reset leaves empty.
+  static std::optional<CWindowPlacement> ResetDefault(std::string_view section);
+
   bool operator==(const CWindowPlacement&) const = default;
 };
 

@@ -19,16 +19,39 @@ struct PixelRect {
 };
 
 struct RadarGeometry {
-  int side = 0;  // the plot is the square (0,0)-(side,side)
-  int r = 0;     // outer circle radius
-  int q = 0;     // the inner circle lies q inside the outer one
+  int side = 0;        // the plot is the square origin + (0,0)-(side,side)
+  PixelPoint origin;   // the square's top-left corner: centred in the view
+  int margin = 15;     // between the square and the outer circle
+  int r = 0;           // outer circle radius
+  int q = 0;           // the inner circle lies q inside the outer one
+  double scale = 1.0;  // of the symbols, labels and north mark
   PixelPoint centre;
   int InnerRadius() const { return r - q; }
-  PixelRect Outer() const { return {15, 15, 15 + 2 * r, 15 + 2 * r}; }
-  PixelRect Inner() const { return {15 + q, 15 + q, 15 + 2 * r - q, 15 + 2 * r - q}; }
+  PixelRect Outer() const {
+    const int x = origin.x + margin, y = origin.y + margin;
+    return {x, y, x + 2 * r, y + 2 * r};
+  }
+  PixelRect Inner() const {
+    const int x = origin.x + margin, y = origin.y + margin;
+    return {x + q, y + q, x + 2 * r - q, y + 2 * r - q};
+  }
 };
 
+// The plot for a client area: the largest square, centred; the circles
+// inset by the margin; the symbols scaled with the radius (1 at a radius of
+// 85, between 0.75 and 2), and the margin grown with them so that the north
+// mark keeps its room outside the circle.
 RadarGeometry LayoutRadar(int width, int height);
+
+// The smallest client side at which the plot stays legible.
+inline constexpr int kRadarMinimumSide = 170;
+
+// A line width of about scale logical pixels that is a whole number of
+// device pixels at the device-pixel ratio dpr (at least one).
+double RadarPenWidth(double scale, double dpr);
+
+// The label font's pixel height: 11 at scale 1, never below 9.
+int RadarLabelPixels(double scale);
 
 // centre + radius at an angle clockwise from up, truncated to pixels.
 PixelPoint PolarPoint(PixelPoint centre, int radius, double angle);
@@ -49,7 +72,9 @@ struct RadarArrow {
 // The arrow of the given length pointing at angle (heading + rotation).
 RadarArrow ArrowAt(const RadarGeometry& g, int length, double angle);
 
-// Where the "N" is centred: on the outer circle at the rotation's angle.
+// Where the "N" is centred: half way between the outer circle and the edge
+// of the square, at the rotation's angle, so that it sits clear of the
+// circle and of the satellites on it.
 PixelPoint NorthMark(const RadarGeometry& g, double rotation);
 
 // A satellite at an elevation and azimuth (degrees) on a rotated plot:
@@ -60,6 +85,7 @@ PixelPoint SatellitePoint(const RadarGeometry& g, double elevationDeg, double az
 // The satellite symbol at (x, y): a round body for a short label, a wider
 // ellipse for three characters; two panel arms; brackets when the satellite
 // has no lock (red), straight bars otherwise; the label's top-left corner.
+// Every offset is multiplied by scale (the geometry's).
 struct SatelliteSymbol {
   PixelRect body;
   PixelPoint armRight[2], armLeft[2];
@@ -67,7 +93,7 @@ struct SatelliteSymbol {
   PixelPoint right[4], left[4];  // bracket polylines; bars use the first two points
   PixelPoint labelAt;
 };
-SatelliteSymbol SymbolAt(PixelPoint at, bool noLock, int labelLength);
+SatelliteSymbol SymbolAt(PixelPoint at, bool noLock, int labelLength, double scale = 1.0);
 
 // The label of a satellite: "%2d".
 std::string SatelliteLabel(int svid);

@@ -20,6 +20,12 @@ inline constexpr int kSignalCycles = 5;
 inline constexpr int kSamplesPerCycle = 10;
 inline constexpr int kCnoScaleMin = 15;  // [dBHz]
 inline constexpr int kCnoScaleMax = 50;
+// The smallest client size that keeps every row readable: the texts, a
+// chart of three pixels per sample (so that the cycle labels above it can be
+// read) with room for its "50"/"15" figures at the right, and rows 18 pixels
+// apart.
+inline constexpr int kSignalMinimumWidth = kSignalTextLeft + kSignalTextRight + 25 + 3 * 50;
+inline constexpr int kSignalMinimumHeight = kSignalTopMargin + kSignalRows * 18;
 
 struct SignalRowGeometry {
   int top = 0;     // row top y

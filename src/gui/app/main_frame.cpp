@@ -3,12 +3,17 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QMetaObject>
+#include <QPointer>
+#include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QTimer>
 #include <QToolBar>
 #include <filesystem>
@@ -20,6 +25,7 @@
 #include "app/qt_timer_backend.h"
 #include "app/receiver_host.h"
 #include "app/toolbar_icons.h"
+#include "app/window_arrange.h"
 #include "app/zelvo_app.h"
 #include "dialogs/collection_commands.h"
 #include "dialogs/dlg_dss.h"
@@ -103,11 +109,29 @@ class CEeMessages : public IEeUserSink {
   IPrompt& m_Prompt;
 };
 
+// A menu text as read: the mnemonic marks go, "&&" stands for one "&".
 QString Plain(const QString& menuText) {
-  QString s = menuText;
-  s.remove(QLatin1Char('&'));
+  QString s;
+  s.reserve(menuText.size());
+  for (qsizetype i = 0; i < menuText.size(); ++i) {
+    if (menuText[i] == QLatin1Char('&')) {
+      if (i + 1 < menuText.size() && menuText[i + 1] == QLatin1Char('&')) s += QLatin1Char('&');
+      ++i;
+      if (i < menuText.size() && menuText[i] != QLatin1Char('&')) s += menuText[i];
+      continue;
+    }
+    s += menuText[i];
+  }
   return s;
 }
+
+// A title as a menu item's text: every "&" doubled, so none is a mnemonic.
+QString Escaped(QString title) {
+  return title.replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+
+constexpr char kReady[] = "Ready";
+constexpr char kConnectHint[] = "Press Ctrl+D to open the data source";
 
 }  // namespace
 
@@ -180,7 +204,11 @@ CMainFrame::CMainFrame(CZelvoDemoApp& app)
   m_LogPane->setMinimumWidth(80 * statusBar()->fontMetrics().averageCharWidth());
   m_LogPane->setTextFormat(Qt::PlainText);
   statusBar()->addPermanentWidget(m_LogPane);
-  statusBar()->showMessage(QStringLiteral("Ready"));
+  // Pane 0 falls back to the idle text whenever no tip or message shows.
+  connect(statusBar(), &QStatusBar::messageChanged, this, [this](const QString& text) {
+    if (text.isEmpty() && !m_IdleMessage.isEmpty()) statusBar()->showMessage(m_IdleMessage);
+  });
+  SetIdleMessage(QString::fromLatin1(kReady));
 
   // The log's lines reach the disk at least once a second, also while
   // nothing new is written, so that a crash or a kill loses at most a second.
@@ -237,7 +265,7 @@ void CMainFrame::BuildMenus() {
     const ViewSlot& s = kViewSlots[static_cast<std::size_t>(slot)];
     AddItem(view, s.commandId, QString::fromUtf8(s.menuText), true);
   }
-  m_MessagesMenu = view->addMenu(QStringLiteral("&Messages"));
+  m_MessagesMenu = view->addMenu(QStringLiteral("M&essages"));
   for (int slot : {kSlotDebug, kSlotResponse, kSlotOutput, kSlotError, kSlotNav, kSlotDgps,
                    kSlotGeod, kSlotTiming, kSlotAuxOutput, kSlotDr20, kSlotDr20Sensor,
                    kSlotZelvoSenseGraph, kSlotWheeltick, kSlotEphInfo, kSlotSignalFromTracker,
@@ -252,7 +280,7 @@ void CMainFrame::BuildMenus() {
   AddItem(action, cmd::kOpenDataSource, QStringLiteral("Open &Data Source"), true)
       ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
   AddItem(action, cmd::kOpenLogFile, QStringLiteral("Open &Log File..."), true);
-  AddItem(action, cmd::kPutTextInLog, QStringLiteral("Put &Text in Log File..."));
+  AddItem(action, cmd::kPutTextInLog, QStringLiteral("Put Text in Log &File..."));
   AddItem(action, cmd::kPauseDisplay, QStringLiteral("&Pause Display"), true);
   action->addSeparator();
   AddItem(action, cmd::kInitDataSource, QStringLiteral("&Initialize Data Source..."));
@@ -272,16 +300,16 @@ void CMainFrame::BuildMenus() {
   AddItem(action, cmd::kSwitchKc2xConfig, QStringLiteral("Switch KC2x SW Config"));
   AddItem(action, cmd::kDisableBroadcastEph, QStringLiteral("Disable &Broadcast Ephemeris"));
   QMenu* agc = action->addMenu(QStringLiteral("AGC &Settings"));
-  AddItem(agc, cmd::kAgcIfBwMode, QStringLiteral("IF BW Mode"));
-  AddItem(agc, cmd::kAgcRfPowerMode, QStringLiteral("RF Power Mode"));
-  AddItem(agc, cmd::kAgcIfTestPoint, QStringLiteral("IF Test Point Access Mode"));
-  AddItem(agc, cmd::kAgcExternalInternal, QStringLiteral("External/Internal AGC"));
+  AddItem(agc, cmd::kAgcIfBwMode, QStringLiteral("&IF BW Mode"));
+  AddItem(agc, cmd::kAgcRfPowerMode, QStringLiteral("&RF Power Mode"));
+  AddItem(agc, cmd::kAgcIfTestPoint, QStringLiteral("IF &Test Point Access Mode"));
+  AddItem(agc, cmd::kAgcExternalInternal, QStringLiteral("&External/Internal AGC"));
   for (int id :
        {cmd::kAgcIfBwMode, cmd::kAgcRfPowerMode, cmd::kAgcIfTestPoint, cmd::kAgcExternalInternal})
     m_Labels[id] = QStringLiteral("Action > ") + m_Labels[id];
   action->addSeparator();
-  AddItem(action, cmd::kSetLowPower, QStringLiteral("Set Low &Power (PulsePower)..."));
-  AddItem(action, cmd::kSetApm, QStringLiteral("Set Advanced Power &Management (APM)..."));
+  AddItem(action, cmd::kSetLowPower, QStringLiteral("Set Lo&w Power (PulsePower)..."));
+  AddItem(action, cmd::kSetApm, QStringLiteral("Set Ad&vanced Power Management (APM)..."));
   AddItem(action, cmd::kSetMessageRate, QStringLiteral("Set Message &Rate..."));
   action->addSeparator();
   AddItem(action, cmd::kTransmitSerialMessage, QStringLiteral("&Transmit Serial Message..."));
@@ -307,27 +335,30 @@ void CMainFrame::BuildMenus() {
   AddItem(poll, cmd::kPollExtendedEphemeris, QStringLiteral("E&xtended Ephemeris"));
   AddItem(poll, cmd::kPollAgcIfBandwidth, QStringLiteral("AGC &IF Bandwidth Mode"));
   AddItem(poll, cmd::kPollAgcRfPowerMode, QStringLiteral("AGC &RF Power Mode"));
-  AddItem(poll, cmd::kPollBtAddress, QStringLiteral("Bluetooth Address"));
-  AddItem(poll, cmd::kPollBtNumPaired, QStringLiteral("Num Paired Devices"));
-  AddItem(poll, cmd::kPollBtPairedDevice, QStringLiteral("Get Paired Device..."));
-  AddItem(poll, cmd::kPollBtDynamicConfig, QStringLiteral("Get Dynamic Config"));
+  AddItem(poll, cmd::kPollBtAddress, QStringLiteral("&Bluetooth Address"));
+  AddItem(poll, cmd::kPollBtNumPaired, QStringLiteral("Num &Paired Devices"));
+  AddItem(poll, cmd::kPollBtPairedDevice, QStringLiteral("&Get Paired Device..."));
+  AddItem(poll, cmd::kPollBtDynamicConfig, QStringLiteral("Get &Dynamic Config"));
 
   QMenu* window = bar->addMenu(QStringLiteral("&Window"));
   AddItem(window, cmd::kWindowCascade, QStringLiteral("&Cascade"));
   AddItem(window, cmd::kWindowTile, QStringLiteral("&Tile"));
   AddItem(window, cmd::kWindowArrangeIcons, QStringLiteral("&Arrange Icons"));
   AddItem(window, cmd::kWindowCloseAll, QStringLiteral("Close A&ll"));
+  // Below it, the open views (RebuildWindowList).
+  m_WindowListSeparator = window->addSeparator();
 
   // The ZelvoDR menu exists only while the target software is of the
   // ZelvoDR family (RebuildDrMenu).
   m_DrMenu = new QMenu(QStringLiteral("Zelvo&DR"), this);
-  AddItem(m_DrMenu, cmd::kDrNavModeControl, QStringLiteral("Navigation Mode Control..."));
-  AddItem(m_DrMenu, cmd::kDrGyroFactoryCal, QStringLiteral("Gyro Factory Calibration..."));
-  AddItem(m_DrMenu, cmd::kDrSensorParams, QStringLiteral("DR Sensor's Paramters..."));
-  AddItem(m_DrMenu, cmd::kDrPollGyroFactoryCal, QStringLiteral("Poll Gyro Factory Calibration"));
-  AddItem(m_DrMenu, cmd::kDrPollSensorParams, QStringLiteral("Poll Sensor's Parameters"));
-  AddItem(m_DrMenu, cmd::kDrInitialUserInput, QStringLiteral("Set DR Initial User Input..."));
-  AddItem(m_DrMenu, cmd::kDrGenericSensorParam, QStringLiteral("Set/Poll Generic Sensor Param..."));
+  AddItem(m_DrMenu, cmd::kDrNavModeControl, QStringLiteral("&Navigation Mode Control..."));
+  AddItem(m_DrMenu, cmd::kDrGyroFactoryCal, QStringLiteral("&Gyro Factory Calibration..."));
+  AddItem(m_DrMenu, cmd::kDrSensorParams, QStringLiteral("DR &Sensor's Paramters..."));
+  AddItem(m_DrMenu, cmd::kDrPollGyroFactoryCal, QStringLiteral("&Poll Gyro Factory Calibration"));
+  AddItem(m_DrMenu, cmd::kDrPollSensorParams, QStringLiteral("P&oll Sensor's Parameters"));
+  AddItem(m_DrMenu, cmd::kDrInitialUserInput, QStringLiteral("Set DR &Initial User Input..."));
+  AddItem(m_DrMenu, cmd::kDrGenericSensorParam,
+          QStringLiteral("Set/Poll G&eneric Sensor Param..."));
 
   m_Menus = {setup, view, action, nav, poll, window};
   for (QMenu* m : m_Menus) {
@@ -431,6 +462,8 @@ void CMainFrame::AdjustPopup(QMenu* menu) {
   } else if (menu == m_Menus[2]) {
     menu->removeAction(Action(cmd::kSwitchKc2xConfig));
     menu->removeAction(Action(cmd::kPeekPoke));
+  } else if (menu == m_Menus[5]) {
+    RebuildWindowList();
   } else if (menu == m_Menus[4]) {
     const int bt[] = {cmd::kPollBtAddress, cmd::kPollBtNumPaired, cmd::kPollBtPairedDevice,
                       cmd::kPollBtDynamicConfig};
@@ -485,6 +518,11 @@ QString CMainFrame::LogPaneText() const {
 }
 QString CMainFrame::StatusText() const {
   return statusBar()->currentMessage();
+}
+
+QString CMainFrame::CommandLabel(int id) const {
+  const auto it = m_Labels.find(id);
+  return it != m_Labels.end() ? it->second : QString();
 }
 
 // ---------------------------------------------------------------------------
@@ -573,10 +611,10 @@ void CMainFrame::OnCommand(int id) {
       ReceiverCommand(cmd::kInitDataSource);
       break;
     case cmd::kWindowCascade:
-      m_Mdi->cascadeSubWindows();
+      CascadeViews();
       break;
     case cmd::kWindowTile:
-      m_Mdi->tileSubWindows();
+      TileViews();
       break;
     case cmd::kWindowArrangeIcons: {
       // Minimised windows in a row along the bottom of the area.
@@ -604,12 +642,15 @@ void CMainFrame::OnCommand(int id) {
 
 void CMainFrame::DataSourceCommand() {
   CDlgDSS dlg(m_App.Ini(), m_App.Prompt(), m_App.Ports(), this);
-  if (dlg.exec() != QDialog::Accepted) {
+  const bool accepted = dlg.exec() == QDialog::Accepted;
+  if (!accepted) {
     if (m_App.SourceConfirmed()) return;
     CDlgDSS::LoadAndStore(m_App.Ini());
   }
   m_App.SetSourceConfirmed();
   NewDocumentWithFlaggedViews();
+  // The settings are in place but nothing is connected yet: say how.
+  if (accepted && !m_SourceOpen) SetIdleMessage(QString::fromLatin1(kConnectHint));
 }
 
 void CMainFrame::NewDocumentWithFlaggedViews() {
@@ -742,7 +783,8 @@ void CMainFrame::ToggleView(int slot) {
     if (info.feedDocument) view->AttachDocument(m_Doc.get());
     m_Slots[static_cast<std::size_t>(slot)] = frame;
     if (slot != kSlotConnection) {
-      if (!frame->RestorePlacement()) frame->resize(450, 300);
+      frame->ApplyMinimumSize();
+      if (!frame->RestorePlacement()) PlaceNewFrame(frame);
       view->OnInitialUpdate();
       frame->show();
     }
@@ -794,6 +836,7 @@ void CMainFrame::OpenDataSourceToggle() {
     if (!m_Doc) CreateDocument();
     m_SourceOpen = m_Doc->OpenSource();
     if (m_SourceOpen && SlotFrame(kSlotConnection) == nullptr) ToggleView(kSlotConnection);
+    if (m_SourceOpen) SetIdleMessage(QString::fromLatin1(kReady));
   }
   RebuildDrMenu();
   RefreshTitle();
@@ -895,11 +938,18 @@ void CMainFrame::Poll(int commandId) {
     default:
       return;
   }
-  if (SlotFrame(kSlotResponse) == nullptr) ToggleView(kSlotResponse);
+  ShowResponseView();
 }
 
-void CMainFrame::OpenResponseView() {
-  if (SlotFrame(kSlotResponse) == nullptr) ToggleView(kSlotResponse);
+void CMainFrame::ShowResponseView() {
+  CFrameView* frame = SlotFrame(kSlotResponse);
+  if (frame == nullptr) {
+    ToggleView(kSlotResponse);
+    return;
+  }
+  if (frame->isMinimized()) frame->showNormal();
+  m_Mdi->setActiveSubWindow(frame);
+  frame->raise();
 }
 
 CollectionHost CMainFrame::CollectionCommandsHost() {
@@ -925,11 +975,11 @@ void CMainFrame::FileCommand(int commandId) {
   switch (commandId) {
     case cmd::kPollAlmanac:
       PollAlmanac(host);
-      OpenResponseView();
+      ShowResponseView();
       break;
     case cmd::kPollEphemeris:
       PollEphemeris(host);
-      OpenResponseView();
+      ShowResponseView();
       break;
     case cmd::kSetAlmanac:
       if (m_SourceOpen) SetAlmanac(host);
@@ -1061,6 +1111,120 @@ void CMainFrame::OnTimerTick(int timerId) {
 }
 
 // ---------------------------------------------------------------------------
+// Window arrangement
+
+QRect CMainFrame::Workspace() const {
+  // The whole area, as it is once the arrangement has removed any scroll
+  // bars.
+  return QRect(QPoint(0, 0), m_Mdi->contentsRect().size());
+}
+
+std::vector<CFrameView*> CMainFrame::ArrangeableFrames() const {
+  std::vector<CFrameView*> frames;
+  CFrameView* active = nullptr;
+  for (QMdiSubWindow* w : m_Mdi->subWindowList(QMdiArea::CreationOrder)) {
+    auto* f = qobject_cast<CFrameView*>(w);
+    if (f == nullptr || !f->isVisible() || f->isMinimized()) continue;
+    if (w == m_Mdi->activeSubWindow())
+      active = f;
+    else
+      frames.push_back(f);
+  }
+  if (active != nullptr) frames.push_back(active);
+  return frames;
+}
+
+int CMainFrame::CascadeStep() const {
+  // One title bar with the frame's border, so that every title stays
+  // readable.
+  QStyleOptionTitleBar option;
+  option.initFrom(m_Mdi);
+  const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, m_Mdi);
+  const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, m_Mdi);
+  return title + border + 2;
+}
+
+void CMainFrame::CascadeViews() {
+  const std::vector<CFrameView*> frames = ArrangeableFrames();
+  std::vector<QSize> minimums;
+  for (CFrameView* f : frames) {
+    if (f->isMaximized()) f->showNormal();
+    minimums.push_back(f->MinimumFrameSize());
+  }
+  QStyleOptionTitleBar option;
+  option.initFrom(m_Mdi);
+  const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, m_Mdi);
+  const std::vector<QRect> rects =
+      CascadeLayout(minimums, Workspace().size(), CascadeStep(), title + 2);
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    frames[i]->setGeometry(rects[i]);
+    frames[i]->raise();
+  }
+  if (!frames.empty()) m_Mdi->setActiveSubWindow(frames.back());
+}
+
+void CMainFrame::TileViews() {
+  const std::vector<CFrameView*> frames = ArrangeableFrames();
+  std::vector<QSize> minimums;
+  for (CFrameView* f : frames) {
+    if (f->isMaximized()) f->showNormal();
+    minimums.push_back(f->MinimumFrameSize());
+  }
+  const std::vector<QRect> rects = TileLayout(minimums, Workspace().size());
+  for (std::size_t i = 0; i < frames.size(); ++i) frames[i]->setGeometry(rects[i]);
+}
+
+void CMainFrame::PlaceNewFrame(CFrameView* frame) {
+  // A view without a placement of its own opens at its default size, one
+  // cascade step further than the views already open, inside the area.
+  int open = 0;
+  for (CFrameView* f : m_Slots)
+    if (f != nullptr && f != frame && f->isVisible()) ++open;
+  const QRect area = Workspace();
+  const int step = CascadeStep();
+  const int room = std::max(1, (area.height() - frame->MinimumFrameSize().height()) / step + 1);
+  const int k = open % room;
+  const QRect r(QPoint(k * step, k * step), frame->DefaultFrameSize());
+  frame->setGeometry(ClampRect(r, area, frame->MinimumFrameSize()));
+}
+
+void CMainFrame::RebuildWindowList() {
+  QMenu* menu = m_Menus[5];
+  for (QAction* a : m_WindowList) {
+    menu->removeAction(a);
+    a->deleteLater();
+  }
+  m_WindowList.clear();
+  int n = 0;
+  for (QMdiSubWindow* w : m_Mdi->subWindowList(QMdiArea::CreationOrder)) {
+    auto* f = qobject_cast<CFrameView*>(w);
+    if (f == nullptr || f->Slot() == kSlotConnection) continue;
+    ++n;
+    // The first nine are numbered with their digit as the mnemonic.
+    const QString text = n <= 9 ? QStringLiteral("&%1 %2").arg(n).arg(Escaped(f->windowTitle()))
+                                : QStringLiteral("%1 %2").arg(n).arg(Escaped(f->windowTitle()));
+    auto* a = new QAction(text, menu);
+    a->setCheckable(true);
+    a->setChecked(w == m_Mdi->activeSubWindow());
+    a->setObjectName(QStringLiteral("window%1").arg(n));
+    QPointer<QMdiSubWindow> target(w);
+    connect(a, &QAction::triggered, this, [this, target] {
+      if (target.isNull()) return;
+      if (target->isMinimized()) target->showNormal();
+      m_Mdi->setActiveSubWindow(target);
+    });
+    menu->addAction(a);
+    m_WindowList.push_back(a);
+  }
+  m_WindowListSeparator->setVisible(n > 0);
+}
+
+void CMainFrame::SetIdleMessage(const QString& text) {
+  m_IdleMessage = text;
+  statusBar()->showMessage(text);
+}
+
+// ---------------------------------------------------------------------------
 // Closing and placement
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
@@ -1111,14 +1275,40 @@ void CMainFrame::Shutdown() {
 
 void CMainFrame::RestorePlacement() {
   const auto p = CWindowPlacement::Restore(m_App.Ini(), kIniMainSection);
-  if (!p) return;
-  const int w = p->normalR - p->normalL;
-  const int h = p->normalB - p->normalT;
-  if (w > 0 && h > 0) {
-    move(p->normalL, p->normalT);
-    resize(w, h);
+  const auto reset = CWindowPlacement::ResetDefault(kIniMainSection);
+  // Nothing of the user's yet: no placement, or the one a reset writes
+  // (saved placements never carry its show command 5).
+  const bool firstStart = !p || (reset && *p == *reset);
+  QRect r(QPoint(0, 0), QSize(1024, 732));
+  if (p && p->normalR > p->normalL && p->normalB > p->normalT)
+    r = QRect(p->normalL, p->normalT, p->normalR - p->normalL, p->normalB - p->normalT);
+  // The screen the window was on, or the primary one when that screen is
+  // gone; the rectangle is brought inside the part windows may use.
+  QScreen* screen = QGuiApplication::screenAt(r.center());
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  // The window frame, where the platform knows it already, must fit too.
+  create();
+  const QSize frame = frameGeometry().size() - geometry().size();
+  if (screen != nullptr) {
+    const QRect available = screen->availableGeometry();
+    r = ClampRect(QRect(r.topLeft(), r.size() + frame), available,
+                  (minimumSize() + frame).boundedTo(available.size()));
+    r.setSize(r.size() - frame);
   }
-  if (p->showCmd == 2 || p->showCmd == 6 || p->showCmd == 7) setWindowState(Qt::WindowMinimized);
+  move(r.topLeft());
+  resize(r.size());
+  m_ShowAs = firstStart                                                ? Qt::WindowMaximized
+             : (p->showCmd == 2 || p->showCmd == 6 || p->showCmd == 7) ? Qt::WindowMinimized
+                                                                       : Qt::WindowNoState;
+}
+
+void CMainFrame::ShowAsPlaced() {
+  if (m_ShowAs == Qt::WindowMaximized)
+    showMaximized();
+  else if (m_ShowAs == Qt::WindowMinimized)
+    showMinimized();
+  else
+    show();
 }
 
 void CMainFrame::SavePlacement() {

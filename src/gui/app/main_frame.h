@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/command_rules.h"
 #include "app/view_slots.h"
@@ -66,6 +67,9 @@ class CMainFrame : public QMainWindow {
   // Receiver initialisation and protocol switching, through the source.
   void ReceiverCommand(int commandId);
   CReceiverHost& ReceiverHost() { return *m_ReceiverHost; }
+  // Opens the Response view, or brings it forward when it is open: a
+  // command's answer is about to show there.
+  void ShowResponseView();
   // The command strings of notification 1040.
   void OnCommandString(const std::string& command);
 
@@ -85,6 +89,9 @@ class CMainFrame : public QMainWindow {
   CommandState State() const;
   QString LogPaneText() const;
   QString StatusText() const;
+  // A command's menu path as read ("Action > Open Data Source"), the text
+  // its messages and tool tips use.
+  QString CommandLabel(int id) const;
 
   // Title, status and menus.
   void RefreshTitle();
@@ -107,8 +114,22 @@ class CMainFrame : public QMainWindow {
   // The application's broadcast to the documents (1029, 1039, ...).
   void Broadcast(int code, CData* store);
 
-  // Window placement of the main window (section Main).
+  // Window > Cascade and Window > Tile over the open, not minimised views.
+  void CascadeViews();
+  void TileViews();
+  // The rectangle the views are arranged in (the MDI area without scroll
+  // bars), in the MDI area's coordinates.
+  QRect Workspace() const;
+  // The Window menu's list of open views (rebuilt each time it opens).
+  void RebuildWindowList();
+
+  // Window placement of the main window (section Main): clamped into the
+  // available geometry of its screen; maximised when nothing of the user's
+  // is stored yet.
   void RestorePlacement();
+  // Shows the window the way the placement says: maximised, minimised or
+  // normal.
+  void ShowAsPlaced();
   void SavePlacement();
   // Closes the source and the document and keeps the placements; runs once,
   // when the window is closed or destroyed.
@@ -132,12 +153,16 @@ class CMainFrame : public QMainWindow {
   void WriteOpenViews();
   void OpenLogWithDialog();
   void NotAvailable(int id);
-  void OpenResponseView();
   CollectionHost CollectionCommandsHost();
   void SendPoll(const std::uint8_t* payload, int length);
   void OnTimerTick(int timerId);
   bool AnyViewOpen() const;
   void SetActivityImage(bool second);
+  void PlaceNewFrame(CFrameView* frame);
+  // The visible, not minimised view frames, the active one last.
+  std::vector<CFrameView*> ArrangeableFrames() const;
+  int CascadeStep() const;
+  void SetIdleMessage(const QString& text);
 
   CZelvoDemoApp& m_App;
   QMdiArea* m_Mdi;
@@ -156,6 +181,10 @@ class CMainFrame : public QMainWindow {
   std::array<QMenu*, 6> m_Menus{};
   QMenu* m_MessagesMenu = nullptr;
   QMenu* m_DrMenu = nullptr;
+  QAction* m_WindowListSeparator = nullptr;
+  std::vector<QAction*> m_WindowList;
+  QString m_IdleMessage;
+  Qt::WindowState m_ShowAs = Qt::WindowNoState;
   QLabel* m_LogPane = nullptr;
   QIcon m_IconClosed, m_IconOpen, m_IconActivityA, m_IconActivityB;
   bool m_ActivitySecond = false;

@@ -19,7 +19,7 @@ bool CPollDrCommands::Send(const Payload& payload) {
 
 void CPollDrCommands::Poll(const Payload& payload) {
   Send(payload);
-  if (m_Frame.SlotFrame(kSlotResponse) == nullptr) m_Frame.ToggleView(kSlotResponse);
+  m_Frame.ShowResponseView();
 }
 
 bool CPollDrCommands::Run(int id) {

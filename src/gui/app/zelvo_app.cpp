@@ -36,7 +36,7 @@ bool CZelvoDemoApp::InitInstance(const std::string& iniPath, bool askDataSource)
 
   m_Frame = std::make_unique<CMainFrame>(*this);
   m_Frame->RestorePlacement();
-  m_Frame->show();
+  m_Frame->ShowAsPlaced();
 
   if (askDataSource) {
     m_Frame->DataSourceCommand();

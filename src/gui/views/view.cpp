@@ -1,8 +1,11 @@
 #include "views/view.h"
 
+#include <QAbstractItemView>
 #include <QCloseEvent>
+#include <QScrollArea>
 
 #include "app/feed_doc.h"
+#include "app/window_arrange.h"
 #include "settings/settings.h"
 
 namespace zelvo::gui {
@@ -28,6 +31,48 @@ void CView::SetFrameTitle(const QString& title) {
   if (frame->windowTitle() != title) frame->setWindowTitle(title);
 }
 
+namespace {
+
+// The content of a form that sits in a scroll area, or null.
+QWidget* ScrollingForm(const CView* view) {
+  auto* scroll = view->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly);
+  return scroll != nullptr ? scroll->widget() : nullptr;
+}
+
+// A form that scrolls asks at most this much of its window; the rest of it
+// is reached with the scroll bars.
+constexpr QSize kScrollingFormMinimum(280, 160);
+// Views that set no minimum of their own (1 x 1 or less).
+constexpr QSize kGraphicMinimum(200, 150);
+constexpr QSize kListMinimum(200, 96);
+
+}  // namespace
+
+QSize CView::MinimumViewSize() const {
+  const QSize own = minimumSize();
+  if (own.width() > 1 || own.height() > 1) return own;
+  if (QWidget* form = ScrollingForm(this)) {
+    const QSize content = form->minimumSizeHint();
+    return content.boundedTo(kScrollingFormMinimum);
+  }
+  const QSize hint = minimumSizeHint();
+  if (layout() == nullptr) return kGraphicMinimum;
+  if (findChild<QAbstractItemView*>() != nullptr) return hint.expandedTo(kListMinimum);
+  return hint;
+}
+
+QSize CView::PreferredViewSize() const {
+  if (QWidget* form = ScrollingForm(this)) {
+    QSize content = form->sizeHint();
+    // The scroll area's frame, if any.
+    if (auto* scroll = qobject_cast<QScrollArea*>(form->parentWidget()->parentWidget()))
+      content += QSize(2 * scroll->frameWidth(), 2 * scroll->frameWidth());
+    return content.expandedTo(MinimumViewSize());
+  }
+  if (layout() != nullptr) return sizeHint().expandedTo(MinimumViewSize());
+  return MinimumViewSize();
+}
+
 QString CView::FrameTitle() const {
   if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) return sub->windowTitle();
   return windowTitle();
@@ -37,6 +82,7 @@ CFrameView::CFrameView(CView* view, CIniFile* ini, std::function<void(CFrameView
     : m_View(view), m_Ini(ini), m_OnClose(std::move(onClose)) {
   setAttribute(Qt::WA_DeleteOnClose);
   setWidget(view);
+  ApplyMinimumSize();
 }
 
 CFrameView::~CFrameView() {
@@ -46,8 +92,9 @@ CFrameView::~CFrameView() {
 }
 
 void CFrameView::SetMinTrackWidth(int width) {
+  if (width == m_MinTrackWidth) return;
   m_MinTrackWidth = width;
-  setMinimumWidth(width >= 0 ? width : 0);
+  ApplyMinimumSize();
 }
 
 void CFrameView::TrackNormal() {
@@ -73,13 +120,37 @@ void CFrameView::closeEvent(QCloseEvent* event) {
   QMdiSubWindow::closeEvent(event);
 }
 
+QSize CFrameView::FrameSizeFor(const QSize& viewSize) const {
+  const QMargins m = contentsMargins();
+  return viewSize + QSize(m.left() + m.right(), m.top() + m.bottom());
+}
+
+void CFrameView::ApplyMinimumSize() {
+  ensurePolished();
+  QSize minimum = FrameSizeFor(m_View->MinimumViewSize());
+  if (m_MinTrackWidth > minimum.width()) minimum.setWidth(m_MinTrackWidth);
+  setMinimumSize(minimum);
+}
+
+QSize CFrameView::DefaultFrameSize() const {
+  QSize size(450, 300);
+  if (const auto reset = CWindowPlacement::ResetDefault(m_View->Info().section))
+    size = QSize(reset->normalR - reset->normalL, reset->normalB - reset->normalT);
+  return size.expandedTo(FrameSizeFor(m_View->PreferredViewSize())).expandedTo(minimumSize());
+}
+
 bool CFrameView::RestorePlacement() {
   const char* section = m_View->Info().section;
   if (m_Ini == nullptr || section[0] == '\0') return false;
   const auto p = CWindowPlacement::Restore(*m_Ini, section);
   if (!p) return false;
-  const QRect r(QPoint(p->normalL, p->normalT), QPoint(p->normalR - 1, p->normalB - 1));
+  ApplyMinimumSize();
+  QRect r(QPoint(p->normalL, p->normalT), QPoint(p->normalR - 1, p->normalB - 1));
   if (r.width() > 0 && r.height() > 0) {
+    // A window saved smaller than it can show itself (collapsed by an
+    // arrangement, or a minimum that grew) opens at its default size.
+    if (r.width() < minimumWidth() || r.height() < minimumHeight()) r.setSize(DefaultFrameSize());
+    if (QWidget* area = parentWidget()) r = ClampRect(r, area->rect(), minimumSize());
     setGeometry(r);
     m_Normal = r;
   }

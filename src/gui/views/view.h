@@ -5,6 +5,7 @@
 
 #include <QMdiSubWindow>
 #include <QRect>
+#include <QSize>
 #include <QWidget>
 #include <functional>
 
@@ -57,6 +58,14 @@ class CView : public QWidget {
   void SetFrameTitle(const QString& title);
   QString FrameTitle() const;
 
+  // The smallest size at which the view still shows its content: a form its
+  // rows without overlap (a form that scrolls, a part of it), a list a few
+  // lines, a graphic view the size it sets as its minimum.
+  virtual QSize MinimumViewSize() const;
+  // The size a view opens with when it has no placement of its own: a form
+  // its whole content.
+  virtual QSize PreferredViewSize() const;
+
  private:
   int m_Slot;
   CFeedDoc* m_Doc = nullptr;
@@ -78,8 +87,19 @@ class CFrameView : public QMdiSubWindow {
   int Slot() const { return m_View->Slot(); }
 
   // Applies the placement stored in the view's section; false when none is
-  // stored. A window saved maximised comes back normal.
+  // stored. A window saved maximised comes back normal; a stored size below
+  // the minimum gives way to the default size; the rectangle is then brought
+  // inside the workspace (the MDI area the frame lives in).
   bool RestorePlacement();
+  // The size of the frame around a view of the given size.
+  QSize FrameSizeFor(const QSize& viewSize) const;
+  // The frame's minimum (the view's minimum with the frame around it).
+  QSize MinimumFrameSize() const { return minimumSize(); }
+  // The frame size without a stored placement: the size a reset stores for
+  // the view's section, grown to the view's preferred size.
+  QSize DefaultFrameSize() const;
+  // Takes the view's minimum again (after its content changed).
+  void ApplyMinimumSize();
   // Writes the eleven placement keys of the view's section.
   bool SavePlacement();
   // The rectangle of the frame in its normal state.

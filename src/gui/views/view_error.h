@@ -1,5 +1,6 @@
 // CViewError: "Error View", the receiver's error messages in the three Error
-// ID ranges and the program's own warnings.
+// ID ranges and the program's own warnings. Its context menu opens "Errors
+// To Display", which chooses the ranges shown.
 #pragma once
 
 #include "views/text_lines.h"
@@ -10,10 +11,17 @@ namespace zelvo::gui {
 class CViewError : public CTextListView {
   Q_OBJECT
  public:
-  explicit CViewError(QWidget* parent = nullptr) : CTextListView(kSlotError, parent) {}
+  explicit CViewError(QWidget* parent = nullptr);
   void OnUpdate(int hint, CData* store) override;
 
+  const ErrorShowFlags& ShowFlags() const { return m_Show; }
+  // Opens "Errors To Display"; OK takes the choice. Returns whether OK was
+  // pressed.
+  bool ChooseErrorsToDisplay();
+
  private:
+  void ShowContextMenu(const QPoint& at);
+
   ErrorShowFlags m_Show{true, true, true};
 };
 

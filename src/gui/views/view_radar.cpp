@@ -36,7 +36,7 @@ QRect Outline(const views::PixelRect& r) {
 
 CViewRadar::CViewRadar(QWidget* parent) : CView(kSlotRadar, parent), m_Model(EnvSteadyMs({})) {
   setAttribute(Qt::WA_OpaquePaintEvent);
-  setMinimumSize(1, 1);
+  setMinimumSize(views::kRadarMinimumSide, views::kRadarMinimumSide);
 }
 
 double CViewRadar::ParseOuterRadVel(const std::string& text) {
@@ -107,16 +107,17 @@ void CViewRadar::resizeEvent(QResizeEvent* event) {
 void CViewRadar::Relayout() {
   const qreal dpr = devicePixelRatioF();
   m_Geometry = views::LayoutRadar(width(), height());
-  const int side = std::max(1, m_Geometry.side);
-  m_Background = MakeImage(QSize(side, side), dpr, Qt::black);
+  // The circles on black over the whole client area; the plot square sits
+  // in its middle.
+  m_Background = MakeImage(size().expandedTo(QSize(1, 1)), dpr, Qt::black);
   QPainter b(&m_Background);
   b.setRenderHint(QPainter::Antialiasing);
-  b.setPen(QPen(kGreen, 1));
+  b.setPen(QPen(kGreen, views::RadarPenWidth(1.0, dpr)));
   b.setBrush(Qt::black);
   b.drawEllipse(QRectF(Outline(m_Geometry.Outer())));
   b.drawEllipse(QRectF(Outline(m_Geometry.Inner())));
   b.end();
-  m_Canvas = MakeImage(size(), dpr, Qt::black);
+  m_Canvas = MakeImage(size().expandedTo(QSize(1, 1)), dpr, Qt::black);
   if (m_HaveScene) {
     DrawScene();
   } else {
@@ -133,6 +134,8 @@ void CViewRadar::DrawScene() {
   }
   const views::RadarScene& scene = m_Model.Scene();
   const views::RadarGeometry& g = m_Geometry;
+  const qreal dpr = m_Canvas.devicePixelRatio();
+  const double line = views::RadarPenWidth(g.scale, dpr);
   QPainter p(&m_Canvas);
   p.drawImage(QPoint(0, 0), m_Background);
 
@@ -141,14 +144,14 @@ void CViewRadar::DrawScene() {
   const int length = scene.nmea ? 0 : views::ArrowLength(scene.speed, m_OuterRadVel, g.r);
   if (length > 0) {
     const views::RadarArrow a = views::ArrowAt(g, length, scene.heading + rotation);
-    p.setPen(QPen(kRed, 1));
+    p.setPen(QPen(kRed, line));
     p.drawLine(Q(a.tail), Q(a.tip));
     p.drawLine(Q(a.tip), Q(a.head1));
     p.drawLine(Q(a.tip), Q(a.head2));
   }
 
   // North mark, centred on the outer circle.
-  const QFont label = ArialFont(11, true);
+  const QFont label = ArialFont(views::RadarLabelPixels(g.scale), true);
   p.setFont(label);
   const QFontMetrics fm(label);
   const QPoint north = Q(views::NorthMark(g, rotation));
@@ -165,9 +168,9 @@ void CViewRadar::DrawScene() {
     const QColor colour = SatQColor(s.colour);
     const std::string text = views::SatelliteLabel(s.svid);
     const views::PixelPoint at = views::SatellitePoint(g, s.elevationDeg, s.azimuthDeg, rotation);
-    const views::SatelliteSymbol sym =
-        views::SymbolAt(at, s.colour == views::SatColour::kRed, static_cast<int>(text.size()));
-    p.setPen(QPen(colour, 1));
+    const views::SatelliteSymbol sym = views::SymbolAt(at, s.colour == views::SatColour::kRed,
+                                                       static_cast<int>(text.size()), g.scale);
+    p.setPen(QPen(colour, line));
     p.setBrush(colour);
     p.drawEllipse(QRectF(Outline(sym.body)));
     p.setRenderHint(QPainter::Antialiasing, false);
@@ -184,10 +187,12 @@ void CViewRadar::DrawScene() {
     }
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::black);
-    p.drawText(QPoint(sym.labelAt.x, sym.labelAt.y + fm.ascent()), QString::fromStdString(text));
+    // The label in the middle of the body, whatever the font's size.
+    p.drawText(QRect(Outline(sym.body)).adjusted(-4, -4, 5, 5), Qt::AlignCenter,
+               QString::fromStdString(text));
   }
   p.end();
-  update(QRect(0, 0, g.side, g.side));
+  update();
 }
 
 void CViewRadar::paintEvent(QPaintEvent* event) {

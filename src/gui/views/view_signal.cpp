@@ -41,7 +41,7 @@ CViewSignal::CViewSignal(QWidget* parent) : CViewSignal(kSlotSignal, parent) {}
 CViewSignal::CViewSignal(int slot, QWidget* parent)
     : CView(slot, parent), m_Model(EnvSteadyMs({})), m_TextFont(ArialFont(kRowTextHeight, false)) {
   setAttribute(Qt::WA_OpaquePaintEvent);
-  setMinimumSize(1, 1);
+  setMinimumSize(views::kSignalMinimumWidth, views::kSignalMinimumHeight);
 }
 
 CViewSignal::~CViewSignal() = default;

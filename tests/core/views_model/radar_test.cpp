@@ -20,18 +20,61 @@ TEST(RadarGeometry, PlotSquareAndCircles) {
   const RadarGeometry g = LayoutRadar(330, 200);
   EXPECT_EQ(g.side, 200);
   EXPECT_EQ(g.r, 85);
-  EXPECT_EQ(g.centre, (PixelPoint{100, 100}));
+  EXPECT_EQ(g.origin, (PixelPoint{65, 0})) << "the square in the middle of the wide view";
+  EXPECT_EQ(g.centre, (PixelPoint{165, 100}));
   EXPECT_EQ(g.q, 42);
-  EXPECT_EQ(g.Outer(), (PixelRect{15, 15, 185, 185}));
-  EXPECT_EQ(g.Inner(), (PixelRect{57, 57, 143, 143}));
-  EXPECT_EQ(LayoutRadar(200, 330).centre, (PixelPoint{100, 100})) << "portrait: same square";
+  EXPECT_EQ(g.Outer(), (PixelRect{80, 15, 250, 185}));
+  EXPECT_EQ(g.Inner(), (PixelRect{122, 57, 208, 143}));
+  EXPECT_EQ(LayoutRadar(200, 330).centre, (PixelPoint{100, 165})) << "portrait: centred too";
   const RadarGeometry tiny = LayoutRadar(20, 20);
   EXPECT_EQ(tiny.r, 0);
   EXPECT_EQ(tiny.q, 0);
+  EXPECT_EQ(LayoutRadar(-5, 40).side, 0) << "a negative size is no size";
+}
+
+// The symbols grow with the plot and keep their room: the margin holds the
+// north mark, and pen widths are whole device pixels at any pixel ratio.
+TEST(RadarGeometry, SymbolsScaleWithThePlot) {
+  struct Case {
+    int side;
+    double scale;
+    int margin;
+    int r;
+  };
+  const Case cases[] = {
+      {200, 1.0, 15, 85},  // the plot the symbols were drawn for
+      {kRadarMinimumSide, 70 / 85.0, 15, 70},
+      {100, 0.75, 15, 35},  // small plots keep a legible floor
+      {300, 135 / 85.0, 24, 126},
+      {400, 2.0, 30, 170},
+      {1000, 2.0, 30, 470},  // and large ones a ceiling
+  };
+  for (const Case& c : cases) {
+    const RadarGeometry g = LayoutRadar(c.side, c.side);
+    EXPECT_DOUBLE_EQ(g.scale, c.scale) << c.side;
+    EXPECT_EQ(g.margin, c.margin) << c.side;
+    EXPECT_EQ(g.r, c.r) << c.side;
+    EXPECT_EQ(g.centre.x, g.margin + g.r) << c.side;
+    // The north mark lies between the circle and the square's edge.
+    const PixelPoint n = NorthMark(g, 0);
+    EXPECT_GT(g.centre.y - n.y, g.r) << c.side;
+    EXPECT_LT(g.centre.y - n.y, g.r + g.margin) << c.side;
+  }
+  const SatelliteSymbol big = SymbolAt({100, 100}, false, 2, 2.0);
+  EXPECT_EQ(big.body, (PixelRect{84, 84, 116, 116}));
+  EXPECT_EQ(big.armRight[1], (PixelPoint{128, 100}));
+  EXPECT_EQ(RadarLabelPixels(1.0), 11);
+  EXPECT_EQ(RadarLabelPixels(0.75), 9);
+  EXPECT_EQ(RadarLabelPixels(2.0), 22);
+  EXPECT_DOUBLE_EQ(RadarPenWidth(1.0, 1.0), 1.0);
+  EXPECT_DOUBLE_EQ(RadarPenWidth(0.75, 1.0), 1.0) << "never thinner than a device pixel";
+  EXPECT_DOUBLE_EQ(RadarPenWidth(1.0, 2.0), 1.0);
+  EXPECT_DOUBLE_EQ(RadarPenWidth(0.75, 2.0), 1.0) << "1.5 device pixels round to 2";
+  EXPECT_DOUBLE_EQ(RadarPenWidth(1.3, 1.5), 4.0 / 3.0);
 }
 
 TEST(RadarGeometry, SatellitesByElevationAndAzimuth) {
-  const RadarGeometry g = LayoutRadar(330, 200);
+  const RadarGeometry g = LayoutRadar(200, 200);
   struct Case {
     double el, az;
     PixelPoint expected;
@@ -61,7 +104,7 @@ TEST(RadarGeometry, ArrowLengthAgainstTheOuterCircleVelocity) {
 }
 
 TEST(RadarGeometry, HeadingUpTurnsTheTravelDirectionToTheTop) {
-  const RadarGeometry g = LayoutRadar(330, 200);
+  const RadarGeometry g = LayoutRadar(200, 200);
   const double heading = 90 * kDeg;
   const double rho = RadarRotation(1, heading);
   EXPECT_DOUBLE_EQ(RadarRotation(0, heading), 0.0);
@@ -69,10 +112,10 @@ TEST(RadarGeometry, HeadingUpTurnsTheTravelDirectionToTheTop) {
   const RadarArrow arrow = ArrowAt(g, 42, heading + rho);
   EXPECT_EQ(arrow.tail, (PixelPoint{100, 100}));
   EXPECT_EQ(arrow.tip, (PixelPoint{100, 58})) << "arrow points up";
-  EXPECT_EQ(NorthMark(g, rho), (PixelPoint{15, 100})) << "N at the left end";
+  EXPECT_EQ(NorthMark(g, rho), (PixelPoint{8, 100})) << "N beyond the left end";
   EXPECT_EQ(SatellitePoint(g, 0, 90, rho), (PixelPoint{100, 15})) << "azimuth 90 at the top";
 
-  EXPECT_EQ(NorthMark(g, RadarRotation(0, heading)), (PixelPoint{100, 15}));
+  EXPECT_EQ(NorthMark(g, RadarRotation(0, heading)), (PixelPoint{100, 8}));
   // North up: the same arrow points right.
   EXPECT_EQ(ArrowAt(g, 42, heading).tip, (PixelPoint{142, 100}));
 }

@@ -1,0 +1,503 @@
+// The program as a multi-window application: placements brought back onto
+// the screen and into the workspace, the main window's first start, minimum
+// sizes under Cascade and Tile with every view open, the Window menu, one
+// mnemonic per letter in every menu, menu texts in messages, the status
+// bar's idle text and connect hint, the Response view brought forward and
+// the Error view's choice of errors. Runs at scale 1 and 2 and under a real
+// window manager; writes screenshots of the arranged workspace.
+#include <QCheckBox>
+#include <QDir>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusTipEvent>
+#include <QtTest>
+#include <map>
+#include <set>
+
+#include "app/command_ids.h"
+#include "app/target_software.h"
+#include "app/window_arrange.h"
+#include "dialogs/dlg_errors_display.h"
+#include "gui_test_util.h"
+#include "messages/cdata.h"
+#include "settings/settings.h"
+#include "views/shared_draw.h"
+#include "views/view_env.h"
+#include "views/view_error.h"
+#include "views/view_radar.h"
+#include "views/view_signal.h"
+
+using namespace zelvo::gui;
+using zelvo::test::AppFixture;
+
+namespace {
+
+QString ArtifactFolder() {
+  QString dir = qEnvironmentVariable("ZELVO_ARTIFACTS");
+  if (dir.isEmpty()) dir = QDir::currentPath() + QStringLiteral("/artifacts");
+  dir += QStringLiteral("/window");
+  QDir().mkpath(dir);
+  return dir;
+}
+
+QString Suffix(const QWidget& w) {
+  const qreal dpr = w.devicePixelRatioF();
+  return dpr == 1.0 ? QString() : QStringLiteral("@%1x").arg(dpr);
+}
+
+void WritePlacement(CIniFile& ini, const char* section, int showCmd, QRect r) {
+  zelvo::CWindowPlacement p = zelvo::CWindowPlacement::Default(
+      r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
+  p.showCmd = showCmd;
+  p.Save(ini, section);
+}
+
+// The settings file with its reset, then the open views.
+CIniFile& Prepared(CIniFile& ini, const std::string& openViews) {
+  zelvo::PrepareIniFile(ini, nullptr);
+  ini.WriteString("Main", "OpenViews", openViews);
+  return ini;
+}
+
+std::vector<CFrameView*> OpenFrames(const CMainFrame& f) {
+  std::vector<CFrameView*> frames;
+  for (int i = 0; i < kViewSlotCount; ++i)
+    if (i != kSlotConnection && f.SlotFrame(i) != nullptr) frames.push_back(f.SlotFrame(i));
+  return frames;
+}
+
+QRect Available(const QWidget& w) {
+  QScreen* s = w.screen() != nullptr ? w.screen() : QGuiApplication::primaryScreen();
+  return s->availableGeometry();
+}
+
+// Every open view inside the workspace and no smaller than its minimum.
+void CheckArranged(const CMainFrame& f, const char* what) {
+  const QRect area = f.Workspace();
+  for (CFrameView* v : OpenFrames(f)) {
+    const QString name = QStringLiteral("%1: %2 at %3,%4 %5x%6 in %7x%8")
+                             .arg(QLatin1String(what), v->windowTitle())
+                             .arg(v->x())
+                             .arg(v->y())
+                             .arg(v->width())
+                             .arg(v->height())
+                             .arg(area.width())
+                             .arg(area.height());
+    QVERIFY2(area.contains(v->geometry()), qPrintable(name));
+    QVERIFY2(v->width() >= v->MinimumFrameSize().width(), qPrintable(name));
+    QVERIFY2(v->height() >= v->MinimumFrameSize().height(), qPrintable(name));
+    // The view inside shows at least its own minimum.
+    QVERIFY2(v->View()->width() >= v->View()->MinimumViewSize().width(), qPrintable(name));
+    QVERIFY2(v->View()->height() >= v->View()->MinimumViewSize().height(), qPrintable(name));
+  }
+}
+
+// The mnemonic letter of a menu text ("&&" is no mnemonic), lower case, or
+// 0 for none.
+QChar Mnemonic(const QString& text) {
+  for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != QLatin1Char('&')) continue;
+    if (text[i + 1] == QLatin1Char('&')) {
+      ++i;
+      continue;
+    }
+    return text[i + 1].toLower();
+  }
+  return QChar();
+}
+
+// Opens a menu the way the user does (its adjustments run), then collects
+// the clashes of its items and, recursively, of its submenus.
+void CollectClashes(QMenu* menu, const QString& path, QStringList& clashes) {
+  emit menu->aboutToShow();
+  std::map<QChar, QString> seen;
+  for (QAction* a : menu->actions()) {
+    if (a->isSeparator() || !a->isVisible()) continue;
+    const QChar m = Mnemonic(a->text());
+    if (!m.isNull()) {
+      const auto [it, fresh] = seen.emplace(m, a->text());
+      if (!fresh)
+        clashes << QStringLiteral("%1: \"%2\" and \"%3\"").arg(path, it->second, a->text());
+    }
+    if (a->menu() != nullptr)
+      CollectClashes(a->menu(), path + QStringLiteral(" > ") + a->text(), clashes);
+  }
+}
+
+CData ErrorMessage(unsigned id) {
+  CData d;
+  d.mid = 10;
+  d.error.errorId = static_cast<std::uint16_t>(id);
+  d.error.count = 0;
+  return d;
+}
+
+}  // namespace
+
+class WindowTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void cleanup() { AppFixture::Settle(); }
+
+  // A placement written on a larger screen (or at another scale) comes back
+  // inside this one; a window collapsed below its minimum gets its default
+  // size; a view saved off the workspace is moved into it.
+  void placementsAreClampedIntoTheScreenAndTheWorkspace() {
+    AppFixture fx;
+    {
+      CIniFile ini(fx.Ini());
+      Prepared(ini, "10100010000000000000");
+      WritePlacement(ini, "Main", 1, QRect(300, 200, 2048, 1464));
+      WritePlacement(ini, "VwSig", 1, QRect(1500, 900, 452, 350));  // off to the bottom right
+      WritePlacement(ini, "VwRad", 1, QRect(40, 30, 100, 24));      // collapsed to a title
+      WritePlacement(ini, "VwErr", 1, QRect(-300, -200, 5000, 4000));
+    }
+    CMainFrame* f = fx.Start(false);
+    const QRect available = Available(*f);
+    QTRY_VERIFY2(available.contains(f->frameGeometry()),
+                 qPrintable(QStringLiteral("main window %1,%2 %3x%4")
+                                .arg(f->frameGeometry().x())
+                                .arg(f->frameGeometry().y())
+                                .arg(f->frameGeometry().width())
+                                .arg(f->frameGeometry().height())));
+    QVERIFY2(!f->isMaximized(), "a stored placement is the user's: no maximising");
+    QVERIFY(f->width() > 1000 && f->height() > 600);
+    CheckArranged(*f, "restored");
+    if (QTest::currentTestFailed()) return;
+
+    CFrameView* radar = f->SlotFrame(kSlotRadar);
+    QCOMPARE(radar->size(), radar->DefaultFrameSize());
+    QCOMPARE(radar->pos(), QPoint(40, 30));
+    const QRect area = f->Workspace();
+    CFrameView* signal = f->SlotFrame(kSlotSignal);
+    QCOMPARE(signal->size(), QSize(452, 350));
+    QCOMPARE(signal->geometry().bottomRight(), area.bottomRight());
+    QCOMPARE(f->SlotFrame(kSlotError)->geometry(), area);
+
+    // What is saved is what is shown, so it comes back the same.
+    const QRect before = f->geometry();
+    const QRect signalBefore = signal->geometry();
+    fx.app->ExitInstance();
+    f = fx.Start(false);
+    QTRY_COMPARE(f->geometry().size(), before.size());
+    QCOMPARE(f->SlotFrame(kSlotSignal)->geometry(), signalBefore);
+  }
+
+  // The first start opens maximised; afterwards the window comes back where
+  // the user left it.
+  void mainWindowOpensMaximisedFirstAndThenAsLeft() {
+    AppFixture fx;
+    CMainFrame* f = fx.Start(false);
+    QTRY_VERIFY(f->isMaximized());
+    f->showNormal();
+    QTRY_VERIFY(!f->isMaximized());
+    f->setGeometry(QRect(QPoint(120, 90), QSize(900, 640)));
+    QTRY_COMPARE(f->size(), QSize(900, 640));
+    const QPoint at = f->pos();
+    fx.app->ExitInstance();
+    CIniFile ini(fx.Ini());
+    QCOMPARE(ini.GetInt("Main", "WplShowCmd", 0), 1);
+
+    f = fx.Start(false);
+    QTRY_COMPARE(f->size(), QSize(900, 640));
+    QVERIFY(!f->isMaximized());
+    QTRY_COMPARE(f->pos(), at);
+  }
+
+  // Every view open, then Tile and Cascade: no view below its minimum, none
+  // outside the workspace, tiles without overlap, every cascaded title bar
+  // in view. Screenshots of both for people to look at.
+  void cascadeAndTileKeepEveryViewWholeAndInside() {
+    AppFixture fx;
+    {
+      CIniFile ini(fx.Ini());
+      Prepared(ini, "1111111111111111111");
+    }
+    CMainFrame* f = fx.Start(false);
+    f->App().Target().SetNumber(4);  // a ZelvoDR receiver: every view exists
+    if (f->SlotFrame(kSlotWheeltick) == nullptr) f->ToggleView(kSlotWheeltick);
+    QTRY_VERIFY(f->isMaximized());
+    // The maximised size arrives from the window system.
+    QTRY_VERIFY(f->Workspace().width() > 1200 && f->Workspace().height() > 700);
+    QCOMPARE(static_cast<int>(OpenFrames(*f).size()), kViewSlotCount - 1);
+
+    f->OnCommand(cmd::kWindowTile);
+    CheckArranged(*f, "tile");
+    if (QTest::currentTestFailed()) return;
+    const std::vector<CFrameView*> frames = OpenFrames(*f);
+    for (std::size_t i = 0; i < frames.size(); ++i)
+      for (std::size_t j = i + 1; j < frames.size(); ++j)
+        QVERIFY2(!frames[i]->geometry().intersects(frames[j]->geometry()),
+                 qPrintable(frames[i]->windowTitle() + QStringLiteral(" / ") +
+                            frames[j]->windowTitle()));
+    QTest::qWait(0);
+    QVERIFY(f->grab().save(ArtifactFolder() + QStringLiteral("/tile%1.png").arg(Suffix(*f))));
+
+    f->OnCommand(cmd::kWindowCascade);
+    CheckArranged(*f, "cascade");
+    if (QTest::currentTestFailed()) return;
+    // Each title bar's top-left corner is its own.
+    std::set<std::pair<int, int>> corners;
+    for (CFrameView* v : frames) corners.insert({v->x(), v->y()});
+    QCOMPARE(corners.size(), frames.size());
+    QVERIFY(f->grab().save(ArtifactFolder() + QStringLiteral("/cascade%1.png").arg(Suffix(*f))));
+
+    // The arranged sizes are what the views keep.
+    fx.app->ExitInstance();
+    CIniFile ini(fx.Ini());
+    for (const char* section : {"VwRad", "VwSig", "VwNav", "VwGeod"}) {
+      const auto p = zelvo::CWindowPlacement::Restore(ini, section);
+      QVERIFY(p.has_value());
+      QVERIFY2(p->normalR - p->normalL > 150 && p->normalB - p->normalT > 150, section);
+    }
+  }
+
+  // The arrangements as computed, for workspaces where they are tight.
+  void arrangementsHoldMinimumsInTightWorkspaces_data() {
+    QTest::addColumn<QSize>("workspace");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QSize>("minimum");
+    QTest::newRow("one") << QSize(800, 600) << 1 << QSize(300, 200);
+    QTest::newRow("eighteen small") << QSize(1600, 880) << 18 << QSize(220, 150);
+    QTest::newRow("nearly full") << QSize(960, 640) << 9 << QSize(300, 200);
+    QTest::newRow("wide minimums") << QSize(1200, 800) << 6 << QSize(590, 120);
+  }
+  void arrangementsHoldMinimumsInTightWorkspaces() {
+    QFETCH(QSize, workspace);
+    QFETCH(int, count);
+    QFETCH(QSize, minimum);
+    std::vector<QSize> minimums(static_cast<std::size_t>(count), minimum);
+    // One window asks for more than the others.
+    minimums[0] = minimum + QSize(20, 30);
+    const QRect area(QPoint(0, 0), workspace);
+    for (const auto& rects :
+         {TileLayout(minimums, workspace), CascadeLayout(minimums, workspace, 26, 20)}) {
+      QCOMPARE(static_cast<int>(rects.size()), count);
+      for (std::size_t i = 0; i < rects.size(); ++i) {
+        QVERIFY2(area.contains(rects[i]), qPrintable(QStringLiteral("window %1").arg(i)));
+        QVERIFY(rects[i].width() >= minimums[i].width());
+        QVERIFY(rects[i].height() >= minimums[i].height());
+      }
+    }
+    // Where one run holds them all, each cascaded window lies one step below
+    // and right of the one before, so that every title shows.
+    const std::vector<QRect> cascade = CascadeLayout(minimums, workspace, 26, 20);
+    for (std::size_t i = 1; i < cascade.size(); ++i) {
+      QVERIFY(cascade[i].top() > cascade[i - 1].top());
+      QVERIFY(cascade[i].left() > cascade[i - 1].left());
+    }
+    // Tiles share the workspace out: the whole width of the first row is
+    // used.
+    const std::vector<QRect> tiles = TileLayout(minimums, workspace);
+    int right = 0;
+    for (const QRect& r : tiles) right = std::max(right, r.left() + r.width());
+    QCOMPARE(right, workspace.width());
+  }
+
+  void windowMenuListsTheOpenViewsWithTheActiveOneChecked() {
+    AppFixture fx;
+    {
+      CIniFile ini(fx.Ini());
+      Prepared(ini, "0010101");  // Radar, Response, Error
+    }
+    CMainFrame* f = fx.Start(false);
+    f->MdiArea()->setActiveSubWindow(f->SlotFrame(kSlotResponse));
+    QMenu* window = f->TopMenu(5);
+    emit window->aboutToShow();
+    QStringList texts;
+    QString checked;
+    for (QAction* a : window->actions()) {
+      if (a->objectName().startsWith(QLatin1String("window"))) {
+        texts << a->text();
+        if (a->isChecked()) checked = a->text();
+      }
+    }
+    QCOMPARE(texts,
+             (QStringList{QStringLiteral("&1 Radar View"), QStringLiteral("&2 Response View"),
+                          QStringLiteral("&3 Error View")}));
+    QCOMPARE(checked, QStringLiteral("&2 Response View"));
+
+    // Choosing an entry activates its view, also from minimised.
+    f->SlotFrame(kSlotError)->showMinimized();
+    window->findChild<QAction*>(QStringLiteral("window3"))->trigger();
+    QCOMPARE(f->MdiArea()->activeSubWindow(), f->SlotFrame(kSlotError));
+    QVERIFY(!f->SlotFrame(kSlotError)->isMinimized());
+
+    // A closed view leaves the list.
+    f->ToggleView(kSlotRadar);
+    AppFixture::Settle();
+    emit window->aboutToShow();
+    texts.clear();
+    for (QAction* a : window->actions())
+      if (a->objectName().startsWith(QLatin1String("window"))) texts << a->text();
+    QCOMPARE(texts,
+             (QStringList{QStringLiteral("&1 Response View"), QStringLiteral("&2 Error View")}));
+  }
+
+  // Every menu, for every target software (which adds and removes items),
+  // with views open so that the Window menu lists them.
+  void everyMenuHasOneItemPerMnemonic() {
+    AppFixture fx;
+    {
+      CIniFile ini(fx.Ini());
+      Prepared(ini, "1111111000000000000");
+    }
+    CMainFrame* f = fx.Start(false);
+    QStringList clashes;
+    for (int t = -1; t <= 14; ++t) {
+      f->App().Target().SetNumber(t);
+      f->RebuildDrMenu();
+      std::map<QChar, QString> top;
+      for (QAction* a : f->menuBar()->actions()) {
+        if (!a->isVisible()) continue;
+        const QChar m = Mnemonic(a->text());
+        if (!m.isNull() && !top.emplace(m, a->text()).second)
+          clashes << QStringLiteral("T=%1 menu bar: %2").arg(t).arg(a->text());
+        if (a->menu() != nullptr)
+          CollectClashes(a->menu(), QStringLiteral("T=%1 %2").arg(t).arg(a->text()), clashes);
+      }
+    }
+    QVERIFY2(f->TopMenuCount() >= 6, "the menus were walked");
+    clashes.removeDuplicates();
+    QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join(QLatin1Char('\n'))));
+  }
+
+  // Texts made from menu items read as the item does: a doubled "&" is one.
+  void menuTextsInMessagesShowAnAmpersandAsOne() {
+    AppFixture fx;
+    CMainFrame* f = fx.Start(false);
+    QCOMPARE(f->CommandLabel(cmd::kSyncProtocolBaud),
+             QStringLiteral("Action > Synchronize Protocol & Baud Rate"));
+    QCOMPARE(f->CommandLabel(cmd::kOpenDataSource), QStringLiteral("Action > Open Data Source"));
+    QCOMPARE(f->Action(cmd::kOpenDataSource)->toolTip(), QStringLiteral("Open Data Source"));
+  }
+
+  // "Ready" comes back after a tip; after Data Source Setup's OK the idle
+  // text says how to connect until the source is open.
+  void statusBarKeepsItsIdleTextAndTheConnectHint() {
+    AppFixture fx;
+    CMainFrame* f = fx.Start(false);
+    QCOMPARE(f->StatusText(), QStringLiteral("Ready"));
+    QStatusTipEvent tip(QStringLiteral("Opens the data source"));
+    QCoreApplication::sendEvent(f, &tip);
+    QCOMPARE(f->StatusText(), QStringLiteral("Opens the data source"));
+    QStatusTipEvent none{QString()};
+    QCoreApplication::sendEvent(f, &none);
+    QCOMPARE(f->StatusText(), QStringLiteral("Ready"));
+
+    // Cancel changes nothing.
+    zelvo::test::RejectNextDialog();
+    f->OnCommand(cmd::kDataSource);
+    QCOMPARE(f->StatusText(), QStringLiteral("Ready"));
+
+    zelvo::test::OnNextDialog([](QDialog* d) { d->accept(); });
+    f->OnCommand(cmd::kDataSource);
+    const QString hint = QStringLiteral("Press Ctrl+D to open the data source");
+    QCOMPARE(f->StatusText(), hint);
+    QVERIFY(!f->SourceOpen());
+    QCoreApplication::sendEvent(f, &tip);
+    QCoreApplication::sendEvent(f, &none);
+    QCOMPARE(f->StatusText(), hint);
+
+    f->OnCommand(cmd::kOpenDataSource);
+    QVERIFY(f->SourceOpen());
+    QCOMPARE(f->StatusText(), QStringLiteral("Ready"));
+    f->OnCommand(cmd::kOpenDataSource);
+    QCoreApplication::sendEvent(f, &none);
+    QCOMPARE(f->StatusText(), QStringLiteral("Ready"));
+  }
+
+  // A poll's answer shows in the Response view: it comes forward, also when
+  // it is buried or minimised.
+  void pollBringsTheResponseViewForward() {
+    AppFixture fx;
+    {
+      CIniFile ini(fx.Ini());
+      Prepared(ini, "1000100");
+    }
+    CMainFrame* f = fx.Start(false);
+    f->OnCommand(cmd::kOpenDataSource);
+    QVERIFY(f->SourceOpen());
+    CFrameView* response = f->SlotFrame(kSlotResponse);
+    for (bool minimised : {false, true}) {
+      if (minimised) response->showMinimized();
+      f->MdiArea()->setActiveSubWindow(f->SlotFrame(kSlotSignal));
+      QVERIFY2(f->MdiArea()->activeSubWindow() != response, minimised ? "minimised" : "buried");
+      f->OnCommand(cmd::kPollSwVersion);
+      QCOMPARE(f->MdiArea()->activeSubWindow(), response);
+      QVERIFY(!response->isMinimized());
+    }
+    QCOMPARE(f->SlotFrame(kSlotResponse), response);
+  }
+
+  // The Error view's context menu leads to "Errors To Display"; a class
+  // switched off is no longer shown.
+  void errorViewChoosesTheErrorsItShows() {
+    CViewError view;
+    view.resize(400, 200);
+    view.show();
+    QMenu* seen = nullptr;
+    QStringList items;
+    QTimer::singleShot(0, [&] {
+      seen = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (seen == nullptr) return;
+      QAction* choose = nullptr;
+      for (QAction* a : seen->actions()) {
+        items << a->text();
+        if (a->text().contains(QLatin1String("Errors To Display"))) choose = a;
+      }
+      zelvo::test::OnNextDialog([](QDialog* d) {
+        if (d->windowTitle() == QStringLiteral("Errors To Display"))
+          d->findChild<QCheckBox*>(QStringLiteral("show1"))->setChecked(false);  // warnings
+        d->accept();
+      });
+      // Chosen as the user does: the item made current, then Return.
+      seen->setActiveAction(choose);
+      QTest::keyClick(seen, Qt::Key_Return);
+    });
+    emit view.List()->customContextMenuRequested(QPoint(10, 10));
+    QVERIFY2(seen != nullptr, "a context menu opened");
+    QVERIFY2(items.contains(QStringLiteral("&Errors To Display...")), qPrintable(items.join(',')));
+    QVERIFY(view.ShowFlags() == (ErrorShowFlags{true, false, true}));
+
+    CData warning = ErrorMessage(4096), notification = ErrorMessage(1), alert = ErrorMessage(8192);
+    for (CData* d : {&warning, &notification, &alert}) view.OnUpdate(kHintMessage, d);
+    QCOMPARE(view.LineCount(), 2);
+  }
+
+  // The graphic views at the sizes their windows may take: the radar in the
+  // middle, the signal view's figures inside the view.
+  void graphicViewsStayCentredAndUnclipped() {
+    zelvo::test::TempDir dir;
+    CIniFile ini(dir.File("ZelvoDemo.ini"));
+    ViewEnv env;
+    env.ini = &ini;
+    CViewRadar radar;
+    radar.SetEnv(env);
+    radar.resize(700, 300);
+    radar.show();
+    radar.OnInitialUpdate();
+    QTRY_COMPARE(radar.Geometry().centre.x, 350);
+    QCOMPARE(radar.Geometry().centre.y, 150);
+    QVERIFY(radar.minimumWidth() >= zelvo::views::kRadarMinimumSide);
+
+    CViewSignal signal;
+    signal.SetEnv(env);
+    signal.show();
+    for (int w = signal.minimumWidth(); w < 760; w += 23) {
+      signal.resize(w, signal.minimumHeight() + w / 4);
+      QTRY_COMPARE(signal.Layout().width, w);
+      const auto& l = signal.Layout();
+      QVERIFY2(l.rows[0].HasChart(), qPrintable(QString::number(w)));
+      const QFontMetrics fm(ArialFont(std::max(1, l.scaleFontHeight), false));
+      QVERIFY2(l.rows[0].graphRight + fm.horizontalAdvance(QStringLiteral("50")) <= w,
+               qPrintable(QString::number(w)));
+      QVERIFY2(l.rows[0].h >= 13, "a row holds its text");
+    }
+  }
+};
+
+QTEST_MAIN(WindowTest)
+#include "window_test.moc"
