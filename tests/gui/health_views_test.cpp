@@ -92,7 +92,7 @@ class HealthViewsTest : public QObject {
         if (m->title() == "&Messages")
           for (QAction* a : m->actions()) items << a->text();
       QVERIFY(items.contains("&Link Health"));
-      QVERIFY(items.contains("Command &Timeline"));
+      QVERIFY(items.contains("&Command Timeline"));
 
       f->OnCommand(kViewSlots[kSlotLinkHealth].commandId);
       QVERIFY(dynamic_cast<CViewLinkHealth*>(f->SlotView(kSlotLinkHealth)) != nullptr);

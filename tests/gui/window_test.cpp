@@ -213,7 +213,9 @@ class WindowTest : public QObject {
     AppFixture fx;
     {
       CIniFile ini(fx.Ini());
-      Prepared(ini, "1111111111111111111");
+      // The nineteen long-standing views (the link-health and timeline
+      // views ask for more room than a 1600 x 1000 desktop has beside them).
+      Prepared(ini, std::string(19, '1') + std::string(kViewSlotCount - 19, '0'));
     }
     CMainFrame* f = fx.Start(false);
     f->App().Target().SetNumber(4);  // a ZelvoDR receiver: every view exists
@@ -221,7 +223,7 @@ class WindowTest : public QObject {
     QTRY_VERIFY(f->isMaximized());
     // The maximised size arrives from the window system.
     QTRY_VERIFY(f->Workspace().width() > 1200 && f->Workspace().height() > 700);
-    QCOMPARE(static_cast<int>(OpenFrames(*f).size()), kViewSlotCount - 1);
+    QCOMPARE(static_cast<int>(OpenFrames(*f).size()), 18);
 
     f->OnCommand(cmd::kWindowTile);
     CheckArranged(*f, "tile");

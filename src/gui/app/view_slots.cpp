@@ -27,7 +27,7 @@ const std::array<ViewSlot, kViewSlotCount> kViewSlots = {{
     {17, "CViewZelvoSenseGraph", 32881, "ZelvoSense Grap&h", "ZelvoSense Graph View", "VwZelvoSenseGraph", true, true, true},
     {18, "CViewSignalFromTracker", 32869, "Signal &from Tracker", "Signal View From Tracker", "VwSigTrk", true, true, true},
     {19, "CViewLinkHealth", 32905, "&Link Health", "Link Health View", "VwLinkHealth", true, true, true},
-    {20, "CViewCommandTimeline", 32906, "Command &Timeline", "Command Timeline View", "VwCmdTimeline", true, true, true},
+    {20, "CViewCommandTimeline", 32906, "&Command Timeline", "Command Timeline View", "VwCmdTimeline", true, true, true},
 }};
 // clang-format on
 

@@ -102,13 +102,21 @@ std::vector<QRect> TileLayout(const std::vector<QSize>& minimums, const QSize& w
   for (int i = 0; i < n; ++i) byWidth[static_cast<std::size_t>(i)] = i;
   std::stable_sort(byWidth.begin(), byWidth.end(),
                    [&](int a, int b) { return minOf(a).width() > minOf(b).width(); });
+  // At most rows windows per column; a column also ends before a window
+  // whose minimum height would take it past the workspace.
   const auto columns = [&](int rows) {
     std::vector<std::vector<int>> cols;
-    for (int k = 0; k < n; k += rows) {
-      std::vector<int> col(byWidth.begin() + k, byWidth.begin() + std::min(n, k + rows));
-      std::sort(col.begin(), col.end());
-      cols.push_back(std::move(col));
+    long height = 0;
+    for (int i : byWidth) {
+      if (cols.empty() || static_cast<int>(cols.back().size()) >= rows ||
+          (!cols.back().empty() && height + minOf(i).height() > H)) {
+        cols.emplace_back();
+        height = 0;
+      }
+      cols.back().push_back(i);
+      height += minOf(i).height();
     }
+    for (std::vector<int>& col : cols) std::sort(col.begin(), col.end());
     return cols;
   };
 
@@ -117,12 +125,12 @@ std::vector<QRect> TileLayout(const std::vector<QSize>& minimums, const QSize& w
     long overflow = std::numeric_limits<long>::max();
     double aspectError = std::numeric_limits<double>::max();
   } best;
-  for (int cols = 1; cols <= n; ++cols) {
-    const int rows = (n + cols - 1) / cols;
-    if ((n + rows - 1) / rows != cols) continue;  // the same grid as a smaller count
+  for (int rows = 1; rows <= n; ++rows) {
+    const std::vector<std::vector<int>> grid = columns(rows);
+    const int cols = static_cast<int>(grid.size());
     long widths = 0;
     long overflowH = 0;
-    for (const std::vector<int>& col : columns(rows)) {
+    for (const std::vector<int>& col : grid) {
       int w = 0;
       long h = 0;
       for (int i : col) {
