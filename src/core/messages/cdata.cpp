@@ -10,12 +10,203 @@
 namespace {
 
 std::atomic<IMessageTap*> g_messageTap{nullptr};
+std::atomic<std::uint64_t> g_nextToken{1};
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 }  // namespace
 
 CData::CData() = default;
+
+CData::CData(const CData& other) : CDataFields(other) {}
+
+CData& CData::operator=(const CData& other) {
+  if (this != &other) {
+    CDataFields::operator=(other);
+    std::memcpy(m_Spans, other.m_Spans, sizeof m_Spans);
+    MarkAllChanged();
+    m_Token = 0;
+  }
+  return *this;
+}
+
+void CData::TrackChanges(bool on) {
+  m_ChangeFlags = on ? kTracking : 0;
+  MarkAllChanged();
+}
+
+void CData::MarkAllChanged() {
+  m_ChangeFlags |= kAllChanged;
+  m_SpanCount = 0;
+  m_SyncedToken = 0;
+}
+
+void CData::MarkChanged(const void* begin, const void* end) {
+  m_SyncedToken = 0;
+  if (m_ChangeFlags & kAllChanged) return;
+  const auto* base = reinterpret_cast<const char*>(static_cast<const CDataFields*>(this));
+  const auto b = static_cast<std::uint32_t>(static_cast<const char*>(begin) - base);
+  const auto e = static_cast<std::uint32_t>(static_cast<const char*>(end) - base);
+  for (std::uint32_t i = 0; i < m_SpanCount; ++i) {
+    Span& s = m_Spans[i];
+    if (b <= s.end && e >= s.begin) {  // overlaps or touches: widen
+      s.begin = std::min(s.begin, b);
+      s.end = std::max(s.end, e);
+      return;
+    }
+  }
+  if (m_SpanCount == kMaxSpans) {
+    MarkAllChanged();
+    return;
+  }
+  m_Spans[m_SpanCount++] = Span{b, e};
+}
+
+void CData::CopyChangesTo(CData& target) {
+  if (&target == this) return;
+  if ((m_ChangeFlags & kAllChanged) || m_Token == 0 || target.m_SyncedToken != m_Token) {
+    static_cast<CDataFields&>(target) = *this;
+  } else {
+    auto* to = reinterpret_cast<char*>(static_cast<CDataFields*>(&target));
+    const auto* from = reinterpret_cast<const char*>(static_cast<const CDataFields*>(this));
+    for (std::uint32_t i = 0; i < m_SpanCount; ++i)
+      std::memcpy(to + m_Spans[i].begin, from + m_Spans[i].begin,
+                  m_Spans[i].end - m_Spans[i].begin);
+  }
+  m_Token = g_nextToken.fetch_add(1, std::memory_order_relaxed);
+  m_ChangeFlags = m_ChangeFlags & kTracking ? kTracking : kAllChanged;
+  m_SpanCount = 0;
+  // Target's own change state: everything, as after any copy into it.
+  target.MarkAllChanged();
+  target.m_SyncedToken = m_Token;
+}
+
+void CData::MarkRecordsOf(std::uint8_t payloadMid) {
+  // Fields from first to last, both included (declared in this order).
+  auto range = [this](const auto& first, const auto& last) { MarkChanged(&first, &last + 1); };
+  switch (payloadMid) {
+    case 1:
+    case 2:
+      MarkField(measNav);
+      break;
+    case 3:
+    case 4:
+      MarkField(measTracker);
+      break;
+    case 5:
+      MarkField(rawTrk);
+      break;
+    case 6:
+      MarkField(swVersion);
+      break;
+    case 7:
+      MarkField(clockStatus);
+      break;
+    case 8:
+      MarkField(bps50);
+      break;
+    case 9:
+      MarkField(throughput);
+      break;
+    case 10:
+      MarkField(error);
+      break;
+    case 11:
+      MarkField(ack);
+      break;
+    case 12:
+      MarkField(nak);
+      break;
+    case 13:
+      MarkField(visList);
+      break;
+    case 14:
+      MarkField(almanac);
+      break;
+    case 15:
+      MarkField(ephemeris);
+      break;
+    case 16:
+    case 20:
+    case 46:
+      range(testMode, testModeNumber);
+      break;
+    case 17:
+      MarkField(rawDgps);
+      break;
+    case 18:
+      MarkField(okToSend);
+      break;
+    case 19:
+      range(rxMgrParams, apmValid);
+      break;
+    case 27:
+      MarkField(dgpsStatus);
+      break;
+    case 28:
+    case 29:
+    case 30:
+    case 31:
+      range(nlMeas, nlInit);
+      break;
+    case 41:
+      MarkField(geodNav);
+      break;
+    case 43:
+      range(paramDgpsSource, cmdParamReceived);
+      break;
+    case 45:
+      MarkField(adcOdo);
+      break;
+    case 48:
+      range(drNavStatus, drOutMmfStatus);
+      break;
+    case 50:
+      MarkField(sbasStatus);
+      break;
+    case 51:
+      range(navComplete, pseudoRange);
+      break;
+    case 52:
+      MarkField(ppsTime);
+      break;
+    case 55:
+      MarkField(testMode4Track);
+      break;
+    case 56:
+      range(eeRequest, eeAck);
+      break;
+    case 59:
+      range(btAddress, btDynParam);
+      break;
+    case 64:
+      range(auxTime1, auxTime3);
+      break;
+    case 68:
+      range(meTracker, meData);
+      break;
+    case 96:
+      MarkField(peekPoke);
+      break;
+    case 128:
+      MarkField(navInit);
+      break;
+    case 172:
+      range(drNavInit, drInMmfStatus);
+      break;
+    case 225:
+      range(engDebug, multipath);
+      break;
+    case 232:
+      range(eeProvide, eeDisableBroadcast);
+      break;
+    case 233:
+      range(agcIfBandwidth, agcIfBandwidthStatus);
+      break;
+    default:
+      break;  // text (MID 36, 255) marks itself; no decoder: the unknown text
+  }
+}
 
 bool CData::CmdParamReceived(std::uint8_t commandMid) const {
   for (std::size_t i = 0; i < std::size(kCmdParamSids); ++i) {
@@ -39,12 +230,17 @@ int CData::Decode(const std::uint8_t* payload, int length) {
   lastWasUnknown = false;
   zelvo::DecodeFn fn = zelvo::DecoderFor(mid);
   if (fn == nullptr || !fn(*this, payload, length)) SetUnknown(payload, length);
+  MarkChanged(&mid, &sid + 1);
+  MarkField(lastWasUnknown);
+  MarkRecordsOf(payload[0]);
   return 1;
 }
 
 int CData::DecodeText(const char* line, int length) {
   mid = 255;
   lastWasUnknown = false;
+  MarkField(mid);
+  MarkField(lastWasUnknown);
   SetText(line, length - 2);
   if (IMessageTap* tap = g_messageTap.load();
       tap != nullptr && m_TapEnabled && line != nullptr && length > 0)
@@ -58,6 +254,8 @@ void CData::SetText(const char* src, int length) {
   if (n > 0) std::memmove(text, src, static_cast<std::size_t>(n));
   text[n] = '\0';
   textLen = n;
+  MarkChanged(text, text + n + 1);
+  MarkField(textLen);
 }
 
 void CData::SetUnknown(const std::uint8_t* payload, int length) {
@@ -70,6 +268,7 @@ void CData::SetUnknown(const std::uint8_t* payload, int length) {
     *out++ = kHexDigits[payload[i] & 0x0F];
   }
   *out = '\0';
+  MarkChanged(unknownText, out + 1);
 }
 
 namespace zelvo {
@@ -325,6 +524,7 @@ bool ParseOkToSendSentence(CData& store, const char* text, int length) {
   const char* end = text + length;
   const char* comma = std::find(text, end, ',');
   if (comma - text != 8 || std::memcmp(text, "$ROVA150", 8) != 0) return false;
+  store.MarkField(store.okToSend);
   store.okToSend.mid = 18;
   if (comma == end) {
     store.okToSend.ok = 1;  // no second field

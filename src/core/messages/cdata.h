@@ -23,8 +23,8 @@ class IMessageTap {
   virtual void OnNmeaSentence(const char* text, int length) = 0;
 };
 
-// Everything a store holds, as one plain aggregate: a store is copied (into
-// the owner's store, once per message) as a single block.
+// Everything a store holds, as one plain aggregate: a store is copied as a
+// single block, or part by part (CData::CopyChangesTo).
 struct CDataFields {
   // Largest MID 255 text the store keeps (the longest sentence the TCP
   // framing accepts), without its NUL.
@@ -200,13 +200,33 @@ struct CDataFields {
 
 static_assert(std::is_trivially_copyable_v<CDataFields>);
 
+class CData;
+namespace zelvo {
+bool ParseOkToSendSentence(CData& store, const char* text, int length);
+}  // namespace zelvo
+
 class CData : public CDataFields {
  public:
   CData();
   virtual ~CData() = default;
 
-  CData(const CData&) = default;
-  CData& operator=(const CData&) = default;
+  // A copy is a new store: same content, its own identity and change state.
+  CData(const CData& other);
+  CData& operator=(const CData& other);
+
+  // Copying into the owner's store, message by message. A store that tracks
+  // its changes remembers which parts its methods (Decode, DecodeText,
+  // SetText, SetTextSource, ShowAsErrorText, ParseOkToSendSentence) wrote
+  // since its last CopyChangesTo; its owner promises that nothing writes its
+  // fields directly. CopyChangesTo then copies only those parts when target
+  // was last filled from this store and no copy or method has written target
+  // since (target's fields are never written directly either); otherwise, or when this store does
+  // not track its changes, it copies the whole store. Either way target then holds the same
+  // messages as this store (the text buffers compare equal up to their NUL).
+  void TrackChanges(bool on);
+  void CopyChangesTo(CData& target);
+  // Every part of the store counts as changed (a write the store cannot see).
+  void MarkAllChanged();
 
   // Decodes one complete payload (MID first) into the record of its MID.
   // Returns 1; a null payload or a length of 0 or less decodes nothing and
@@ -254,7 +274,10 @@ class CData : public CDataFields {
   // MID 255 origin marker; shares its storage with the MID 10 Error ID.
   // -1 program error text, -2 auxiliary-port data, anything else NMEA.
   std::int16_t TextSource() const { return static_cast<std::int16_t>(error.errorId); }
-  void SetTextSource(std::int16_t source) { error.errorId = static_cast<std::uint16_t>(source); }
+  void SetTextSource(std::int16_t source) {
+    error.errorId = static_cast<std::uint16_t>(source);
+    MarkField(error.errorId);
+  }
 
   // Shows text through show(store) as a program error text (MID 255,
   // TextSource -1) held in this store, then puts the store's MID and
@@ -268,6 +291,7 @@ class CData : public CDataFields {
     SetText(text, length);
     show(*this);
     mid = savedMid;
+    MarkField(mid);
     SetTextSource(savedSource);
   }
 
@@ -281,6 +305,30 @@ class CData : public CDataFields {
 
  private:
   void SetUnknown(const std::uint8_t* payload, int length);
+  // Records bytes [begin, end) of the fields as changed.
+  void MarkChanged(const void* begin, const void* end);
+  template <typename Field>
+  void MarkField(const Field& field) {
+    MarkChanged(&field, &field + 1);
+  }
+  // The fields that the decoder of a payload's MID writes.
+  void MarkRecordsOf(std::uint8_t payloadMid);
+  friend bool zelvo::ParseOkToSendSentence(CData& store, const char* text, int length);
+
+  struct Span {
+    std::uint32_t begin, end;
+  };
+  static constexpr int kMaxSpans = 8;
+  // Change state, laid out without padding so that equal stores compare
+  // equal byte for byte. A token is unique in the process: the one this
+  // store handed out at its last CopyChangesTo, and the one target got from
+  // the store last copied into it (0: none, or written since).
+  static constexpr std::uint32_t kTracking = 1, kAllChanged = 2;
+  std::uint64_t m_Token = 0;
+  std::uint64_t m_SyncedToken = 0;
+  std::uint32_t m_SpanCount = 0;
+  std::uint32_t m_ChangeFlags = kAllChanged;
+  Span m_Spans[kMaxSpans]{};
 };
 
 namespace zelvo {

@@ -75,6 +75,7 @@ void MakeTxText(CData& d, const std::uint8_t* bytes, int n) {
 }  // namespace zelvo
 
 int CData::ParseHexLine(const char* text, int length) {
+  MarkAllChanged();  // a line fills records field by field
   using namespace zelvo;
   const std::string_view line = parse::LineView(text, length);
 

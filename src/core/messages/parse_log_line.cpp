@@ -87,6 +87,7 @@ void ParseUserTextTime(CData& d, std::string_view rest) {
 }  // namespace zelvo
 
 int CData::ParseLogLine(const char* text, int length) {
+  MarkAllChanged();  // a line fills records field by field
   using namespace zelvo;
   const std::string_view line = parse::LineView(text, length);
   int status = -1;

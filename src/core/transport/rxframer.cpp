@@ -27,7 +27,11 @@ CRxFramer::CRxFramer(CData& store, IRxFramerHost& host, Variant variant)
       m_Host(host),
       m_Variant(variant),
       m_RxMessage(new std::uint8_t[kMessageCapacity]()),
-      m_RxFrame(new std::uint8_t[kFrameCapacity]()) {}
+      m_RxFrame(new std::uint8_t[kFrameCapacity]()) {
+  // Every write of the framing and of its hosts' side effects goes through
+  // the store's methods, so the owner copies only what each message changed.
+  m_Store.TrackChanges(true);
+}
 
 void CRxFramer::Reset() {
   m_RxState = RxHunt;

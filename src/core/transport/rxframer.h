@@ -69,6 +69,8 @@ class CRxFramer {
   static constexpr int kFrameCapacity = kMessageCapacity + 8;
 
   // store: the source's own decoded-message store; host: its owner side.
+  // The store tracks its changes from then on: its owner writes it only
+  // through its methods (see CData::TrackChanges).
   CRxFramer(CData& store, IRxFramerHost& host, Variant variant = Variant::Serial);
 
   // Feeds bytes to the machine. A null pointer or a count of 0 or less does

@@ -22,7 +22,7 @@ void CSrc::Close() {
 }
 
 int CSrc::OnMessage(CData* store, const std::uint8_t*, int) {
-  if (store != nullptr) *m_Store = *store;
+  if (store != nullptr) store->CopyChangesTo(*m_Store);
   return 1;
 }
 
@@ -248,7 +248,7 @@ int CSrcMeas::OnMessage(CData* store, const std::uint8_t* frame, int frameLength
     if (m_Services.document != nullptr) m_Services.document->Notify(kNotifyEndOfData, nullptr);
     return 0;
   }
-  *m_Store = *store;
+  store->CopyChangesTo(*m_Store);
   if (m_Services.log != nullptr) m_Services.log->WriteMessage(*m_Store, frame, frameLength);
   if (!m_Pause && m_Services.document != nullptr)
     m_Services.document->Notify(kNotifyMessage, m_Store.get());

@@ -34,7 +34,7 @@ class CSrc {
   virtual int Open() { return 1; }
   virtual void Close();
   virtual void SetPause(bool pause) { m_Pause = pause; }
-  // Copies the message into the own store.
+  // Copies the message into the own store (only what changed, when it can).
   virtual int OnMessage(CData* store, const std::uint8_t* frame, int frameLength);
   virtual void Restart();
 
