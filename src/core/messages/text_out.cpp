@@ -1,10 +1,19 @@
 #include "messages/text_out.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
 namespace zelvo {
+
+namespace {
+bool g_referenceFormatting = false;
+}  // namespace
+
+void TextOut::SetReferenceFormatting(bool on) {
+  g_referenceFormatting = on;
+}
 
 std::int64_t FmtArg::AsInt() const {
   switch (kind_) {
@@ -157,6 +166,109 @@ void BuildSpec(const Spec& s, char conv, bool starPrecision, char* out) {
   *p = '\0';
 }
 
+bool HasFlag(const Spec& s, char flag) {
+  return std::memchr(s.flags, flag, static_cast<std::size_t>(s.flagCount)) != nullptr;
+}
+
+// Writes what snprintf writes for a conversion whose characters are sign (a
+// sign or space, or nothing), then zeros (the precision's leading zeros),
+// then body, padded to the width: left-justified with '-', with zeros after
+// the sign when padWithZeros, else with spaces before. Returns the length it
+// would have (printed up to room - 1 characters, NUL-terminated like
+// snprintf).
+int PutPadded(char* out, std::size_t room, const Spec& s, char sign, std::size_t zeros,
+              std::string_view body, bool padWithZeros) {
+  const std::size_t content = (sign != 0 ? 1u : 0u) + zeros + body.size();
+  const std::size_t width = s.width > 0 ? static_cast<std::size_t>(s.width) : 0;
+  const std::size_t pad = width > content ? width - content : 0;
+  const bool left = HasFlag(s, '-');
+  const std::size_t total = content + pad;
+  if (room == 0) return static_cast<int>(total);
+  const std::size_t cap = room - 1;
+  std::size_t n = 0;
+  auto put = [&](char c, std::size_t count) {
+    const std::size_t k = std::min(count, cap - n);
+    std::memset(out + n, c, k);
+    n += k;
+  };
+  if (!left && !padWithZeros) put(' ', pad);
+  if (sign != 0) put(sign, 1);
+  if (!left && padWithZeros) put('0', pad);
+  put('0', zeros);
+  const std::size_t k = std::min(body.size(), cap - n);
+  std::memcpy(out + n, body.data(), k);
+  n += k;
+  if (left) put(' ', pad);
+  out[n] = '\0';
+  return static_cast<int>(total);
+}
+
+// An integer conversion as snprintf writes it; false for what this does not
+// cover (the '#' flag).
+bool FormatInteger(char* out, std::size_t room, const Spec& s, std::uint32_t magnitude,
+                   bool negative, int& written) {
+  if (HasFlag(s, '#')) return false;
+  char digits[12];
+  char* end = digits + sizeof digits;
+  char* d = end;
+  const char* hex = s.conv == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
+  const unsigned base = s.conv == 'x' || s.conv == 'X' ? 16u : s.conv == 'o' ? 8u : 10u;
+  // A precision of 0 prints no digits for the value 0.
+  if (!(magnitude == 0 && s.precision == 0)) {
+    do {
+      *--d = hex[magnitude % base];
+      magnitude /= base;
+    } while (magnitude != 0);
+  }
+  const std::string_view body(d, static_cast<std::size_t>(end - d));
+  char sign = 0;
+  if (s.conv == 'd' || s.conv == 'i') {
+    if (negative)
+      sign = '-';
+    else if (HasFlag(s, '+'))
+      sign = '+';
+    else if (HasFlag(s, ' '))
+      sign = ' ';
+  }
+  const std::size_t zeros = s.precision > 0 && static_cast<std::size_t>(s.precision) > body.size()
+                                ? static_cast<std::size_t>(s.precision) - body.size()
+                                : 0;
+  const bool padWithZeros = HasFlag(s, '0') && !HasFlag(s, '-') && s.precision < 0;
+  written = PutPadded(out, room, s, sign, zeros, body, padWithZeros);
+  return true;
+}
+
+// A finite value with %f or %e: std::to_chars with a precision rounds the
+// exact binary value as printf does; false for what this does not cover
+// (infinities, NaN, the '#' flag, and very long results).
+bool FormatReal(char* out, std::size_t room, const Spec& s, double v, int& written) {
+  if (!std::isfinite(v) || HasFlag(s, '#')) return false;
+  const int precision = s.precision < 0 ? 6 : s.precision;
+  if (precision > 40) return false;
+  char body[400];
+  const bool negative = std::signbit(v);
+  const double magnitude = negative ? -v : v;
+  const auto format =
+      s.conv == 'f' || s.conv == 'F' ? std::chars_format::fixed : std::chars_format::scientific;
+  const auto r = std::to_chars(body, body + sizeof body, magnitude, format, precision);
+  if (r.ec != std::errc()) return false;
+  if (s.conv == 'E') {
+    for (char* c = body; c != r.ptr; ++c)
+      if (*c == 'e') *c = 'E';
+  }
+  char sign = 0;
+  if (negative)
+    sign = '-';
+  else if (HasFlag(s, '+'))
+    sign = '+';
+  else if (HasFlag(s, ' '))
+    sign = ' ';
+  const bool padWithZeros = HasFlag(s, '0') && !HasFlag(s, '-');
+  written = PutPadded(out, room, s, sign, 0,
+                      std::string_view(body, static_cast<std::size_t>(r.ptr - body)), padWithZeros);
+  return true;
+}
+
 }  // namespace
 
 void TextOut::Format(const char* format, FmtArgs& args) {
@@ -204,8 +316,8 @@ void TextOut::Format(const char* format, FmtArgs& args) {
       case 'd':
       case 'i': {
         const auto v = static_cast<std::int32_t>(static_cast<std::uint32_t>(args.Next().AsInt()));
-        if (s.flagCount == 0 && s.width < 0 && s.precision < 0) {
-          // The common plain "%d": no need for snprintf.
+        if (!g_referenceFormatting && s.flagCount == 0 && s.width < 0 && s.precision < 0) {
+          // The common plain "%d".
           char digits[12];
           char* d = digits + sizeof digits;
           std::uint32_t mag =
@@ -218,6 +330,9 @@ void TextOut::Format(const char* format, FmtArgs& args) {
           Put(std::string_view(d, static_cast<std::size_t>(digits + sizeof digits - d)));
           continue;
         }
+        const std::uint32_t mag =
+            v < 0 ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
+        if (!g_referenceFormatting && FormatInteger(out, room, s, mag, v < 0, written)) break;
         BuildSpec(s, 'd', false, spec);
         written = std::snprintf(out, room, spec, static_cast<int>(v));
         break;
@@ -227,7 +342,8 @@ void TextOut::Format(const char* format, FmtArgs& args) {
       case 'X':
       case 'o': {
         const auto v = static_cast<std::uint32_t>(args.Next().AsInt());
-        if (s.conv == 'u' && s.flagCount == 0 && s.width < 0 && s.precision < 0) {
+        if (!g_referenceFormatting && s.conv == 'u' && s.flagCount == 0 && s.width < 0 &&
+            s.precision < 0) {
           char digits[12];
           char* d = digits + sizeof digits;
           std::uint32_t mag = v;
@@ -238,12 +354,18 @@ void TextOut::Format(const char* format, FmtArgs& args) {
           Put(std::string_view(d, static_cast<std::size_t>(digits + sizeof digits - d)));
           continue;
         }
+        if (!g_referenceFormatting && FormatInteger(out, room, s, v, false, written)) break;
         BuildSpec(s, s.conv, false, spec);
         written = std::snprintf(out, room, spec, static_cast<unsigned>(v));
         break;
       }
       case 'c': {
         const auto v = static_cast<unsigned char>(args.Next().AsInt());
+        if (!g_referenceFormatting && !HasFlag(s, '#') && !HasFlag(s, '0')) {
+          const char c = static_cast<char>(v);
+          written = PutPadded(out, room, s, 0, 0, std::string_view(&c, 1), false);
+          break;
+        }
         BuildSpec(s, 'c', false, spec);
         written = std::snprintf(out, room, spec, static_cast<int>(v));
         break;
@@ -257,6 +379,10 @@ void TextOut::Format(const char* format, FmtArgs& args) {
       case 'a':
       case 'A': {
         const double v = args.Next().AsReal();
+        if (!g_referenceFormatting &&
+            (s.conv == 'f' || s.conv == 'F' || s.conv == 'e' || s.conv == 'E') &&
+            FormatReal(out, room, s, v, written))
+          break;
         BuildSpec(s, s.conv, false, spec);
         written = std::snprintf(out, room, spec, v);
         break;

@@ -121,6 +121,12 @@ class TextOut {
   // Formats with the fields of a record, read by its layout code.
   void Fields(const char* format, FieldCursor& fields) { Format(format, fields); }
 
+  // Conversions are written without the C library's printf where the result
+  // is the same (integers, characters, finite %f and %e through
+  // std::to_chars); on, every one of them goes through snprintf, the
+  // reference the fast writers are compared with. Not thread-safe: tests.
+  static void SetReferenceFormatting(bool on);
+
   std::size_t length() const { return len_; }
   const char* data() const { return buf_; }
 
