@@ -1,6 +1,10 @@
 // Receive-path throughput: a realistic 1 Hz receiver stream (MID 4, MID 41,
 // MID 2 and a few NMEA sentences per epoch) through the framing and the
 // decoder, in chunks like those of the serial delivery tick.
+//
+// The machine is shared and its speed varies from minute to minute, so every
+// throughput is also printed as a ratio to BM_ByteScan, a vectorised scan of
+// the same bytes measured in the same run.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -8,12 +12,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "messages/cdata.h"
 #include "transport/rxframer.h"
+#include "transport/src_meas.h"
 
 namespace {
 
@@ -86,6 +92,24 @@ class CountingHost : public IRxFramerHost {
   void OnMessage(CData&, const std::uint8_t*, int) override { ++messages; }
 };
 
+// The byte scan that every ratio refers to: each byte of the stream compared
+// with the first sync byte and the matches counted, a loop the compiler
+// vectorises.
+void BM_ByteScan(benchmark::State& state) {
+  const Stream stream = MakeStream(600);
+  const std::uint8_t* data = stream.bytes.data();
+  const std::size_t size = stream.bytes.size();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(data);
+    benchmark::ClobberMemory();
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < size; ++i) count += data[i] == 0xA0 ? 1 : 0;
+    benchmark::DoNotOptimize(count);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+}
+BENCHMARK(BM_ByteScan);
+
 void BM_ReceivePath(benchmark::State& state) {
   const Stream stream = MakeStream(600);
   const std::size_t chunk = static_cast<std::size_t>(state.range(0));
@@ -104,6 +128,42 @@ void BM_ReceivePath(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * stream.messages);
 }
 BENCHMARK(BM_ReceivePath)->Arg(1)->Arg(64)->Arg(4096);
+
+// The same stream through a serial-like source into its owner: framing,
+// decoding and the copy into the owner's store, as the program runs it
+// (argument 0), and with a whole copy of the store per message instead
+// (argument 1, for comparison).
+void BM_ReceiveIntoOwner(benchmark::State& state) {
+  const Stream stream = MakeStream(600);
+  struct Forward : IRxFramerHost {
+    CSrcMeas* owner = nullptr;
+    bool wholeCopy = false;
+    long messages = 0;
+    void OnMessage(CData& store, const std::uint8_t* frame, int length) override {
+      if (wholeCopy)
+        owner->Store() = store;
+      else
+        owner->OnMessage(&store, frame, length);
+      ++messages;
+    }
+  } host;
+  host.wholeCopy = state.range(0) == 1;
+  CSrcMeas owner(SourceServices{});
+  host.owner = &owner;
+  auto store = std::make_unique<CData>();
+  CRxFramer framer(*store, host);
+  for (auto _ : state) {
+    for (std::size_t pos = 0; pos < stream.bytes.size(); pos += 4096) {
+      const std::size_t n = std::min<std::size_t>(4096, stream.bytes.size() - pos);
+      framer.ProcessReceivedData(stream.bytes.data() + pos, static_cast<long>(n));
+    }
+  }
+  if (host.messages != static_cast<long>(state.iterations()) * stream.messages)
+    state.SkipWithError("messages lost");
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * stream.bytes.size()));
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * stream.messages);
+}
+BENCHMARK(BM_ReceiveIntoOwner)->Arg(0)->Arg(1);
 
 // Text lines over the same mixed stream: decode each message once, then
 // format its line as the log writer and the views do.
@@ -128,8 +188,9 @@ void BM_FormatText(benchmark::State& state) {
 }
 BENCHMARK(BM_FormatText);
 
-// zelvocli decode over a capture of more than 100 MB that the benchmark
-// writes itself: whole-program throughput, output to /dev/null.
+// zelvocli decode (argument 0, output to /dev/null) and zelvocli log
+// (argument 1, into a log file) over a capture of more than 100 MB that the
+// benchmark writes itself: whole-program throughput.
 void BM_CliDecode(benchmark::State& state) {
   const std::string path = "/tmp/zelvobench_capture.bin";
   const Stream epoch = MakeStream(600);
@@ -146,7 +207,10 @@ void BM_CliDecode(benchmark::State& state) {
     }
     std::fclose(f);
   }
-  const std::string command = std::string(ZELVOCLI_PATH) + " decode " + path + " > /dev/null";
+  const std::string logPath = "/tmp/zelvobench_log.gps";
+  const std::string command = state.range(0) == 0
+                                  ? std::string(ZELVOCLI_PATH) + " decode " + path + " > /dev/null"
+                                  : std::string(ZELVOCLI_PATH) + " log " + path + " " + logPath;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
     if (std::system(command.c_str()) != 0) state.SkipWithError("zelvocli failed");
@@ -157,9 +221,49 @@ void BM_CliDecode(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() *
                                                     (bytes / epoch.bytes.size()) * epoch.messages));
   std::remove(path.c_str());
+  std::remove(logPath.c_str());
 }
-BENCHMARK(BM_CliDecode)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CliDecode)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
+
+// The console output, and each throughput as a ratio to the byte scan of
+// this run.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      const auto it = run.counters.find("bytes_per_second");
+      if (it == run.counters.end() || run.error_occurred) continue;
+      rates_.emplace_back(run.benchmark_name(), static_cast<double>(it->second));
+    }
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    double scan = 0;
+    for (const auto& [name, rate] : rates_)
+      if (name.rfind("BM_ByteScan", 0) == 0) scan = rate;
+    if (scan <= 0) return;
+    std::printf("\nThroughput as a ratio to the byte scan of this run (%.0f MB/s):\n", scan / 1e6);
+    for (const auto& [name, rate] : rates_)
+      std::printf("  %-40s %10.1f MB/s   1/%.1f\n", name.c_str(), rate / 1e6, scan / rate);
+  }
+
+ private:
+  std::vector<std::pair<std::string, double>> rates_;
+};
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}
