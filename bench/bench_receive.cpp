@@ -6,6 +6,7 @@
 // throughput is also printed as a ratio to BM_ByteScan, a vectorised scan of
 // the same bytes measured in the same run.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cmath>
@@ -190,7 +191,7 @@ BENCHMARK(BM_FormatText);
 
 // zelvocli decode (argument 0, output to /dev/null) and zelvocli log
 // (argument 1, into a log file) over a capture of more than 100 MB that the
-// benchmark writes itself: whole-program throughput.
+// benchmark writes itself: whole-program throughput per CPU second.
 void BM_CliDecode(benchmark::State& state) {
   const std::string path = "/tmp/zelvobench_capture.bin";
   const Stream epoch = MakeStream(600);
@@ -211,11 +212,18 @@ void BM_CliDecode(benchmark::State& state) {
   const std::string command = state.range(0) == 0
                                   ? std::string(ZELVOCLI_PATH) + " decode " + path + " > /dev/null"
                                   : std::string(ZELVOCLI_PATH) + " log " + path + " " + logPath;
+  // The program's CPU time (user and system), not the wall clock: on a busy
+  // machine the wall clock mostly measures the waits for a core.
+  auto childCpu = [] {
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+  };
   for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = childCpu();
     if (std::system(command.c_str()) != 0) state.SkipWithError("zelvocli failed");
-    const auto t1 = std::chrono::steady_clock::now();
-    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    state.SetIterationTime(childCpu() - t0);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() *
