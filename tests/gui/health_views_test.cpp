@@ -89,7 +89,7 @@ class HealthViewsTest : public QObject {
       // Both are items of View > Messages.
       QStringList items;
       for (QMenu* m : f->findChildren<QMenu*>())
-        if (m->title() == "&Messages")
+        if (QString(m->title()).remove(QLatin1Char('&')) == "Messages")
           for (QAction* a : m->actions()) items << a->text();
       QVERIFY(items.contains("&Link Health"));
       QVERIFY(items.contains("&Command Timeline"));
