@@ -161,7 +161,8 @@ TEST(StoreCopy, WholeCopyWheneverTheOwnerMayHaveMissedSomething) {
     untracked.CopyChangesTo(owner);
     untracked.measNav.x = 123456;  // a direct write
     untracked.CopyChangesTo(owner);
-    EXPECT_EQ(owner.measNav.x, 123456);
+    const int32_t x = owner.measNav.x;  // packed: read by value
+    EXPECT_EQ(x, 123456);
   }
   {
     Stores s;
