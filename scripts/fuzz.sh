@@ -6,6 +6,8 @@
 # script ends non-zero when any target found something. A finding, once
 # fixed, belongs in tests/fuzz/corpus/TARGET so that ctest replays it.
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
+# With FUZZ_RUNS=N in the environment a target also stops after N inputs
+# (the long run: FUZZ_RUNS=10000000 scripts/fuzz.sh 14400).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 SECONDS_EACH="${1:-60}"
@@ -41,7 +43,8 @@ for t in "${TARGETS[@]}"; do
   # Whole recordings as seeds would make every input that long; a couple of
   # kilobytes hold dozens of messages and run many times as fast.
   extra=()
-  case "$t" in rxframer_fuzz | capture_framer_fuzz | hex_file_fuzz | logline_fuzz) extra=(-max_len=2048) ;; esac
+  if [ -n "${FUZZ_RUNS:-}" ]; then extra+=(-runs="$FUZZ_RUNS"); fi
+  case "$t" in rxframer_fuzz | capture_framer_fuzz | hex_file_fuzz | logline_fuzz) extra+=(-max_len=2048) ;; esac
   start=$(date +%s)
   set +e
   "$BUILD/tests/fuzz/$t" "${extra[@]}" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 \
