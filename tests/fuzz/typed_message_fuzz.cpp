@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "protolib/typed_message.h"
+#include "messages/typed_message.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;

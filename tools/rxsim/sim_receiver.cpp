@@ -12,7 +12,7 @@
 #include "aiding/gps_time.h"
 #include "messages/frame.h"
 #include "messages/layout.h"
-#include "protolib/nmea.h"
+#include "messages/nmea.h"
 
 namespace zelvosim {
 namespace {

@@ -12,7 +12,7 @@
 #include "messages/records_dr.h"
 #include "messages/records_io.h"
 #include "messages/records_nav.h"
-#include "protolib/typed_message.h"
+#include "messages/typed_message.h"
 
 // Sees every message while an extended-ephemeris file is loaded, before the
 // store decodes it (the aiding responder).

@@ -1,6 +1,6 @@
 // NMEA sentences made from the current message of the store.
 #include "messages/cdata.h"
-#include "protolib/nmea.h"
+#include "messages/nmea.h"
 
 int CData::MakeNmea(char* buffer, std::size_t size) const {
   if (buffer == nullptr || size == 0) return 0;

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "messages/cdata.h"
-#include "protolib/nmea.h"
+#include "messages/nmea.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "protolib/nmea.h"
+#include "messages/nmea.h"
 
 #include <cstdarg>
 #include <cstdio>

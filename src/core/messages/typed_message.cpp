@@ -1,4 +1,4 @@
-#include "protolib/typed_message.h"
+#include "messages/typed_message.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "protolib/nmea.h"
+#include "messages/nmea.h"
 
 #include <gtest/gtest.h>
 
