@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -402,6 +404,120 @@ TEST(RxFramerTcp, SentenceLimitIsOneHundredThousand) {
   framer.ProcessReceivedData(sentence.data(), static_cast<long>(sentence.size()));
   ASSERT_FALSE(host.reports.empty());
   EXPECT_EQ(host.reports[0].rfind("Comm: NMEA msg len > 100000: 24 43", 0), 0u);
+}
+
+// Payloads, sentences and noise are taken in bulk, not byte by byte: whatever
+// the chunks, every dispatch, report, frame image and counter must be what
+// one-byte chunks give. The stream is built to put the ends of runs
+// everywhere relative to the 16-byte steps of the scans: noise before the
+// first message and between messages, frames of every short length with
+// bytes above 0x7F (summed as unsigned), sentences broken by each kind of
+// byte that has no place in them, sentences at and over the limit.
+Bytes BulkStream(std::mt19937& rng, int limit) {
+  auto noise = [&](int n) {
+    Bytes b;
+    for (int i = 0; i < n; ++i) {
+      std::uint8_t c = static_cast<std::uint8_t>(rng());
+      if (c == 0xA0 || c == '$') c = 0x7F;
+      b.push_back(c);
+    }
+    return b;
+  };
+  auto sentence = [&](int n) {
+    std::string s = "$";
+    for (int i = 0; i < n; ++i) s += static_cast<char>(0x25 + rng() % (0x7E - 0x25 + 1));
+    return s;
+  };
+  Bytes out = noise(45);
+  for (int i = 0; i < 120; ++i) {
+    Bytes payload(1 + rng() % 40);
+    for (auto& b : payload) b = static_cast<std::uint8_t>(0x80 | rng());
+    payload[0] = static_cast<std::uint8_t>(200 + rng() % 50);  // no decoder: just the bytes
+    switch (rng() % 8) {
+      case 0:
+        out = Cat({out, noise(1 + static_cast<int>(rng() % 40))});
+        break;
+      case 1: {
+        Bytes bad = Frame(payload);
+        bad[bad.size() - 3] ^= 0x01;  // checksum
+        out = Cat({out, bad});
+        break;
+      }
+      case 2: {
+        // A sentence broken by a control character, DEL, a byte above 0x7E,
+        // a second '$' or a LF without its CR.
+        static constexpr char kBreakers[] = {'\x01', '\x7F', '\x80', '\xFF', '$', '\n'};
+        out = Cat({out, Text(sentence(static_cast<int>(rng() % 50))),
+                   Bytes{static_cast<std::uint8_t>(kBreakers[rng() % 6])}});
+        break;
+      }
+      case 3:
+        out = Cat({out, Text(sentence(static_cast<int>(rng() % 70)) + "\r\n")});
+        break;
+      default:
+        out = Cat({out, Frame(payload)});
+        break;
+    }
+  }
+  // A sentence of exactly the limit, then one just over it, then a large frame.
+  out = Cat({out, Text(sentence(limit - 1) + "\r\n"), Text(sentence(limit + 1)), kAckFrame});
+  Bytes big(3000);
+  for (auto& b : big) b = static_cast<std::uint8_t>(rng());
+  big[0] = 201;
+  return Cat({out, Frame(big), Frame({0x34}), kAckFrame});
+}
+
+TEST(RxFramerBulk, AnyChunkingMatchesOneByteChunks) {
+  for (const auto variant : {CRxFramer::Variant::Serial, CRxFramer::Variant::Tcp}) {
+    std::mt19937 rng(variant == CRxFramer::Variant::Serial ? 7 : 8);
+    const int limit =
+        variant == CRxFramer::Variant::Serial ? CRxFramer::kSerialLimit : CRxFramer::kTcpLimit;
+    const Bytes stream = BulkStream(rng, limit);
+    struct Run {
+      RecordingHost host;
+      zelvo::LinkTotals totals;
+      std::uint64_t perMid[256];
+    };
+    auto feed = [&](std::size_t chunkMax, Run& run) {
+      CData store;
+      run.host.checkReportState = false;
+      CRxFramer framer(store, run.host, variant);
+      std::mt19937 cut(99);
+      for (std::size_t pos = 0; pos < stream.size();) {
+        const std::size_t n =
+            std::min<std::size_t>(chunkMax == 1 ? 1 : 1 + cut() % chunkMax, stream.size() - pos);
+        framer.ProcessReceivedData(stream.data() + pos, static_cast<long>(n));
+        pos += n;
+      }
+      run.totals = framer.Counters().Totals();
+      for (int m = 0; m < 256; ++m) run.perMid[m] = framer.Counters().MidCount(m);
+    };
+    auto reference = std::make_unique<Run>();
+    feed(1, *reference);
+    ASSERT_GT(reference->host.frames.size(), 50u);
+    ASSERT_GT(reference->host.reports.size(), 50u);
+    ASSERT_GT(reference->totals.skipped, 45u);
+    for (std::size_t chunkMax :
+         {std::size_t{3}, std::size_t{17}, std::size_t{600}, stream.size()}) {
+      SCOPED_TRACE(chunkMax);
+      auto run = std::make_unique<Run>();
+      feed(chunkMax, *run);
+      EXPECT_EQ(run->host.events, reference->host.events);
+      EXPECT_EQ(run->host.reports, reference->host.reports);
+      EXPECT_EQ(run->host.logLines, reference->host.logLines);
+      EXPECT_EQ(run->host.frames, reference->host.frames);
+      const zelvo::LinkTotals& a = run->totals;
+      const zelvo::LinkTotals& b = reference->totals;
+      EXPECT_EQ(a.bytes, stream.size());
+      EXPECT_EQ(
+          std::vector<std::uint64_t>({a.bytes, a.frames, a.nmea, a.badChecksums, a.lengthFaults,
+                                      a.tailFaults, a.brokenNmea, a.lfOnlyNmea, a.skipped}),
+          std::vector<std::uint64_t>({b.bytes, b.frames, b.nmea, b.badChecksums, b.lengthFaults,
+                                      b.tailFaults, b.brokenNmea, b.lfOnlyNmea, b.skipped}));
+      EXPECT_TRUE(std::equal(std::begin(run->perMid), std::end(run->perMid),
+                             std::begin(reference->perMid)));
+    }
+  }
 }
 
 }  // namespace

@@ -1,7 +1,12 @@
 #include "transport/rxframer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "messages/cdata.h"
 
@@ -20,14 +25,80 @@ constexpr bool IsPrint(std::uint8_t b) {
   return b >= 0x20 && b <= 0x7E;
 }
 
+// A byte that continues a sentence: printable and not '$'.
+constexpr bool IsSentenceChar(std::uint8_t b) {
+  return IsPrint(b) && b != '$';
+}
+
+// The scans below look at 16 bytes at a time where the processor allows it;
+// the plain loops after them do the rest (and everything elsewhere).
+
+// The first byte in [p, end) that can start a message (0xA0 or '$'), or end.
+const std::uint8_t* FindStart(const std::uint8_t* p, const std::uint8_t* end) {
+#if defined(__SSE2__)
+  const __m128i sync = _mm_set1_epi8(static_cast<char>(kSync0));
+  const __m128i dollar = _mm_set1_epi8('$');
+  for (; end - p >= 16; p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const int hits =
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, sync), _mm_cmpeq_epi8(v, dollar)));
+    if (hits != 0) return p + __builtin_ctz(static_cast<unsigned>(hits));
+  }
+#endif
+  while (p != end && *p != kSync0 && *p != '$') ++p;
+  return p;
+}
+
+// The first byte in [p, end) that does not continue a sentence, or end.
+const std::uint8_t* FindSentenceEnd(const std::uint8_t* p, const std::uint8_t* end) {
+#if defined(__SSE2__)
+  // As signed bytes, everything below 0x20 and above 0x7E is less than 0x20
+  // or equal to 0x7F.
+  const __m128i space = _mm_set1_epi8(0x20);
+  const __m128i del = _mm_set1_epi8(0x7F);
+  const __m128i dollar = _mm_set1_epi8('$');
+  for (; end - p >= 16; p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i bad = _mm_or_si128(
+        _mm_cmplt_epi8(v, space), _mm_or_si128(_mm_cmpeq_epi8(v, del), _mm_cmpeq_epi8(v, dollar)));
+    const int hits = _mm_movemask_epi8(bad);
+    if (hits != 0) return p + __builtin_ctz(static_cast<unsigned>(hits));
+  }
+#endif
+  while (p != end && IsSentenceChar(*p)) ++p;
+  return p;
+}
+
+// Copies n bytes from src to dst and returns their sum.
+std::uint32_t CopyAndSum(std::uint8_t* dst, const std::uint8_t* src, std::size_t n) {
+  std::uint32_t sum = 0;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  __m128i acc = _mm_setzero_si128();
+  const __m128i zero = _mm_setzero_si128();
+  for (; n - i >= 16; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), v);
+    acc = _mm_add_epi64(acc, _mm_sad_epu8(v, zero));  // two sums of eight bytes
+  }
+  sum = static_cast<std::uint32_t>(_mm_cvtsi128_si32(acc)) +
+        static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(acc, acc)));
+#endif
+  for (; i < n; ++i) {
+    dst[i] = src[i];
+    sum += src[i];
+  }
+  return sum;
+}
+
 }  // namespace
 
 CRxFramer::CRxFramer(CData& store, IRxFramerHost& host, Variant variant)
     : m_Store(store),
       m_Host(host),
       m_Variant(variant),
-      m_RxMessage(new std::uint8_t[kMessageCapacity]()),
-      m_RxFrame(new std::uint8_t[kFrameCapacity]()) {
+      m_RxFrame(new std::uint8_t[kFrameCapacity]()),
+      m_RxMessage(m_RxFrame.get() + kMessageOffset) {
   // Every write of the framing and of its hosts' side effects goes through
   // the store's methods, so the owner copies only what each message changed.
   m_Store.TrackChanges(true);
@@ -43,7 +114,66 @@ void CRxFramer::ProcessReceivedData(const std::uint8_t* data, long count) {
   m_Host.LogRawData(data, static_cast<int>(count));
   m_Host.NotifyDataArrived();
   m_Counters.AddBytes(count);
-  for (long i = 0; i < count; ++i) HandleByte(data[i]);
+  const std::uint8_t* p = data;
+  const std::uint8_t* const end = data + count;
+  while (p != end) {
+    // Most bytes are payload, sentence text or (before the first message)
+    // noise: those are taken in bulk. Every byte that changes the state or
+    // makes a report goes through HandleByte.
+    switch (m_RxState) {
+      case RxHunt:
+        if (!m_Synced) {
+          p = SkipToStart(p, end);
+          if (p == end) return;
+        }
+        break;
+      case RxPayload:
+        if (m_RxIndex >= 0) {  // the first byte may be a zero-length MID 52's
+          p = TakePayload(p, end);
+          continue;
+        }
+        break;
+      case RxNmeaBody:
+        p = TakeSentence(p, end);
+        if (p == end) return;
+        break;
+      default:
+        break;
+    }
+    HandleByte(*p++);
+  }
+}
+
+const std::uint8_t* CRxFramer::SkipToStart(const std::uint8_t* p, const std::uint8_t* end) {
+  // Unsynced, a byte that starts nothing is only counted.
+  constexpr long kMostAtOnce = 1L << 30;  // what one count of skipped bytes carries
+  const std::uint8_t* start = FindStart(p, end - p > kMostAtOnce ? p + kMostAtOnce : end);
+  if (start != p) m_Counters.AddSkipped(static_cast<int>(start - p));
+  return start;
+}
+
+const std::uint8_t* CRxFramer::TakePayload(const std::uint8_t* p, const std::uint8_t* end) {
+  // The length is known (and the first byte taken): the rest of the payload
+  // up to the length, all of it summed.
+  const std::size_t missing = static_cast<std::size_t>(m_RxLength - (m_RxIndex + 1));
+  const std::size_t n = std::min(missing, static_cast<std::size_t>(end - p));
+  m_RxSum += CopyAndSum(m_RxMessage + m_RxIndex + 1, p, n);
+  m_RxIndex += static_cast<std::int32_t>(n);
+  if (m_RxIndex + 1 >= m_RxLength) m_RxState = RxSumHigh;
+  return p + n;
+}
+
+const std::uint8_t* CRxFramer::TakeSentence(const std::uint8_t* p, const std::uint8_t* end) {
+  // Sentence characters while the sentence stays within the limit; the byte
+  // that ends it, breaks it or goes past the limit is left to HandleByte.
+  const long room = Limit() - m_RxIndex;
+  if (room <= 0) return p;
+  const std::uint8_t* stop = end - p > room ? p + room : end;
+  const std::uint8_t* last = FindSentenceEnd(p, stop);
+  const std::size_t n = static_cast<std::size_t>(last - p);
+  std::memcpy(m_RxMessage + m_RxIndex + 1, p, n);
+  m_RxIndex += static_cast<std::int32_t>(n);
+  return last;
 }
 
 void CRxFramer::StartNmea() {
@@ -111,8 +241,7 @@ void CRxFramer::HandleByte(std::uint8_t b) {
 
     case RxPayload:
       ++m_RxIndex;
-      m_RxMessage[m_RxIndex] = b;
-      m_RxFrame[4 + m_RxIndex] = b;
+      m_RxMessage[m_RxIndex] = b;  // also byte 4 + m_RxIndex of the frame image
       // A zero-length MID 52 frame carries a 19-byte payload.
       if (m_RxMessage[0] == kMid52 && m_RxLength == 0) m_RxLength = kMid52ImpliedLength;
       if (m_RxIndex < m_RxLength) m_RxSum += b;  // the checksum covers the first N bytes
@@ -228,7 +357,7 @@ void CRxFramer::HandleByte(std::uint8_t b) {
 
 void CRxFramer::DispatchBinary() {
   m_Synced = 1;
-  const std::uint8_t* payload = m_RxMessage.get();
+  const std::uint8_t* payload = m_RxMessage;
   const int length = m_RxLength;
   m_Counters.AddFrame(payload, length);
   m_Host.RelayBinary(m_IsAux != 0, payload, length);
@@ -251,15 +380,15 @@ void CRxFramer::DispatchNmea() {
   m_Synced = 1;
   const int length = m_RxIndex + 1;  // from '$' to LF inclusive
   m_Counters.AddNmea();
-  const char* sentence = reinterpret_cast<const char*>(m_RxMessage.get());
+  const char* sentence = reinterpret_cast<const char*>(m_RxMessage);
   m_Store.DecodeText(sentence, length);
   if (m_Variant == Variant::Serial) {
-    m_Host.WriteVsp(m_RxMessage.get(), length);
+    m_Host.WriteVsp(m_RxMessage, length);
     m_Host.RelayNmea(m_IsAux != 0, m_Store.text, m_Store.textLen);
     m_Host.NmeaSideEffects(m_Store);
     m_Host.OnMessage(m_Store, nullptr, 0);
   } else {
-    m_Host.WriteVsp(m_RxMessage.get(), length);
+    m_Host.WriteVsp(m_RxMessage, length);
     m_Host.NmeaSideEffects(m_Store);
     m_Host.OnMessage(m_Store, nullptr, 0);
   }

@@ -67,6 +67,7 @@ class CRxFramer {
   static constexpr int kTcpLimit = 100000;
   static constexpr int kMessageCapacity = kTcpLimit + 16;  // limit plus envelope
   static constexpr int kFrameCapacity = kMessageCapacity + 8;
+  static constexpr int kMessageOffset = 4;  // the payload's place in the frame image
 
   // store: the source's own decoded-message store; host: its owner side.
   // The store tracks its changes from then on: its owner writes it only
@@ -98,11 +99,18 @@ class CRxFramer {
   zelvo::CLinkCounters& Counters() { return m_Counters; }
   const zelvo::CLinkCounters& Counters() const { return m_Counters; }
 
-  const std::uint8_t* RxMessage() const { return m_RxMessage.get(); }
+  const std::uint8_t* RxMessage() const { return m_RxMessage; }
   const std::uint8_t* RxFrame() const { return m_RxFrame.get(); }
 
  private:
   void HandleByte(std::uint8_t b);
+  // Bulk steps for the states where most bytes go: each takes bytes from
+  // [p, end) while their handling would be the plain one of HandleByte
+  // (no report, no change of state but the last) and returns where it
+  // stopped; the byte there, if any, goes to HandleByte.
+  const std::uint8_t* SkipToStart(const std::uint8_t* p, const std::uint8_t* end);
+  const std::uint8_t* TakePayload(const std::uint8_t* p, const std::uint8_t* end);
+  const std::uint8_t* TakeSentence(const std::uint8_t* p, const std::uint8_t* end);
   void StartNmea();
   void DispatchBinary();
   void DispatchNmea();
@@ -114,6 +122,8 @@ class CRxFramer {
   CData& m_Store;
   IRxFramerHost& m_Host;
   Variant m_Variant;
-  std::unique_ptr<std::uint8_t[]> m_RxMessage;
+  // The frame image; the payload (or a sentence) is stored once, in its
+  // place in the image: m_RxMessage points at byte 4 of it.
   std::unique_ptr<std::uint8_t[]> m_RxFrame;
+  std::uint8_t* m_RxMessage;
 };
