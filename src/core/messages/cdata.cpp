@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "messages/decoders.h"
+#include "messages/layout_fixed.h"
 
 namespace {
 
@@ -279,13 +280,13 @@ constexpr std::size_t Len(int length) {
   return static_cast<std::size_t>(length);
 }
 
-template <typename Record>
-void Import(const char* layout, const u8* p, int length, Record& rec) {
-  ImportLayout(layout, p, Len(length), &rec);
+template <const char* Layout, typename Record>
+void Import(const u8* p, int length, Record& rec) {
+  ImportFixed<Layout>(p, Len(length), &rec);
 }
 
 bool DecodeMeasNav(CData& d, const u8* p, int n) {
-  Import(kMeasNavLayout, p, n, d.measNav);
+  Import<kMeasNavLayout>(p, n, d.measNav);
   return true;
 }
 
@@ -311,7 +312,7 @@ bool DecodeMeasTracker(CData& d, const u8* p, int n) {
 }
 
 bool DecodeRawTrk(CData& d, const u8* p, int n) {
-  Import(kRawTrkLayout, p, n, d.rawTrk);
+  Import<kRawTrkLayout>(p, n, d.rawTrk);
   return true;
 }
 
@@ -324,17 +325,17 @@ bool DecodeSwVersion(CData& d, const u8* p, int n) {
 }
 
 bool DecodeClockStatus(CData& d, const u8* p, int n) {
-  Import(kClockStatusLayout, p, n, d.clockStatus);
+  Import<kClockStatusLayout>(p, n, d.clockStatus);
   return true;
 }
 
 bool DecodeBps50(CData& d, const u8* p, int n) {
-  Import(kBps50Layout, p, n, d.bps50);
+  Import<kBps50Layout>(p, n, d.bps50);
   return true;
 }
 
 bool DecodeThroughput(CData& d, const u8* p, int n) {
-  Import(kThroughputLayout, p, n, d.throughput);
+  Import<kThroughputLayout>(p, n, d.throughput);
   return true;
 }
 
@@ -348,7 +349,7 @@ bool DecodeError(CData& d, const u8* p, int n) {
 }
 
 bool DecodeAck(CData& d, const u8* p, int n) {
-  Import(kAckLayout, p, n, p[0] == 12 ? d.nak : d.ack);
+  Import<kAckLayout>(p, n, p[0] == 12 ? d.nak : d.ack);
   return true;
 }
 
@@ -366,12 +367,12 @@ bool DecodeVisList(CData& d, const u8* p, int n) {
 }
 
 bool DecodeAlmanac(CData& d, const u8* p, int n) {
-  Import(kAlmanacLayout, p, n, d.almanac);
+  Import<kAlmanacLayout>(p, n, d.almanac);
   return true;
 }
 
 bool DecodeEphemeris(CData& d, const u8* p, int n) {
-  Import(kEphemerisLayout, p, n, d.ephemeris);
+  Import<kEphemerisLayout>(p, n, d.ephemeris);
   return true;
 }
 
@@ -393,15 +394,15 @@ bool DecodeRawDgps(CData& d, const u8* p, int n) {
 }
 
 bool DecodeOkToSend(CData& d, const u8* p, int n) {
-  Import(kOkToSendLayout, p, n, d.okToSend);
+  Import<kOkToSendLayout>(p, n, d.okToSend);
   return true;
 }
 
 bool DecodeRxMgrParams(CData& d, const u8* p, int n) {
-  Import(kRxMgrParamsLayout, p, n, d.rxMgrParams);
+  Import<kRxMgrParamsLayout>(p, n, d.rxMgrParams);
   // The APM block at offsets 57-64 is the low-power settings record (MID 53).
   const std::size_t off = kApmOffsetInMid19;
-  ImportLayout(kApmLayout, p + std::min(off, Len(n)), Len(n) > off ? Len(n) - off : 0, &d.apm);
+  ImportFixed<kApmLayout>(p + std::min(off, Len(n)), Len(n) > off ? Len(n) - off : 0, &d.apm);
   d.apmValid = true;
   return true;
 }
@@ -437,17 +438,17 @@ bool DecodeNmeaInBinary(CData& d, const u8* p, int n) {
 }
 
 bool DecodeGeodNav(CData& d, const u8* p, int n) {
-  Import(kGeodNavLayout, p, n, d.geodNav);
+  Import<kGeodNavLayout>(p, n, d.geodNav);
   return true;
 }
 
 bool DecodeSbasStatus(CData& d, const u8* p, int n) {
-  Import(kSbasStatusLayout, p, n, d.sbasStatus);
+  Import<kSbasStatusLayout>(p, n, d.sbasStatus);
   return true;
 }
 
 bool DecodePpsTime(CData& d, const u8* p, int n) {
-  Import(kPpsTimeLayout, p, n, d.ppsTime);
+  Import<kPpsTimeLayout>(p, n, d.ppsTime);
   return true;
 }
 
@@ -505,11 +506,11 @@ constexpr std::array<DecodeFn, 256> kDecoders = MakeDecoderTable();
 }  // namespace
 
 void DecodeTrackerInto(MeasTrackerRecord& r, const u8* p, int n) {
-  Import(kMeasTrackerHeadLayout, p, n, r);
+  Import<kMeasTrackerHeadLayout>(p, n, r);
   std::size_t off = LayoutSize(kMeasTrackerHeadLayout);
   for (TrackerChannel& ch : r.ch) {
     const std::size_t avail = Len(n) > off ? Len(n) - off : 0;
-    ImportLayout(kTrackerChannelWireLayout, p + std::min(off, Len(n)), avail, &ch);
+    ImportFixed<kTrackerChannelWireLayout>(p + std::min(off, Len(n)), avail, &ch);
     DeriveCnoStats(ch);
     off += kTrackerChannelWireSize;
   }
