@@ -211,17 +211,19 @@ bool FormatMeasNav(const CData& d, TextOut& o) {
   const MeasNavRecord& r = d.measNav;
   o.Print("%d,%ld,%ld,%ld,%.3f,%.3f,%.3f,%d,%.1f,%d,%d,%ld,%d", r.mid, r.x, r.y, r.z, r.vx / 8.0,
           r.vy / 8.0, r.vz / 8.0, r.mode1, r.hdop / 5.0, r.mode2, r.week, r.tow, r.svsInFix);
-  for (u8 prn : r.prn) o.Print(",%d", prn);
+  for (u8 prn : r.prn) o.PutCommaInts(prn);
   return true;
 }
 
+// "%d,%d,%ld,%d" and per channel ",%d,%d,%d,%d" and ten ",%d": all plain
+// numbers, written without reading a format.
 void FormatTracker(const MeasTrackerRecord& r, TextOut& o) {
-  o.Print("%d,%d,%ld,%d", r.mid, r.week, r.tow, r.chans);
+  o.PutInt(r.mid);
+  o.PutCommaInts(r.week, r.tow, r.chans);
   for (const TrackerChannel& ch : r.ch) {
     // Azimuth x 1.5 and elevation / 2, the fractions cut off.
-    o.Print(",%d,%d,%d,%d", ch.svid, static_cast<int>(ch.azimuth * 1.5), ch.elevation / 2,
-            ch.state);
-    for (u8 cno : ch.cno) o.Print(",%d", cno);
+    o.PutCommaInts(ch.svid, static_cast<int>(ch.azimuth * 1.5), ch.elevation / 2, ch.state);
+    for (u8 cno : ch.cno) o.PutCommaInts(cno);
   }
 }
 
@@ -716,10 +718,7 @@ bool FormatAgcControl(const CData& d, TextOut& o) {
 // MID 255: the text, every carriage return and line feed made a blank.
 bool FormatAsciiData(const CData& d, TextOut& o) {
   const int n = std::clamp(d.textLen, 0, CData::kTextCapacity);
-  for (int i = 0; i < n; ++i) {
-    const char c = d.text[i];
-    o.Put(c == '\r' || c == '\n' ? ' ' : c);
-  }
+  o.PutBlankingLineEnds(std::string_view(d.text, static_cast<std::size_t>(n)));
   return true;
 }
 

@@ -115,16 +115,28 @@ TextOut::TextOut(char* buffer, std::size_t size)
   if (buffer != nullptr && size > 0) buffer[0] = '\0';
 }
 
-void TextOut::Put(char c) {
-  if (len_ >= cap_) return;
-  buf_[len_++] = c;
-  buf_[len_] = '\0';
-}
-
 void TextOut::Put(std::string_view s) {
   const std::size_t n = std::min(s.size(), cap_ - len_);
   if (n == 0) return;
-  std::memcpy(buf_ + len_, s.data(), n);
+  char* out = buf_ + len_;
+  if (n <= 16) {
+    // Most pieces are a separator or a number: no call for them.
+    for (std::size_t i = 0; i < n; ++i) out[i] = s[i];
+  } else {
+    std::memcpy(out, s.data(), n);
+  }
+  len_ += n;
+  buf_[len_] = '\0';
+}
+
+void TextOut::PutBlankingLineEnds(std::string_view s) {
+  const std::size_t n = std::min(s.size(), cap_ - len_);
+  if (n == 0) return;
+  char* out = buf_ + len_;
+  for (std::size_t i = 0; i < n; ++i) {
+    const char c = s[i];
+    out[i] = c == '\r' || c == '\n' ? ' ' : c;
+  }
   len_ += n;
   buf_[len_] = '\0';
 }
@@ -269,7 +281,66 @@ bool FormatReal(char* out, std::size_t room, const Spec& s, double v, int& writt
   return true;
 }
 
+// Writes the decimal digits of v so that they end at end; returns where they
+// begin. Two digits at a time.
+char* WriteDecimal(char* end, std::uint32_t v) {
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  char* d = end;
+  while (v >= 100) {
+    const std::uint32_t pair = (v % 100) * 2;
+    v /= 100;
+    *--d = kPairs[pair + 1];
+    *--d = kPairs[pair];
+  }
+  if (v >= 10) {
+    *--d = kPairs[v * 2 + 1];
+    *--d = kPairs[v * 2];
+  } else {
+    *--d = static_cast<char>('0' + v);
+  }
+  return d;
+}
+
+// The plain "%d" of a value that has been given its 32-bit meaning.
+std::string_view SignedDecimal(char (&digits)[12], std::int32_t v) {
+  const std::uint32_t mag =
+      v < 0 ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
+  char* d = WriteDecimal(digits + sizeof digits, mag);
+  if (v < 0) *--d = '-';
+  return {d, static_cast<std::size_t>(digits + sizeof digits - d)};
+}
+
+std::string_view UnsignedDecimal(char (&digits)[12], std::uint32_t v) {
+  char* d = WriteDecimal(digits + sizeof digits, v);
+  return {d, static_cast<std::size_t>(digits + sizeof digits - d)};
+}
+
 }  // namespace
+
+void TextOut::PutInt(std::int64_t v) {
+  if (g_referenceFormatting) {
+    const FmtArg arg(v);
+    FmtArgList one(&arg, 1);
+    Format("%d", one);
+    return;
+  }
+  char digits[12];
+  Put(SignedDecimal(digits, static_cast<std::int32_t>(static_cast<std::uint32_t>(v))));
+}
+
+void TextOut::PutUInt(std::int64_t v) {
+  if (g_referenceFormatting) {
+    const FmtArg arg(v);
+    FmtArgList one(&arg, 1);
+    Format("%u", one);
+    return;
+  }
+  char digits[12];
+  Put(UnsignedDecimal(digits, static_cast<std::uint32_t>(v)));
+}
 
 void TextOut::Format(const char* format, FmtArgs& args) {
   if (format == nullptr) return;
@@ -319,15 +390,7 @@ void TextOut::Format(const char* format, FmtArgs& args) {
         if (!g_referenceFormatting && s.flagCount == 0 && s.width < 0 && s.precision < 0) {
           // The common plain "%d".
           char digits[12];
-          char* d = digits + sizeof digits;
-          std::uint32_t mag =
-              v < 0 ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
-          do {
-            *--d = static_cast<char>('0' + mag % 10);
-            mag /= 10;
-          } while (mag != 0);
-          if (v < 0) *--d = '-';
-          Put(std::string_view(d, static_cast<std::size_t>(digits + sizeof digits - d)));
+          Put(SignedDecimal(digits, v));
           continue;
         }
         const std::uint32_t mag =
@@ -345,13 +408,7 @@ void TextOut::Format(const char* format, FmtArgs& args) {
         if (!g_referenceFormatting && s.conv == 'u' && s.flagCount == 0 && s.width < 0 &&
             s.precision < 0) {
           char digits[12];
-          char* d = digits + sizeof digits;
-          std::uint32_t mag = v;
-          do {
-            *--d = static_cast<char>('0' + mag % 10);
-            mag /= 10;
-          } while (mag != 0);
-          Put(std::string_view(d, static_cast<std::size_t>(digits + sizeof digits - d)));
+          Put(UnsignedDecimal(digits, v));
           continue;
         }
         if (!g_referenceFormatting && FormatInteger(out, room, s, v, false, written)) break;

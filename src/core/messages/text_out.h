@@ -109,8 +109,23 @@ class TextOut {
   // size counts the NUL; a size of 0 writes nothing at all.
   TextOut(char* buffer, std::size_t size);
 
-  void Put(char c);
+  void Put(char c) {
+    if (len_ >= cap_) return;
+    buf_[len_++] = c;
+    buf_[len_] = '\0';
+  }
   void Put(std::string_view s);
+  // s with every carriage return and line feed written as a blank.
+  void PutBlankingLineEnds(std::string_view s);
+  // What "%d" and "%u" print for v, without reading a format: the text
+  // lines' long runs of plain numbers.
+  void PutInt(std::int64_t v);
+  void PutUInt(std::int64_t v);
+  // ",%d" for each value.
+  template <typename... A>
+  void PutCommaInts(A... values) {  // by value: record fields may be packed
+    ((Put(','), PutInt(static_cast<std::int64_t>(values))), ...);
+  }
   void Format(const char* format, FmtArgs& args);
   template <typename... A>
   void Print(const char* format, A... args) {  // by value: record fields may be packed
