@@ -80,32 +80,57 @@ std::FILE* OpenInput(const char* path) {
   return in;
 }
 
-// Prints every message the framing dispatches, and every report it makes.
+// Prints every message the framing dispatches, and every report it makes,
+// one line each. Lines are formatted straight into a large buffer that is
+// written out whenever it may not hold the next line.
 class PrintingHost : public IRxFramerHost {
  public:
-  explicit PrintingHost(std::FILE* out)
-      : m_Out(out), m_Line(new char[CData::kFormatTextCapacity]) {}
+  explicit PrintingHost(std::FILE* out) : m_Out(out), m_Buffer(new char[kBufferSize]) {}
 
   void ShowReport(CData& store) override { Print(store.text); }
   void OnMessage(CData& store, const std::uint8_t*, int) override {
     if (store.lastWasUnknown) {
       Print(store.unknownText);
-    } else if (store.FormatText(m_Line.get(), CData::kFormatTextCapacity)) {
-      Print(m_Line.get());
-    } else {
-      // A message without a text line is still listed, by its label.
-      GetMidLabel(store, m_Line.get(), CData::kFormatTextCapacity);
-      Print(m_Line.get());
+      return;
     }
+    MakeRoom(kLineCapacity + 1);
+    char* line = m_Buffer.get() + m_Used;
+    // A message without a text line is still listed, by its label.
+    if (!store.FormatText(line, kLineCapacity)) GetMidLabel(store, line, kLineCapacity);
+    m_Used += std::strlen(line);
+    m_Buffer[m_Used++] = '\n';
+  }
+
+  // Writes what is buffered; false when the output refused it.
+  bool Flush() {
+    if (m_Used > 0 && std::fwrite(m_Buffer.get(), 1, m_Used, m_Out) != m_Used) m_Failed = true;
+    m_Used = 0;
+    return !m_Failed;
   }
 
  private:
-  void Print(const char* text) {
-    std::fputs(text, m_Out);
-    std::fputc('\n', m_Out);
+  static constexpr std::size_t kLineCapacity = CData::kFormatTextCapacity;
+  static constexpr std::size_t kBufferSize = std::size_t{4} << 20;
+
+  void MakeRoom(std::size_t bytes) {
+    if (kBufferSize - m_Used < bytes) Flush();
   }
+  void Print(const char* text) {
+    const std::size_t n = std::strlen(text);
+    MakeRoom(n + 1);
+    if (n + 1 > kBufferSize) {  // longer than the buffer: straight through
+      if (std::fwrite(text, 1, n, m_Out) != n) m_Failed = true;
+    } else {
+      std::memcpy(m_Buffer.get() + m_Used, text, n);
+      m_Used += n;
+    }
+    m_Buffer[m_Used++] = '\n';
+  }
+
   std::FILE* m_Out;
-  std::unique_ptr<char[]> m_Line;
+  std::unique_ptr<char[]> m_Buffer;
+  std::size_t m_Used = 0;
+  bool m_Failed = false;
 };
 
 // After a capture, when asked for: the statistics, and why nothing came out
@@ -152,13 +177,14 @@ int Decode(int argc, char** argv) {
     progress.Update(done);
   }
   progress.Finish();
+  const bool written = host.Flush();  // what was decoded is printed even after a read error
   const bool failed = std::ferror(in) != 0;
   if (in != stdin) std::fclose(in);
   if (failed) {
     std::fprintf(stderr, "zelvocli: error reading %s\n", path ? path : "standard input");
     return 1;
   }
-  if (std::fflush(stdout) != 0) {
+  if (!written || std::fflush(stdout) != 0) {
     std::fprintf(stderr, "zelvocli: error writing the output: %s\n", std::strerror(errno));
     return 1;
   }
