@@ -7,12 +7,8 @@
 
 namespace zelvo {
 
-namespace {
-bool g_referenceFormatting = false;
-}  // namespace
-
 void TextOut::SetReferenceFormatting(bool on) {
-  g_referenceFormatting = on;
+  s_reference = on;
 }
 
 std::int64_t FmtArg::AsInt() const {
@@ -113,20 +109,6 @@ FmtArg FieldCursor::Next() {
 TextOut::TextOut(char* buffer, std::size_t size)
     : buf_(buffer), cap_(size > 0 && buffer != nullptr ? size - 1 : 0) {
   if (buffer != nullptr && size > 0) buffer[0] = '\0';
-}
-
-void TextOut::Put(std::string_view s) {
-  const std::size_t n = std::min(s.size(), cap_ - len_);
-  if (n == 0) return;
-  char* out = buf_ + len_;
-  if (n <= 16) {
-    // Most pieces are a separator or a number: no call for them.
-    for (std::size_t i = 0; i < n; ++i) out[i] = s[i];
-  } else {
-    std::memcpy(out, s.data(), n);
-  }
-  len_ += n;
-  buf_[len_] = '\0';
 }
 
 void TextOut::PutBlankingLineEnds(std::string_view s) {
@@ -281,65 +263,35 @@ bool FormatReal(char* out, std::size_t room, const Spec& s, double v, int& writt
   return true;
 }
 
-// Writes the decimal digits of v so that they end at end; returns where they
-// begin. Two digits at a time.
-char* WriteDecimal(char* end, std::uint32_t v) {
-  static constexpr char kPairs[] =
-      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-      "8081828384858687888990919293949596979899";
-  char* d = end;
-  while (v >= 100) {
-    const std::uint32_t pair = (v % 100) * 2;
-    v /= 100;
-    *--d = kPairs[pair + 1];
-    *--d = kPairs[pair];
-  }
-  if (v >= 10) {
-    *--d = kPairs[v * 2 + 1];
-    *--d = kPairs[v * 2];
-  } else {
-    *--d = static_cast<char>('0' + v);
-  }
-  return d;
-}
-
 // The plain "%d" of a value that has been given its 32-bit meaning.
 std::string_view SignedDecimal(char (&digits)[12], std::int32_t v) {
   const std::uint32_t mag =
       v < 0 ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
-  char* d = WriteDecimal(digits + sizeof digits, mag);
+  char* d = TextOut::WriteDecimal(digits + sizeof digits, mag);
   if (v < 0) *--d = '-';
   return {d, static_cast<std::size_t>(digits + sizeof digits - d)};
 }
 
 std::string_view UnsignedDecimal(char (&digits)[12], std::uint32_t v) {
-  char* d = WriteDecimal(digits + sizeof digits, v);
+  char* d = TextOut::WriteDecimal(digits + sizeof digits, v);
   return {d, static_cast<std::size_t>(digits + sizeof digits - d)};
 }
 
 }  // namespace
 
-void TextOut::PutInt(std::int64_t v) {
-  if (g_referenceFormatting) {
-    const FmtArg arg(v);
-    FmtArgList one(&arg, 1);
-    Format("%d", one);
-    return;
-  }
+void TextOut::PutDecimalCut(std::uint32_t magnitude, bool negative) {
+  // The number does not fit: as much of it as does.
   char digits[12];
-  Put(SignedDecimal(digits, static_cast<std::int32_t>(static_cast<std::uint32_t>(v))));
+  char* end = digits + sizeof digits;
+  char* d = WriteDecimal(end, magnitude);
+  if (negative) *--d = '-';
+  Put(std::string_view(d, static_cast<std::size_t>(end - d)));
 }
 
-void TextOut::PutUInt(std::int64_t v) {
-  if (g_referenceFormatting) {
-    const FmtArg arg(v);
-    FmtArgList one(&arg, 1);
-    Format("%u", one);
-    return;
-  }
-  char digits[12];
-  Put(UnsignedDecimal(digits, static_cast<std::uint32_t>(v)));
+void TextOut::PutReference(const char* conversion, std::int64_t v) {
+  const FmtArg arg(v);
+  FmtArgList one(&arg, 1);
+  Format(conversion, one);
 }
 
 void TextOut::Format(const char* format, FmtArgs& args) {
@@ -387,7 +339,7 @@ void TextOut::Format(const char* format, FmtArgs& args) {
       case 'd':
       case 'i': {
         const auto v = static_cast<std::int32_t>(static_cast<std::uint32_t>(args.Next().AsInt()));
-        if (!g_referenceFormatting && s.flagCount == 0 && s.width < 0 && s.precision < 0) {
+        if (!s_reference && s.flagCount == 0 && s.width < 0 && s.precision < 0) {
           // The common plain "%d".
           char digits[12];
           Put(SignedDecimal(digits, v));
@@ -395,7 +347,7 @@ void TextOut::Format(const char* format, FmtArgs& args) {
         }
         const std::uint32_t mag =
             v < 0 ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
-        if (!g_referenceFormatting && FormatInteger(out, room, s, mag, v < 0, written)) break;
+        if (!s_reference && FormatInteger(out, room, s, mag, v < 0, written)) break;
         BuildSpec(s, 'd', false, spec);
         written = std::snprintf(out, room, spec, static_cast<int>(v));
         break;
@@ -405,20 +357,19 @@ void TextOut::Format(const char* format, FmtArgs& args) {
       case 'X':
       case 'o': {
         const auto v = static_cast<std::uint32_t>(args.Next().AsInt());
-        if (!g_referenceFormatting && s.conv == 'u' && s.flagCount == 0 && s.width < 0 &&
-            s.precision < 0) {
+        if (!s_reference && s.conv == 'u' && s.flagCount == 0 && s.width < 0 && s.precision < 0) {
           char digits[12];
           Put(UnsignedDecimal(digits, v));
           continue;
         }
-        if (!g_referenceFormatting && FormatInteger(out, room, s, v, false, written)) break;
+        if (!s_reference && FormatInteger(out, room, s, v, false, written)) break;
         BuildSpec(s, s.conv, false, spec);
         written = std::snprintf(out, room, spec, static_cast<unsigned>(v));
         break;
       }
       case 'c': {
         const auto v = static_cast<unsigned char>(args.Next().AsInt());
-        if (!g_referenceFormatting && !HasFlag(s, '#') && !HasFlag(s, '0')) {
+        if (!s_reference && !HasFlag(s, '#') && !HasFlag(s, '0')) {
           const char c = static_cast<char>(v);
           written = PutPadded(out, room, s, 0, 0, std::string_view(&c, 1), false);
           break;
@@ -436,8 +387,7 @@ void TextOut::Format(const char* format, FmtArgs& args) {
       case 'a':
       case 'A': {
         const double v = args.Next().AsReal();
-        if (!g_referenceFormatting &&
-            (s.conv == 'f' || s.conv == 'F' || s.conv == 'e' || s.conv == 'E') &&
+        if (!s_reference && (s.conv == 'f' || s.conv == 'F' || s.conv == 'e' || s.conv == 'E') &&
             FormatReal(out, room, s, v, written))
           break;
         BuildSpec(s, s.conv, false, spec);

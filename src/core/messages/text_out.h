@@ -18,6 +18,7 @@
 // NUL-terminated string. Nothing is allocated.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <concepts>
 #include <cstddef>
@@ -114,13 +115,54 @@ class TextOut {
     buf_[len_++] = c;
     buf_[len_] = '\0';
   }
-  void Put(std::string_view s);
+  void Put(std::string_view s) {
+    const std::size_t n = std::min(s.size(), cap_ - len_);
+    if (n == 0) return;
+    char* out = buf_ + len_;
+    if (n <= 16) {
+      // Most pieces are a separator or a number: no call for them.
+      for (std::size_t i = 0; i < n; ++i) out[i] = s[i];
+    } else {
+      std::memcpy(out, s.data(), n);
+    }
+    len_ += n;
+    buf_[len_] = '\0';
+  }
   // s with every carriage return and line feed written as a blank.
   void PutBlankingLineEnds(std::string_view s);
   // What "%d" and "%u" print for v, without reading a format: the text
   // lines' long runs of plain numbers.
-  void PutInt(std::int64_t v);
-  void PutUInt(std::int64_t v);
+  void PutInt(std::int64_t v) {
+    if (s_reference) return PutReference("%d", v);
+    const auto x = static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
+    PutDecimal(x < 0 ? 0u - static_cast<std::uint32_t>(x) : static_cast<std::uint32_t>(x), x < 0);
+  }
+  void PutUInt(std::int64_t v) {
+    if (s_reference) return PutReference("%u", v);
+    PutDecimal(static_cast<std::uint32_t>(v), false);
+  }
+  // Writes the decimal digits of v so that they end at end; returns where
+  // they begin. Two digits at a time.
+  static char* WriteDecimal(char* end, std::uint32_t v) {
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    char* d = end;
+    while (v >= 100) {
+      const std::uint32_t pair = (v % 100) * 2;
+      v /= 100;
+      *--d = kPairs[pair + 1];
+      *--d = kPairs[pair];
+    }
+    if (v >= 10) {
+      *--d = kPairs[v * 2 + 1];
+      *--d = kPairs[v * 2];
+    } else {
+      *--d = static_cast<char>('0' + v);
+    }
+    return d;
+  }
   // ",%d" for each value.
   template <typename... A>
   void PutCommaInts(A... values) {  // by value: record fields may be packed
@@ -146,6 +188,26 @@ class TextOut {
   const char* data() const { return buf_; }
 
  private:
+  void PutReference(const char* conversion, std::int64_t v);
+  // A minus sign when negative, then the digits of magnitude; written in
+  // place when they fit.
+  void PutDecimal(std::uint32_t magnitude, bool negative) {
+    const std::size_t n = DecimalDigits(magnitude) + (negative ? 1u : 0u);
+    if (cap_ - len_ < n) return PutDecimalCut(magnitude, negative);
+    if (negative) buf_[len_] = '-';
+    len_ += n;
+    WriteDecimal(buf_ + len_, magnitude);
+    buf_[len_] = '\0';
+  }
+  void PutDecimalCut(std::uint32_t magnitude, bool negative);
+  static std::size_t DecimalDigits(std::uint32_t v) {
+    std::size_t n = 1;
+    for (; v >= 100; v /= 100) n += 2;
+    return v >= 10 ? n + 1 : n;
+  }
+
+  static inline bool s_reference = false;  // see SetReferenceFormatting
+
   char* buf_;
   std::size_t cap_;  // characters that fit, NUL excluded
   std::size_t len_ = 0;

@@ -151,4 +151,30 @@ TEST(TextIdentity, EveryMessageKindGivesTheSameLine) {
   EXPECT_GT(lines, 10000);
 }
 
+// A line cut off by a small buffer ends where the reference's ends, for the
+// lines written with the number writers (MID 2, 4 and 255) and one written
+// from a format (MID 41), at every buffer size.
+TEST(TextIdentity, CutOffLinesEndWhereTheReferenceEnds) {
+  auto d = std::make_unique<CData>();
+  std::mt19937 rng(77);
+  for (int mid : {2, 4, 41, 255}) {
+    std::vector<std::uint8_t> p(200);
+    for (auto& b : p) b = static_cast<std::uint8_t>(rng());
+    p[0] = static_cast<std::uint8_t>(mid);
+    d->Decode(p.data(), static_cast<int>(p.size()));
+    std::vector<char> whole(CData::kFormatTextCapacity);
+    ASSERT_EQ(d->FormatText(whole.data(), whole.size()), 1);
+    const std::size_t length = std::strlen(whole.data());
+    for (std::size_t size = 1; size <= length + 1; ++size) {
+      std::vector<char> fast(size + 1, '\x7F'), reference(size + 1, '\x7F');
+      d->FormatText(fast.data(), size);
+      {
+        ReferenceFormatting on;
+        d->FormatText(reference.data(), size);
+      }
+      ASSERT_EQ(fast, reference) << "MID " << mid << " size " << size;
+    }
+  }
+}
+
 }  // namespace
