@@ -6,30 +6,7 @@
 namespace zelvo::views {
 
 WheeltickLayout LayoutWheeltickView(int width, int height) {
-  WheeltickLayout l;
-  l.width = width;
-  l.height = height;
-  l.pitch = (height - kSignalTopMargin) / kWheeltickRows;
-  const int s = (width - kSignalTextLeft - kSignalTextRight - 25) / 50;
-  for (int i = 0; i < kWheeltickRows; ++i) {
-    SignalRowGeometry& r = l.rows[static_cast<std::size_t>(i)];
-    r.top = kSignalTopMargin + i * l.pitch;
-    r.bottom = r.top + l.pitch - 5;
-    r.s = s;
-    r.wg = 50 * s + 2;
-    r.wc = 10 * s + 1;
-    r.w4 = 40 * s + 1;
-    r.h = r.bottom - r.top + 1;
-    r.graphRight = kSignalTextRight + r.wg;
-    const int span = kSignalTextRight - kSignalTextLeft;
-    for (int k = 0; k < 5; ++k)
-      r.textX[static_cast<std::size_t>(k)] = kSignalTextLeft + span * k / 5;
-    r.textY = r.top;
-  }
-  l.scaleFontHeight = std::max(0, std::min(l.rows[0].h / 3, 15));
-  const SignalRowGeometry& r0 = l.rows[0];
-  l.minTrackWidth = 2 * r0.textX[4] - r0.textX[3];
-  return l;
+  return LayoutChartRows<kWheeltickRows>(width, height);
 }
 
 int WheeltickScale::SampleY(const SignalRowGeometry& row, int value) const {

@@ -18,13 +18,11 @@ namespace zelvo::views {
 inline constexpr int kWheeltickRows = 3;
 inline constexpr int kWheeltickSamples = 10;  // data sets plotted per message
 
-struct WheeltickLayout {
-  int width = 0, height = 0;
-  int pitch = 0;  // (height - 30) / 3
-  std::array<SignalRowGeometry, kWheeltickRows> rows{};
-  int scaleFontHeight = 0;  // min(h / 3, 15)
-  int minTrackWidth = 0;
-};
+using WheeltickLayout = ChartRowsLayout<kWheeltickRows>;
+// The smallest client size that keeps a chart in every row (as wide as the
+// signal view's) with its row name and both scale figures readable.
+inline constexpr int kWheeltickMinimumWidth = kSignalMinimumWidth;
+inline constexpr int kWheeltickMinimumHeight = kSignalTopMargin + kWheeltickRows * 40;
 
 WheeltickLayout LayoutWheeltickView(int width, int height);
 

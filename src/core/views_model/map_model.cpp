@@ -101,23 +101,7 @@ void CMapTrack::Plot(const MapGeometry& map, double lat, double lon, double alt)
 }
 
 std::string MapModeText(std::uint8_t mode1, std::uint8_t mode2) {
-  std::string text;
-  const int fix = mode1 & 7;
-  if ((mode1 & 0x40) != 0) {
-    text = "Bad DOP";
-  } else {
-    text = fix == 0 ? "NoNav" : NavFixCode(fix);
-    static const char* const kAltitude[] = {"", "(AltFilter)", "(AltUsr)", "(AltForced)"};
-    text += kAltitude[(mode1 >> 4) & 3];
-    if ((mode1 & 0x80) != 0) text += "+Dgps";
-    if ((mode1 & 0x08) != 0) text += ";Tp";
-  }
-  if ((mode2 & 0x01) != 0)
-    text += ";SensDr";
-  else if (fix == 7)
-    text += ";VelDr";
-  if ((mode2 & 0x04) != 0) text += ";DrTimeout";
-  return text;
+  return FixModeText(mode1, mode2, "NoNav");
 }
 
 CMapModel::Result CMapModel::OnMessage(const CData& store, int targetSoftware) {
@@ -125,10 +109,9 @@ CMapModel::Result CMapModel::OnMessage(const CData& store, int targetSoftware) {
     case 2:
       return FromMeasNav(store.measNav, targetSoftware);
     case 41: {
-      if (!CNavModel::HeadingFromGeodetic(targetSoftware)) return {};
-      const std::uint16_t navType = store.geodNav.navType;
-      const std::uint16_t cog = store.geodNav.cog;
-      m_Fields.heading = (navType & 7) != 0 ? DegreesText(cog / 100.0) : kNotAvailable;
+      const auto heading = CNavModel::GeodeticHeading(store, targetSoftware);
+      if (!heading) return {};
+      m_Fields.heading = *heading;
       return {true, std::nullopt};
     }
     case 255:

@@ -47,13 +47,13 @@ const char* NavFixCode(int bits) {
   return kCodes[bits & 7];
 }
 
-std::string NavModeText(std::uint8_t mode1, std::uint8_t mode2) {
+std::string FixModeText(std::uint8_t mode1, std::uint8_t mode2, const char* noFix) {
   std::string text;
   const int fix = mode1 & 7;
   if ((mode1 & 0x40) != 0) {
     text = "Bad DOP";
   } else {
-    text = NavFixCode(fix);
+    text = fix == 0 ? noFix : NavFixCode(fix);
     static const char* const kAltitude[] = {"", "(AltFilter)", "(AltUsr)", "(AltForced)"};
     text += kAltitude[(mode1 >> 4) & 3];
     if ((mode1 & 0x80) != 0) text += "+Dgps";
@@ -64,8 +64,20 @@ std::string NavModeText(std::uint8_t mode1, std::uint8_t mode2) {
   else if (fix == 7)
     text += ";VelDr";
   if ((mode2 & 0x04) != 0) text += ";DrTimeout";
+  return text;
+}
+
+std::string NavModeText(std::uint8_t mode1, std::uint8_t mode2) {
+  std::string text = FixModeText(mode1, mode2, NavFixCode(0));
   if ((mode2 & 0x08) != 0) text += ";EditedByMI";
   return text;
+}
+
+std::optional<std::string> CNavModel::GeodeticHeading(const CData& store, int target) {
+  if (!HeadingFromGeodetic(target)) return std::nullopt;
+  const std::uint16_t navType = store.geodNav.navType;
+  const std::uint16_t cog = store.geodNav.cog;
+  return (navType & 7) != 0 ? DegreesText(cog / 100.0) : std::string(kNotAvailable);
 }
 
 bool CNavModel::OnMessage(const CData& store, int targetSoftware) {
@@ -74,11 +86,9 @@ bool CNavModel::OnMessage(const CData& store, int targetSoftware) {
       FromMeasNav(store.measNav, targetSoftware);
       return true;
     case 41: {
-      if (!HeadingFromGeodetic(targetSoftware)) return false;
-      const std::uint16_t navType = store.geodNav.navType;
-      const std::uint16_t cog = store.geodNav.cog;
-      m_Fields.heading = (navType & 7) != 0 ? DegreesText(cog / 100.0) : kNotAvailable;
-      return true;
+      const auto heading = GeodeticHeading(store, targetSoftware);
+      if (heading) m_Fields.heading = *heading;
+      return heading.has_value();
     }
     case 225: {
       if (store.sid != 6) return false;

@@ -39,7 +39,11 @@ class CNavAvailability {
   int m_FirstValid = 0;
 };
 
-// "3d(AltFilter)+Dgps;SensDr" and the like, from MID 2 modes 1 and 2.
+// "3d(AltFilter)+Dgps;SensDr" and the like, from MID 2 modes 1 and 2; noFix
+// is the text of mode bits 0..2 = 0.
+std::string FixModeText(std::uint8_t mode1, std::uint8_t mode2, const char* noFix);
+// The navigation view's mode: the fix text, with "NoGps" for no fix and
+// ";EditedByMI" when mode 2 says so.
 std::string NavModeText(std::uint8_t mode1, std::uint8_t mode2);
 // The code of mode bits 0..2: NoGps, 1Sv, 2Sv, 3Sv, 3d, Ls2d, Ls3d, Dr.
 const char* NavFixCode(int bits);
@@ -63,6 +67,9 @@ class CNavModel {
 
   // Target-software selections with a dead-reckoning heading of their own.
   static bool HeadingFromGeodetic(int target) { return target == 4 || target == 7 || target == 10; }
+  // For those, the heading text of a MID 41 ("N/A" without a fix); none for
+  // the others.
+  static std::optional<std::string> GeodeticHeading(const CData& store, int target);
 
  private:
   void FromMeasNav(const zelvo::MeasNavRecord& nav, int targetSoftware);

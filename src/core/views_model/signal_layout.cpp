@@ -10,36 +10,32 @@ int SignalRowGeometry::SampleY(int cno) const {
   return h - (static_cast<int>(scaled * (h - 4)) + 3);
 }
 
-SignalLayout LayoutSignalView(int width, int height) {
-  SignalLayout l;
-  l.width = width;
-  l.height = height;
-  l.pitch = (height - kSignalTopMargin) / kSignalRows;
-  const int s = (width - kSignalTextLeft - kSignalTextRight - 25) / 50;
-  for (int i = 0; i < kSignalRows; ++i) {
-    SignalRowGeometry& r = l.rows[static_cast<std::size_t>(i)];
-    r.top = kSignalTopMargin + i * l.pitch;
-    r.bottom = r.top + l.pitch - 5;
-    r.s = s;
-    r.wg = 50 * s + 2;
-    r.wc = 10 * s + 1;
-    r.w4 = 40 * s + 1;
-    r.h = r.bottom - r.top + 1;
-    r.graphRight = kSignalTextRight + r.wg;
-    const int span = kSignalTextRight - kSignalTextLeft;
-    for (int k = 0; k < 5; ++k)
-      r.textX[static_cast<std::size_t>(k)] = kSignalTextLeft + span * k / 5;
-    r.textY = r.top;
-  }
-  l.scaleFontHeight = std::min(l.rows[0].h / 3, 15);
-  const SignalRowGeometry& r0 = l.rows[0];
-  l.minTrackWidth = 2 * r0.textX[4] - r0.textX[3];
-  return l;
+int ChartPixelsPerSample(int width) {
+  return (width - kSignalTextLeft - kSignalTextRight - 25) / 50;
 }
 
-std::vector<SignalLabel> SignalLabels(const SignalLayout& layout) {
+SignalRowGeometry ChartRow(int i, int pitch, int s) {
+  SignalRowGeometry r;
+  r.top = kSignalTopMargin + i * pitch;
+  r.bottom = r.top + pitch - 5;
+  r.s = s;
+  r.wg = 50 * s + 2;
+  r.wc = 10 * s + 1;
+  r.w4 = 40 * s + 1;
+  r.h = r.bottom - r.top + 1;
+  r.graphRight = kSignalTextRight + r.wg;
+  const int span = kSignalTextRight - kSignalTextLeft;
+  for (int k = 0; k < 5; ++k) r.textX[static_cast<std::size_t>(k)] = kSignalTextLeft + span * k / 5;
+  r.textY = r.top;
+  return r;
+}
+
+SignalLayout LayoutSignalView(int width, int height) {
+  return LayoutChartRows<kSignalRows>(width, height);
+}
+
+std::vector<SignalLabel> SignalLabels(const SignalRowGeometry& r) {
   std::vector<SignalLabel> labels;
-  const SignalRowGeometry& r = layout.rows[0];
   if (r.h <= 0) return labels;
   const int y = r.top - 20;
   const int column = (kSignalTextRight - kSignalTextLeft) / 5;

@@ -4,6 +4,7 @@
 // are logical pixels.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -49,14 +50,39 @@ struct SignalRowGeometry {
   int BoxX(int k) const { return k * (wc - 1); }
 };
 
-struct SignalLayout {
+// Strip-chart rows under a 30-pixel label band, laid out from the client
+// size: the signal view's twelve channel rows and the wheel-tick graph's
+// three rows.
+template <std::size_t Rows>
+struct ChartRowsLayout {
   int width = 0;
   int height = 0;
-  int pitch = 0;  // row pitch, (height - 30) / 12
-  std::array<SignalRowGeometry, kSignalRows> rows{};
-  int scaleFontHeight = 0;  // the "50"/"15" figures, min(h / 3, 15)
+  int pitch = 0;  // row pitch, (height - 30) / Rows
+  std::array<SignalRowGeometry, Rows> rows{};
+  int scaleFontHeight = 0;  // the "50"/"15" figures, min(h / 3, 15), not below 0
   int minTrackWidth = 0;    // narrowest frame that keeps the texts, 210
 };
+
+// Row i of rows that lie pitch apart, with s pixels per sample.
+SignalRowGeometry ChartRow(int i, int pitch, int s);
+// Pixels per sample of a chart in a client width.
+int ChartPixelsPerSample(int width);
+
+template <std::size_t Rows>
+ChartRowsLayout<Rows> LayoutChartRows(int width, int height) {
+  ChartRowsLayout<Rows> l;
+  l.width = width;
+  l.height = height;
+  l.pitch = (height - kSignalTopMargin) / static_cast<int>(Rows);
+  const int s = ChartPixelsPerSample(width);
+  for (std::size_t i = 0; i < Rows; ++i) l.rows[i] = ChartRow(static_cast<int>(i), l.pitch, s);
+  const SignalRowGeometry& r0 = l.rows[0];
+  l.scaleFontHeight = std::clamp(r0.h / 3, 0, 15);
+  l.minTrackWidth = 2 * r0.textX[4] - r0.textX[3];
+  return l;
+}
+
+using SignalLayout = ChartRowsLayout<kSignalRows>;
 
 SignalLayout LayoutSignalView(int width, int height);
 
@@ -69,7 +95,10 @@ struct SignalLabel {
 // "SV", "St", "Az", "El", "C/No" over the text columns; "-5 cycle", "-4" ..
 // "-1" over the left third of cycle boxes 0..4 and "0" at the right end of
 // box 4. Empty when the view is too short for a row.
-std::vector<SignalLabel> SignalLabels(const SignalLayout& layout);
+std::vector<SignalLabel> SignalLabels(const SignalRowGeometry& firstRow);
+inline std::vector<SignalLabel> SignalLabels(const SignalLayout& layout) {
+  return SignalLabels(layout.rows[0]);
+}
 
 // The five texts of a channel row, each padded with blanks so that it
 // covers a longer text drawn before it: SV id, state (hex), azimuth and
