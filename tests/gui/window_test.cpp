@@ -28,6 +28,7 @@
 #include "views/view_error.h"
 #include "views/view_radar.h"
 #include "views/view_signal.h"
+#include "views/view_wheeltick.h"
 
 using namespace zelvo::gui;
 using zelvo::test::AppFixture;
@@ -213,9 +214,7 @@ class WindowTest : public QObject {
     AppFixture fx;
     {
       CIniFile ini(fx.Ini());
-      // The nineteen long-standing views (the link-health and timeline
-      // views ask for more room than a 1600 x 1000 desktop has beside them).
-      Prepared(ini, std::string(19, '1') + std::string(kViewSlotCount - 19, '0'));
+      Prepared(ini, std::string(kViewSlotCount, '1'));
     }
     CMainFrame* f = fx.Start(false);
     f->App().Target().SetNumber(4);  // a ZelvoDR receiver: every view exists
@@ -223,7 +222,8 @@ class WindowTest : public QObject {
     QTRY_VERIFY(f->isMaximized());
     // The maximised size arrives from the window system.
     QTRY_VERIFY(f->Workspace().width() > 1200 && f->Workspace().height() > 700);
-    QCOMPARE(static_cast<int>(OpenFrames(*f).size()), 18);
+    // Every view but the hidden connection view.
+    QCOMPARE(static_cast<int>(OpenFrames(*f).size()), kViewSlotCount - 1);
 
     f->OnCommand(cmd::kWindowTile);
     CheckArranged(*f, "tile");
@@ -296,6 +296,33 @@ class WindowTest : public QObject {
     int right = 0;
     for (const QRect& r : tiles) right = std::max(right, r.left() + r.width());
     QCOMPARE(right, workspace.width());
+  }
+
+  // Twenty windows of mixed minimums (those of every view) on a desktop
+  // where no arrangement in columns holds them: the tiles go in rows, each
+  // window whole, inside, and none over another.
+  void tileFitsACrowdedMixOfMinimums_data() {
+    QTest::addColumn<QSize>("workspace");
+    QTest::newRow("offscreen") << QSize(1596, 916);
+    QTest::newRow("window manager") << QSize(1600, 901);
+  }
+  void tileFitsACrowdedMixOfMinimums() {
+    QFETCH(QSize, workspace);
+    const std::vector<QSize> minimums = {
+        {398, 274}, {455, 203}, {178, 198}, {208, 124}, {208, 124}, {208, 124}, {208, 124},
+        {288, 188}, {288, 188}, {288, 188}, {288, 188}, {288, 188}, {208, 124}, {398, 178},
+        {176, 188}, {288, 188}, {208, 178}, {398, 274}, {348, 248}, {328, 198}};
+    const std::vector<QRect> rects = TileLayout(minimums, workspace);
+    const QRect area(QPoint(0, 0), workspace);
+    QCOMPARE(rects.size(), minimums.size());
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+      const QString what = QStringLiteral("window %1").arg(i);
+      QVERIFY2(area.contains(rects[i]), qPrintable(what));
+      QVERIFY2(rects[i].width() >= minimums[i].width(), qPrintable(what));
+      QVERIFY2(rects[i].height() >= minimums[i].height(), qPrintable(what));
+      for (std::size_t j = i + 1; j < rects.size(); ++j)
+        QVERIFY2(!rects[i].intersects(rects[j]), qPrintable(what));
+    }
   }
 
   void windowMenuListsTheOpenViewsWithTheActiveOneChecked() {
@@ -497,6 +524,25 @@ class WindowTest : public QObject {
       QVERIFY2(l.rows[0].graphRight + fm.horizontalAdvance(QStringLiteral("50")) <= w,
                qPrintable(QString::number(w)));
       QVERIFY2(l.rows[0].h >= 13, "a row holds its text");
+    }
+
+    // The wheel-tick graph's range figures ("1000", "-200") stay inside the
+    // window: its last pixel column is background at every width.
+    CViewWheeltick wheel;
+    wheel.SetEnv(env);
+    wheel.show();
+    wheel.OnInitialUpdate();
+    for (int w = wheel.minimumWidth(); w < 700; w += 17) {
+      wheel.resize(w, wheel.minimumHeight() + 60);
+      QTRY_COMPARE(wheel.Layout().width, w);
+      QVERIFY2(wheel.Layout().rows[0].HasChart(), qPrintable(QString::number(w)));
+      const QImage canvas = wheel.Canvas().convertToFormat(QImage::Format_RGB32);
+      const int x = canvas.width() - 1;
+      int dark = 0;
+      for (int y = 0; y < canvas.height(); ++y)
+        if (qGray(canvas.pixel(x, y)) < 128) ++dark;
+      QVERIFY2(dark == 0,
+               qPrintable(QStringLiteral("width %1: %2 dark pixels at the edge").arg(w).arg(dark)));
     }
   }
 };

@@ -89,23 +89,69 @@ std::vector<QRect> CascadeLayout(const std::vector<QSize>& minimums, const QSize
   return rects;
 }
 
-std::vector<QRect> TileLayout(const std::vector<QSize>& minimums, const QSize& workspace) {
+namespace {
+
+// Windows (indices into the minimums) grouped into columns, top to bottom.
+using Columns = std::vector<std::vector<int>>;
+
+struct TilePlan {
+  Columns columns;
+  long overflow = std::numeric_limits<long>::max();  // pixels beyond the workspace
+  double aspectError = std::numeric_limits<double>::max();
+};
+
+// How far the columns reach beyond the workspace, and how far their cells
+// are from the aspect (width / height) wanted.
+TilePlan Rate(Columns columns, const std::vector<QSize>& minimums, const QSize& workspace,
+              double aspect) {
+  long widths = 0;
+  long overflowH = 0;
+  std::size_t rows = 1;
+  for (std::vector<int>& col : columns) {
+    std::sort(col.begin(), col.end());  // within a column the windows keep their order
+    int w = 0;
+    long h = 0;
+    for (int i : col) {
+      w = std::max(w, minimums[static_cast<std::size_t>(i)].width());
+      h += minimums[static_cast<std::size_t>(i)].height();
+    }
+    widths += w;
+    overflowH = std::max(overflowH, h - workspace.height());
+    rows = std::max(rows, col.size());
+  }
+  TilePlan plan;
+  plan.overflow = std::max(0L, widths - workspace.width()) + std::max(0L, overflowH);
+  const double cellW = static_cast<double>(workspace.width()) / static_cast<double>(columns.size());
+  const double cellH = static_cast<double>(workspace.height()) / static_cast<double>(rows);
+  plan.aspectError = cellH > 0 && cellW > 0 ? std::fabs(std::log(cellW / cellH / aspect)) : 1e9;
+  plan.columns = std::move(columns);
+  return plan;
+}
+
+// The best grouping into columns. The windows that need the most width
+// share columns, so that few columns have to be wide. Tried: at most so many
+// windows per column, a column ending before a window whose minimum height
+// would take it past the workspace; and, for a crowded workspace, each
+// window (widest first) put into the first column that still has the
+// height for it.
+TilePlan PlanColumns(const std::vector<QSize>& minimums, const QSize& workspace, double aspect) {
   const int n = static_cast<int>(minimums.size());
-  if (n == 0) return {};
-  const int W = workspace.width();
   const int H = workspace.height();
   const auto minOf = [&minimums](int i) { return minimums[static_cast<std::size_t>(i)]; };
-
-  // The windows that need the most width share columns, so that few columns
-  // have to be wide; within a column the windows keep their order.
   std::vector<int> byWidth(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) byWidth[static_cast<std::size_t>(i)] = i;
   std::stable_sort(byWidth.begin(), byWidth.end(),
                    [&](int a, int b) { return minOf(a).width() > minOf(b).width(); });
-  // At most rows windows per column; a column also ends before a window
-  // whose minimum height would take it past the workspace.
-  const auto columns = [&](int rows) {
-    std::vector<std::vector<int>> cols;
+
+  TilePlan best;
+  const auto consider = [&](Columns columns) {
+    TilePlan plan = Rate(std::move(columns), minimums, workspace, aspect);
+    if (plan.overflow < best.overflow ||
+        (plan.overflow == best.overflow && plan.aspectError < best.aspectError))
+      best = std::move(plan);
+  };
+  for (int rows = 1; rows <= n; ++rows) {
+    Columns cols;
     long height = 0;
     for (int i : byWidth) {
       if (cols.empty() || static_cast<int>(cols.back().size()) >= rows ||
@@ -116,53 +162,41 @@ std::vector<QRect> TileLayout(const std::vector<QSize>& minimums, const QSize& w
       cols.back().push_back(i);
       height += minOf(i).height();
     }
-    for (std::vector<int>& col : cols) std::sort(col.begin(), col.end());
-    return cols;
-  };
-
-  struct Choice {
-    int rows = 1;
-    long overflow = std::numeric_limits<long>::max();
-    double aspectError = std::numeric_limits<double>::max();
-  } best;
-  for (int rows = 1; rows <= n; ++rows) {
-    const std::vector<std::vector<int>> grid = columns(rows);
-    const int cols = static_cast<int>(grid.size());
-    long widths = 0;
-    long overflowH = 0;
-    for (const std::vector<int>& col : grid) {
-      int w = 0;
-      long h = 0;
-      for (int i : col) {
-        w = std::max(w, minOf(i).width());
-        h += minOf(i).height();
-      }
-      widths += w;
-      overflowH = std::max(overflowH, h - H);
-    }
-    const long overflow = std::max(0L, widths - W) + std::max(0L, overflowH);
-    const double cellW = static_cast<double>(W) / cols;
-    const double cellH = static_cast<double>(H) / rows;
-    const double aspectError =
-        cellH > 0 && cellW > 0 ? std::fabs(std::log(cellW / cellH / (4.0 / 3.0))) : 1e9;
-    if (overflow < best.overflow || (overflow == best.overflow && aspectError < best.aspectError))
-      best = {rows, overflow, aspectError};
+    consider(std::move(cols));
   }
+  Columns firstFit;
+  std::vector<long> heights;
+  for (int i : byWidth) {
+    std::size_t c = 0;
+    while (c < firstFit.size() && heights[c] + minOf(i).height() > H) ++c;
+    if (c == firstFit.size()) {
+      firstFit.emplace_back();
+      heights.push_back(0);
+    }
+    firstFit[c].push_back(i);
+    heights[c] += minOf(i).height();
+  }
+  consider(std::move(firstFit));
+  return best;
+}
 
-  const std::vector<std::vector<int>> cols = columns(best.rows);
+// The columns laid out: each as wide as the workspace allows and its
+// widest minimum needs, its windows sharing its height likewise.
+std::vector<QRect> PlaceColumns(const Columns& cols, const std::vector<QSize>& minimums,
+                                const QSize& workspace) {
   std::vector<int> colMin;
   for (const std::vector<int>& col : cols) {
     int w = 0;
-    for (int i : col) w = std::max(w, minOf(i).width());
+    for (int i : col) w = std::max(w, minimums[static_cast<std::size_t>(i)].width());
     colMin.push_back(w);
   }
-  const std::vector<int> colWidth = Share(W, colMin);
-  std::vector<QRect> rects(static_cast<std::size_t>(n));
+  const std::vector<int> colWidth = Share(workspace.width(), colMin);
+  std::vector<QRect> rects(minimums.size());
   int x = 0;
   for (std::size_t c = 0; c < cols.size(); ++c) {
     std::vector<int> rowMin;
-    for (int i : cols[c]) rowMin.push_back(minOf(i).height());
-    const std::vector<int> heights = Share(H, rowMin);
+    for (int i : cols[c]) rowMin.push_back(minimums[static_cast<std::size_t>(i)].height());
+    const std::vector<int> heights = Share(workspace.height(), rowMin);
     int y = 0;
     for (std::size_t k = 0; k < cols[c].size(); ++k) {
       rects[static_cast<std::size_t>(cols[c][k])] = QRect(x, y, colWidth[c], heights[k]);
@@ -170,6 +204,23 @@ std::vector<QRect> TileLayout(const std::vector<QSize>& minimums, const QSize& w
     }
     x += colWidth[c];
   }
+  return rects;
+}
+
+}  // namespace
+
+std::vector<QRect> TileLayout(const std::vector<QSize>& minimums, const QSize& workspace) {
+  if (minimums.empty()) return {};
+  const TilePlan columns = PlanColumns(minimums, workspace, 4.0 / 3.0);
+  if (columns.overflow == 0) return PlaceColumns(columns.columns, minimums, workspace);
+  // A crowded workspace may hold the windows in rows where columns fail:
+  // the same planning with width and height exchanged.
+  std::vector<QSize> transposed;
+  for (const QSize& m : minimums) transposed.push_back(m.transposed());
+  const TilePlan rows = PlanColumns(transposed, workspace.transposed(), 3.0 / 4.0);
+  if (rows.overflow >= columns.overflow) return PlaceColumns(columns.columns, minimums, workspace);
+  std::vector<QRect> rects = PlaceColumns(rows.columns, transposed, workspace.transposed());
+  for (QRect& r : rects) r = QRect(r.y(), r.x(), r.height(), r.width());
   return rects;
 }
 

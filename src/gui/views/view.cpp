@@ -52,18 +52,19 @@ QSize CView::MinimumViewSize() const {
   const QSize own = minimumSize();
   if (own.width() > 1 || own.height() > 1) return own;
   if (QWidget* form = ScrollingForm(this)) {
-    const QSize content = form->minimumSizeHint();
+    // A content without a layout has no hint (-1 x -1).
+    const QSize content = form->minimumSizeHint().expandedTo(QSize(0, 0));
     return content.boundedTo(kScrollingFormMinimum);
   }
   const QSize hint = minimumSizeHint();
   if (layout() == nullptr) return kGraphicMinimum;
   if (findChild<QAbstractItemView*>() != nullptr) return hint.expandedTo(kListMinimum);
-  return hint;
+  return hint.expandedTo(QSize(0, 0));  // an empty layout has no hint
 }
 
 QSize CView::PreferredViewSize() const {
   if (QWidget* form = ScrollingForm(this)) {
-    QSize content = form->sizeHint();
+    QSize content = form->sizeHint().expandedTo(form->minimumSize());
     // The scroll area's frame, if any.
     if (auto* scroll = qobject_cast<QScrollArea*>(form->parentWidget()->parentWidget()))
       content += QSize(2 * scroll->frameWidth(), 2 * scroll->frameWidth());

@@ -105,7 +105,14 @@ CViewCommandTimeline::CViewCommandTimeline(QWidget* parent, CCommandTimeline* ti
   m_Timer = new QTimer(this);
   connect(m_Timer, &QTimer::timeout, this, &CViewCommandTimeline::Refresh);
   m_Timer->start(500);
-  setMinimumSize(640, 260);
+  // The buttons and a few rows of the table.
+  setMinimumSize(320, 170);
+}
+
+QSize CViewCommandTimeline::PreferredViewSize() const {
+  // Every column of a command whole, and a few rows; a smaller window
+  // scrolls the table.
+  return QSize(640, 260).expandedTo(MinimumViewSize());
 }
 
 void CViewCommandTimeline::OnInitialUpdate() {

@@ -23,6 +23,7 @@ class CViewCommandTimeline : public CView {
   explicit CViewCommandTimeline(QWidget* parent = nullptr, CCommandTimeline* timeline = nullptr);
   void OnInitialUpdate() override;
   void OnUpdate(int, CData*) override {}
+  QSize PreferredViewSize() const override;
 
   // Runs the time-outs and shows what changed.
   void Refresh();

@@ -1,5 +1,6 @@
 #include "views/view_env.h"
 
+#include <QFontMetrics>
 #include <QWidget>
 #include <algorithm>
 #include <chrono>
@@ -47,6 +48,14 @@ QFont ArialFont(int pixelHeight, bool bold) {
   font.setPixelSize(std::max(1, pixelHeight));
   font.setWeight(bold ? QFont::Bold : QFont::Normal);
   font.setStyleHint(QFont::SansSerif);
+  return font;
+}
+
+QFont FittingArialFont(const QString& text, int room, int pixelHeight, int smallest, bool bold) {
+  QFont font = ArialFont(pixelHeight, bold);
+  for (int px = pixelHeight - 1;
+       px >= smallest && QFontMetrics(font).horizontalAdvance(text) > room; --px)
+    font = ArialFont(px, bold);
   return font;
 }
 

@@ -42,6 +42,9 @@ std::int64_t EnvSteadyMs(const ViewEnv& env);
 // "Arial" at a character height in pixels, or the metric-compatible
 // Liberation Sans where Arial is not installed.
 QFont ArialFont(int pixelHeight, bool bold);
+// ArialFont at pixelHeight, or smaller (not below smallest) until text is
+// no wider than room.
+QFont FittingArialFont(const QString& text, int room, int pixelHeight, int smallest, bool bold);
 
 QColor SatQColor(views::SatColour colour);
 

@@ -16,6 +16,7 @@
 #include "platform/host.h"
 #include "transport/src_data_serial.h"
 #include "transport/src_meas.h"
+#include "views/form_view.h"
 
 namespace zelvo::gui {
 
@@ -37,6 +38,10 @@ const char* const kRowNames[] = {
     "Buffered command bytes",
 };
 static_assert(std::size(kRowNames) == CViewLinkHealth::kRowCount);
+
+// Room for the counter table with both sources, the MID table beside it and
+// the chart below them.
+constexpr QSize kContentMinimum(600, 380);
 
 const QColor kMainColour(31, 119, 180);
 const QColor kAuxColour(214, 120, 20);
@@ -137,15 +142,20 @@ void CByteRateChart::paintEvent(QPaintEvent*) {
 }
 
 CViewLinkHealth::CViewLinkHealth(QWidget* parent) : CView(kSlotLinkHealth, parent) {
-  auto* layout = new QVBoxLayout(this);
+  // The counters, the MID table and the chart keep a readable size; a
+  // smaller window (a tiled desktop full of views) scrolls over them.
+  QWidget* content = MakeScrollingForm(this);
+  content->setMinimumSize(kContentMinimum);
+
+  auto* layout = new QVBoxLayout(content);
   layout->setContentsMargins(6, 6, 6, 6);
 
-  m_Source = new QLabel(this);
+  m_Source = new QLabel(content);
   m_Source->setObjectName(QStringLiteral("sourceLine"));
   layout->addWidget(m_Source);
 
   auto* tables = new QHBoxLayout;
-  m_Counters = new QTableWidget(kRowCount, 4, this);
+  m_Counters = new QTableWidget(kRowCount, 4, content);
   m_Counters->setObjectName(QStringLiteral("counters"));
   m_Counters->setHorizontalHeaderLabels(
       {QStringLiteral("Main, since open"), QStringLiteral("Main, last 10 s"),
@@ -161,7 +171,7 @@ CViewLinkHealth::CViewLinkHealth(QWidget* parent) : CView(kSlotLinkHealth, paren
     for (int c = 0; c < 4; ++c) m_Counters->setItem(r, c, Item(QString()));
   tables->addWidget(m_Counters, 3);
 
-  m_Mids = new QTableWidget(0, 4, this);
+  m_Mids = new QTableWidget(0, 4, content);
   m_Mids->setObjectName(QStringLiteral("mids"));
   m_Mids->setHorizontalHeaderLabels({QStringLiteral("MID"), QStringLiteral("Name"),
                                      QStringLiteral("Count"), QStringLiteral("Per s")});
@@ -175,9 +185,9 @@ CViewLinkHealth::CViewLinkHealth(QWidget* parent) : CView(kSlotLinkHealth, paren
   layout->addLayout(tables, 1);
 
   auto* bottom = new QHBoxLayout;
-  m_Chart = new CByteRateChart(this);
+  m_Chart = new CByteRateChart(content);
   bottom->addWidget(m_Chart, 1);
-  m_Reset = new QPushButton(QStringLiteral("&Reset"), this);
+  m_Reset = new QPushButton(QStringLiteral("&Reset"), content);
   m_Reset->setObjectName(QStringLiteral("reset"));
   bottom->addWidget(m_Reset, 0, Qt::AlignBottom);
   layout->addLayout(bottom);
@@ -186,7 +196,8 @@ CViewLinkHealth::CViewLinkHealth(QWidget* parent) : CView(kSlotLinkHealth, paren
   m_Timer = new QTimer(this);
   connect(m_Timer, &QTimer::timeout, this, &CViewLinkHealth::Refresh);
   m_Timer->start(1000);
-  setMinimumSize(640, 420);
+  // The window shows at least the source line and a part of the counters.
+  setMinimumSize(340, 220);
 }
 
 void CViewLinkHealth::OnInitialUpdate() {

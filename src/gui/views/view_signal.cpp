@@ -143,11 +143,7 @@ void CViewSignal::Relayout() {
     const QString text = QString::fromStdString(l.text);
     int room = width() - l.x;
     if (i + 1 < labels.size() && labels[i + 1].x > l.x) room = labels[i + 1].x - l.x - 3;
-    QFont font = ArialFont(kLabelHeight, false);
-    for (int px = kLabelHeight - 1; px >= 8 && QFontMetrics(font).horizontalAdvance(text) > room;
-         --px)
-      font = ArialFont(px, false);
-    p.setFont(font);
+    p.setFont(FittingArialFont(text, room, kLabelHeight, 8, false));
     const QRect box(l.x, l.y, l.w, l.h);
     const int flags =
         Qt::AlignVCenter | Qt::TextDontClip | (l.alignRight ? Qt::AlignRight : Qt::AlignLeft);

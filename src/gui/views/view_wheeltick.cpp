@@ -1,5 +1,6 @@
 #include "views/view_wheeltick.h"
 
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
@@ -24,7 +25,7 @@ constexpr int kNameHeight = 13;
 
 CViewWheeltick::CViewWheeltick(QWidget* parent) : CView(kSlotWheeltick, parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
-  setMinimumSize(1, 1);
+  setMinimumSize(views::kWheeltickMinimumWidth, views::kWheeltickMinimumHeight);
 }
 
 void CViewWheeltick::OnInitialUpdate() {
@@ -81,9 +82,7 @@ void CViewWheeltick::Relayout() {
 
   // "Graph Name" over the text column, the cycle labels over the charts.
   const SignalRowGeometry& r0 = m_Layout.rows[0];
-  views::SignalLayout asSignal;
-  asSignal.rows[0] = r0;
-  std::vector<views::SignalLabel> labels = views::SignalLabels(asSignal);
+  std::vector<views::SignalLabel> labels = views::SignalLabels(r0);
   if (!labels.empty()) {
     labels.erase(labels.begin(), labels.begin() + 5);  // the channel columns
     labels.insert(labels.begin(), {kSignalTextLeft, r0.top - 20, kSignalTextRight - kSignalTextLeft,
@@ -94,11 +93,7 @@ void CViewWheeltick::Relayout() {
     const QString text = QString::fromUtf8(l.text.c_str());
     int room = width() - l.x;
     if (i + 1 < labels.size() && labels[i + 1].x > l.x) room = labels[i + 1].x - l.x - 3;
-    QFont font = ArialFont(kLabelHeight, i == 0);
-    for (int px = kLabelHeight - 1; px >= 8 && QFontMetrics(font).horizontalAdvance(text) > room;
-         --px)
-      font = ArialFont(px, i == 0);
-    p.setFont(font);
+    p.setFont(FittingArialFont(text, room, kLabelHeight, 8, i == 0));
     p.drawText(
         QRect(l.x, l.y, l.w, l.h),
         Qt::AlignVCenter | Qt::TextDontClip | (l.alignRight ? Qt::AlignRight : Qt::AlignLeft),
@@ -112,12 +107,8 @@ void CViewWheeltick::Relayout() {
     if (r.h <= 0) continue;
     // The row's name in its text area, shrunk to fit.
     const QString name = QString::fromUtf8(views::kWheeltickRowNames[static_cast<std::size_t>(i)]);
-    QFont font = ArialFont(kNameHeight, false);
     const int room = kSignalTextRight - kSignalTextLeft - 6;
-    for (int px = kNameHeight - 1; px >= 8 && QFontMetrics(font).horizontalAdvance(name) > room;
-         --px)
-      font = ArialFont(px, false);
-    p.setFont(font);
+    p.setFont(FittingArialFont(name, room, kNameHeight, 8, false));
     p.drawText(QRect(kSignalTextLeft, r.top, room, r.h), Qt::AlignLeft | Qt::AlignTop, name);
     if (r.wg <= 0) continue;
     chart = MakeImage(QSize(r.wg, r.h), dpr, Qt::white);
@@ -148,13 +139,19 @@ void CViewWheeltick::DrawScale(QPainter& p, int i) {
   const int height = m_Layout.scaleFontHeight;
   if (height <= 0) return;
   const views::WheeltickScale& s = m_Scales[static_cast<std::size_t>(i)];
-  p.setFont(ArialFont(height, false));
+  // The figures of a wide range ("1000", "-200") shrink to the room right of
+  // the chart rather than run past the window's edge.
+  const QString high = QString::number(s.high);
+  const QString low = QString::number(s.low);
+  const QFontMetrics fm(ArialFont(height, false));
+  const QString& wider = fm.horizontalAdvance(high) >= fm.horizontalAdvance(low) ? high : low;
+  p.setFont(FittingArialFont(wider, width() - r.graphRight - 1, height, 6, false));
   p.setPen(Qt::black);
   p.setBackground(Qt::white);
   p.setBackgroundMode(Qt::OpaqueMode);
   const int ascent = p.fontMetrics().ascent();
-  p.drawText(QPoint(r.graphRight, r.top + ascent), QStringLiteral("%1        ").arg(s.high));
-  p.drawText(QPoint(r.graphRight, r.bottom - height + ascent), QString::number(s.low));
+  p.drawText(QPoint(r.graphRight, r.top + ascent), high + QStringLiteral("        "));
+  p.drawText(QPoint(r.graphRight, r.bottom - height + ascent), low);
   p.setBackgroundMode(Qt::TransparentMode);
 }
 
