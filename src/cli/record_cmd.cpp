@@ -5,13 +5,11 @@
 // server, reconnects when the receiver goes away and comes back, and ends
 // cleanly on SIGINT or SIGTERM with the log's close line written.
 #include <poll.h>
-#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -24,6 +22,7 @@
 #include "output/log_file.h"
 #include "platform/host.h"
 #include "platform/prompt.h"
+#include "platform/stop_signals.h"
 #include "platform/timer.h"
 #include "settings/inifile.h"
 #include "settings/settings.h"
@@ -58,12 +57,6 @@ constexpr char kRecordUsage[] =
     "\n"
     "While standard error is a terminal, a status line shows the messages, the bad\n"
     "checksums and the fix about once a second.\n";
-
-std::atomic<bool> g_Stop{false};
-
-void OnStopSignal(int) {
-  g_Stop.store(true);
-}
 
 // The timer table's backend: periods kept here, ticks delivered by the loop.
 class LoopTimers : public ITimerBackend {
@@ -289,6 +282,11 @@ int RunRecord(int argc, char** argv) {
   Options o;
   if (const int bad = ParseOptions(argc, argv, o); bad != 0) return bad;
 
+  // SIGTERM and SIGINT end the recording loop, and the log is closed with
+  // its close line; a file-size limit or a reader gone shows as a failed
+  // write. A signal during the setup ends the loop before its first turn.
+  zelvo::CStopSignals stop;
+
   TempSettings temp;
   if (!temp.Ok()) {
     std::fprintf(stderr, "zelvocli: cannot create a temporary folder: %s\n", std::strerror(errno));
@@ -363,14 +361,6 @@ int RunRecord(int argc, char** argv) {
   CTimerTable* previousTable = CTimerTable::Current();
   CTimerTable::SetCurrent(&timers);
 
-  struct sigaction action {};
-  action.sa_handler = OnStopSignal;
-  sigemptyset(&action.sa_mask);
-  struct sigaction oldInt {
-  }, oldTerm{};
-  sigaction(SIGINT, &action, &oldInt);
-  sigaction(SIGTERM, &action, &oldTerm);
-
   {
     CSrcMeas meas(SourceServices{&ini, &document, &logSink, &prompt, &nmea});
     const bool terminal = ::isatty(2) != 0;
@@ -379,7 +369,7 @@ int RunRecord(int argc, char** argv) {
     Clock::time_point nextSecond = start + std::chrono::seconds(1);
     bool everOpen = false;
 
-    while (!g_Stop.load()) {
+    while (zelvo::CStopSignals::Received() == 0) {
       Clock::time_point now = Clock::now();
       if (o.duration > 0 && now - start >= std::chrono::duration<double>(o.duration)) break;
       if (!open && now >= nextAttempt) {
@@ -430,16 +420,16 @@ int RunRecord(int argc, char** argv) {
       if (!open) next = std::min(next, nextAttempt);
       next = std::min(next, nextSecond);
       const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now());
-      if (wait.count() > 0)
-        ::poll(nullptr, 0, static_cast<int>(std::min<long long>(wait.count(), 100)));
+      if (wait.count() > 0) {
+        pollfd p{stop.Fd(), POLLIN, 0};
+        ::poll(&p, stop.Ok() ? 1 : 0, static_cast<int>(std::min<long long>(wait.count(), 100)));
+      }
     }
     if (prompt.statusShown) std::fputc('\n', stderr);
     open = false;
     meas.Close();
   }
   CTimerTable::SetCurrent(previousTable);
-  sigaction(SIGINT, &oldInt, nullptr);
-  sigaction(SIGTERM, &oldTerm, nullptr);
 
   const bool logged = log.IsOpen();
   log.Close();

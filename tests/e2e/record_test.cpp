@@ -1,8 +1,9 @@
 // zelvocli record against the simulated receiver over TCP, both as real
 // processes: the log follows the receiver's epochs, the recorder outlives
 // the receiver being killed and started again, the NMEA it republishes on
-// its virtual port and to two TCP clients is the same, and SIGTERM ends it
-// with exit code 0 and the log's close line.
+// its virtual port and to two TCP clients is the same, SIGTERM and SIGINT
+// end it with exit code 0 and the log's close line, and a kill -9 costs at
+// most the last second of the log.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -27,6 +29,7 @@
 
 #include "core/settings/temp_dir.h"
 #include "core/vsp/nmea_check.h"
+#include "e2e/e2e_rig.h"
 
 extern char** environ;
 
@@ -272,6 +275,89 @@ TEST(RecordCommand, SurvivesReceiverRestartRepublishesNmeaAndClosesOnSigterm) {
   }
   for (long s : geodSeconds) EXPECT_TRUE(navSeconds.count(s) == 1) << "no MID 2 for second " << s;
   EXPECT_EQ(Count(text, "bad chksum"), 0);
+}
+
+// The times of week (ms) of the geodetic solutions (MID 41) in a byte
+// stream from the receiver.
+std::vector<long> StreamEpochs(const std::vector<std::uint8_t>& stream) {
+  std::vector<long> tows;
+  for (const auto& p : zelvo::e2e::CutStream(stream).payloads)
+    if (p.size() >= 11 && p[0] == 41)
+      tows.push_back(static_cast<long>(p[7]) << 24 | static_cast<long>(p[8]) << 16 |
+                     static_cast<long>(p[9]) << 8 | static_cast<long>(p[10]));
+  return tows;
+}
+
+// The same from the log's MID 41 lines.
+std::vector<long> LogEpochs(const std::string& log) {
+  std::vector<long> tows;
+  for (const auto& f : MessageLines(log, "41"))
+    if (f.size() >= 5) tows.push_back(std::stol(f[4]));
+  return tows;
+}
+
+// Appends whatever the descriptor has now.
+void Drain(int fd, std::vector<std::uint8_t>& to) {
+  std::uint8_t buf[4096];
+  ssize_t n;
+  while ((n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT)) > 0) to.insert(to.end(), buf, buf + n);
+}
+
+// What each way of ending the recorder leaves of the log, counted against
+// what the receiver sent (seen by a second client of the simulator, which
+// sends every client the same): the epochs of the log are the receiver's,
+// one after the other from the first logged on. SIGTERM and SIGINT end it
+// cleanly with the close line after every epoch; kill -9 costs at most the
+// epochs of the last second (the log is flushed every second).
+TEST(RecordCommand, LogHoldsWhatTheReceiverSentUpToTheStop) {
+  for (const int sig : {SIGKILL, SIGTERM, SIGINT}) {
+    SCOPED_TRACE(sig);
+    TempDir dir;
+    ASSERT_TRUE(dir.Ok());
+    const int simPort = FreePort();
+    const std::string log = dir.File("run.gps");
+    Process sim(ZELVOSIM_EXECUTABLE, {"--tcp", std::to_string(simPort)}, dir.File("sim.out"),
+                dir.File("sim.err"));
+    ASSERT_TRUE(sim.Started());
+    int witness = -1;
+    ASSERT_TRUE(WaitFor([&] { return (witness = ConnectTo(simPort)) >= 0; }, 30));
+    std::vector<std::uint8_t> sent;
+    Process rec(ZELVOCLI_EXECUTABLE, {"record", "TCP:127.0.0.1:" + std::to_string(simPort), log},
+                dir.File("rec.out"), dir.File("rec.err"));
+    ASSERT_TRUE(rec.Started());
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          Drain(witness, sent);
+          return LogEpochs(ReadFile(log)).size() >= 3;
+        },
+        60))
+        << rec.Err();
+
+    rec.Signal(sig);
+    Drain(witness, sent);
+    const std::vector<long> seen = StreamEpochs(sent);
+    EXPECT_EQ(rec.Wait(30), sig == SIGKILL ? -1 : 0) << rec.Err();
+    ::close(witness);
+
+    const std::string text = ReadFile(log);
+    const std::vector<long> logged = LogEpochs(text);
+    ASSERT_FALSE(logged.empty());
+    const auto first = std::find(seen.begin(), seen.end(), logged.front());
+    ASSERT_NE(first, seen.end()) << "the log's first epoch was not sent";
+    const auto from = static_cast<std::size_t>(first - seen.begin());
+    ASSERT_LE(from + logged.size(), seen.size()) << "more epochs logged than sent";
+    EXPECT_EQ(logged,
+              std::vector<long>(seen.begin() + static_cast<std::ptrdiff_t>(from),
+                                seen.begin() + static_cast<std::ptrdiff_t>(from + logged.size())));
+    // One epoch a second: what a stop loses is counted in epochs. A kill
+    // loses those not yet flushed (the last second), a stop signal at most
+    // one still on its way; one more for a busy machine.
+    const std::size_t lost = seen.size() - from - logged.size();
+    EXPECT_LE(lost, sig == SIGKILL ? 2u : 1u);
+    EXPECT_EQ(text.back(), '\n') << "a torn last line";
+    const bool closed = text.rfind("\nLog file closed ") != std::string::npos;
+    EXPECT_EQ(closed, sig != SIGKILL);
+  }
 }
 
 }  // namespace

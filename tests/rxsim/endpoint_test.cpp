@@ -273,12 +273,23 @@ TEST_P(SimulatorEndpointTest, SwitchesToNmeaAndBack) {
   EXPECT_EQ(types, (std::set<std::string>{"GGA", "GLL", "GSA", "GSV", "RMC", "VTG"}));
 
   mark = r.msgs.size();
+  const std::size_t rawMark = host->raw.size();
   host->SendSentence("ROVA100,0,57600,8,1,0");
-  host->ReadFor(0.1);  // the sentence goes out at 9600
+  // The host follows only once the receiver took the sentence at 9600: its
+  // first byte with the high bit set (a binary frame, or line noise while the
+  // speeds differ) comes after the switch, never in NMEA text.
+  ASSERT_TRUE(host->ReadUntil(
+      [&] {
+        return std::any_of(host->raw.begin() + static_cast<std::ptrdiff_t>(rawMark),
+                           host->raw.end(), [](std::uint8_t b) { return b >= 0x80; });
+      },
+      60.0));
   host->SetBaud(57600);
-  const std::size_t reports = r.reports.size();
   ASSERT_TRUE(host->ReadUntil([&] { return r.Find(2, mark) >= 0; }, 60.0));
   const std::size_t back = static_cast<std::size_t>(r.Find(2, mark));
+  // Line noise sent at the new speed before the host followed may still be
+  // read up to here; from the first clean frame on there is none.
+  const std::size_t reports = r.reports.size();
   ASSERT_TRUE(host->ReadUntil([&] { return r.Count(2) >= 3 + 1; }, 60.0));
   for (std::size_t i = back; i < r.msgs.size(); ++i)
     EXPECT_FALSE(r.msgs[i].nmea) << r.msgs[i].text << " after the switch back";

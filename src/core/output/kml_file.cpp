@@ -42,6 +42,10 @@ void CKmlFile::Close(bool writeFooter) {
   m_File = nullptr;
 }
 
+void CKmlFile::Flush() {
+  if (m_File != nullptr && std::fflush(m_File) != 0) m_Good = false;
+}
+
 void CKmlFile::Put(const char* text) {
   if (std::fputs(text, m_File) < 0) m_Good = false;
 }

@@ -32,6 +32,8 @@ class CKmlFile {
   bool Open(const std::string& path, bool writeHeader);
   // With writeFooter the footer is written first. Nothing when not open.
   void Close(bool writeFooter);
+  // Pushes the placemarks written so far to the file.
+  void Flush();
   bool IsOpen() const { return m_File != nullptr; }
   // Whether every write since Open succeeded.
   bool Good() const { return m_Good; }

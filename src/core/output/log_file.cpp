@@ -41,9 +41,18 @@ std::string TwelveHour(std::int64_t seconds) {
 }
 }  // namespace
 
+// The recorder formats the hex-dump records; they go into the log's own
+// file, flushed and cut back on a failed write like the text log.
+struct CLogFile::HexSink final : ZelvoProtocolLib::IProtoSink {
+  explicit HexSink(CLogFile& owner) : log(owner) {}
+  bool Put(const void* data, std::size_t size) override { return log.PutBytes(data, size); }
+  CLogFile& log;
+};
+
 CLogFile::CLogFile(IClock* clock)
     : m_Clock(clock != nullptr ? *clock : IClock::System()),
       m_Recorder(std::make_unique<ZelvoProtocolLib::CProtoLibMgr>()),
+      m_HexSink(std::make_unique<HexSink>(*this)),
       m_LineBuffer(new char[CData::kFormatTextCapacity]) {}
 
 CLogFile::~CLogFile() {
@@ -77,7 +86,18 @@ bool CLogFile::Open() {
 
 bool CLogFile::OpenStreams(bool writeKmlHeader) {
   if (HexDump()) {
-    if (!m_Recorder->Open(m_Settings.file.c_str(), 3)) return false;
+    // Readable too: a failed write reads it back to cut it to whole records.
+    m_Text = std::fopen(m_Settings.file.c_str(), "w+b");
+    if (m_Text == nullptr) return false;
+    m_Accepted = 0;
+    m_LineEnd = 0;
+    // The recorder's banner; a file that cannot take it is closed again.
+    if (!m_Recorder->Open(*m_HexSink, ZelvoProtocolLib::kModeHexDump) || m_Text == nullptr) {
+      if (m_Text != nullptr) std::fclose(m_Text);
+      m_Text = nullptr;
+      return false;
+    }
+    m_LineEnd = m_Accepted;
   } else {
     // The file must exist: the settings dialog creates or truncates it.
     m_Text = std::fopen(m_Settings.file.c_str(), "r+");
@@ -129,18 +149,17 @@ void CLogFile::Close() {
   std::snprintf(line, sizeof line, "\nLog file closed %s\n", FormatLocalTime(when, "%c").c_str());
   EnsureBanner(when);
   if (HexDump()) {
-    m_Recorder->Write(reinterpret_cast<const std::uint8_t*>(line),
-                      static_cast<int>(std::strlen(line)), 255, kTextId);
+    WriteHex(line, static_cast<int>(std::strlen(line)), 255, kTextId);
     m_Recorder->Close();
   } else {
     Put(line);
-    if (m_Text != nullptr && std::fclose(m_Text) != 0 && m_Open) {
-      m_Text = nullptr;
-      Fail(errno);
-      return;
-    }
-    m_Text = nullptr;
   }
+  if (m_Text != nullptr && std::fclose(m_Text) != 0 && m_Open) {
+    m_Text = nullptr;
+    Fail(errno);
+    return;
+  }
+  m_Text = nullptr;
   // The track is finished with the log in both formats, so that it is
   // always a complete document.
   m_Kml.Close(true);
@@ -156,12 +175,21 @@ void CLogFile::Fail(int error) {
   char line[160];
   std::snprintf(line, sizeof line, "\nLog file closed %s\n",
                 FormatLocalTime(m_Clock.NowSeconds(), "%c").c_str());
+  std::string closeLine = line;
+  if (HexDump()) {
+    // The recorder writes nothing more; the close line is a text record.
+    m_Recorder->Close();
+    char prefix[64];
+    ZelvoProtocolLib::FormatHexLinePrefix(prefix, sizeof prefix, ZelvoProtocolLib::ProtoClockNow(),
+                                          ZelvoProtocolLib::kLineText);
+    closeLine = prefix + closeLine + "\r\n";
+  }
   if (m_Text != nullptr) {
     const int fd = ::dup(::fileno(m_Text));
     std::fclose(m_Text);  // may still push part of its buffer
     m_Text = nullptr;
     if (fd >= 0) {
-      CutToLastLine(fd, line);
+      CutToLastLine(fd, closeLine.c_str());
       ::close(fd);
     }
   }
@@ -213,31 +241,47 @@ void CLogFile::EnsureBanner(std::int64_t when) {
                 "ZelvoDemo Version %s log file opened %s\nZelvoDemo Build Date: %s\n\n", kVersion,
                 FormatLocalTime(when, "%c").c_str(), kBuildDate);
   if (HexDump())
-    m_Recorder->Write(reinterpret_cast<const std::uint8_t*>(banner),
-                      static_cast<int>(std::strlen(banner)), 255, kTextId);
+    WriteHex(banner, static_cast<int>(std::strlen(banner)), 255, kTextId);
   else
     Put(banner);
 }
 
 void CLogFile::Put(const char* text) {
-  if (m_Text == nullptr) return;
-  errno = 0;
-  if (std::fputs(text, m_Text) < 0) {
-    Fail(errno);
-    return;
-  }
   const std::size_t length = std::strlen(text);
-  m_Accepted += static_cast<std::int64_t>(length);
+  if (!PutBytes(text, length)) return;
   if (length > 0 && text[length - 1] == '\n') m_LineEnd = m_Accepted;
+  FlushIfDue();
+}
+
+bool CLogFile::PutBytes(const void* data, std::size_t size) {
+  if (m_Text == nullptr) return false;
+  errno = 0;
+  if (size > 0 && std::fwrite(data, 1, size, m_Text) != size) {
+    Fail(errno);
+    return false;
+  }
+  m_Accepted += static_cast<std::int64_t>(size);
+  return true;
+}
+
+void CLogFile::WriteHex(const void* data, int length, int type, int id) {
+  if (m_Recorder->Write(static_cast<const std::uint8_t*>(data), length, type, id) &&
+      m_Text != nullptr) {
+    m_LineEnd = m_Accepted;
+    FlushIfDue();
+  }
+}
+
+void CLogFile::FlushIfDue() {
   // Lines reach the disk at least once a second, so that a crash or a power
   // loss costs at most a second of log.
-  const std::int64_t nowMs = m_Clock.NowMs();
-  if (nowMs - m_LastFlushMs >= 1000) Flush();
+  if (m_Clock.NowMs() - m_LastFlushMs >= 1000) Flush();
 }
 
 void CLogFile::Flush() {
   std::lock_guard<std::recursive_mutex> lock(m_Lock);
   m_LastFlushMs = m_Clock.NowMs();
+  m_Kml.Flush();
   if (m_Text == nullptr) return;
   errno = 0;
   if (std::fflush(m_Text) != 0) Fail(errno);
@@ -264,8 +308,7 @@ bool CLogFile::WindowTest(std::int64_t now) {
   std::snprintf(line, sizeof line, "Log file begin collecting data %s\n\n",
                 FormatLocalTime(now, "%c").c_str());
   if (HexDump())
-    m_Recorder->Write(reinterpret_cast<const std::uint8_t*>(line),
-                      static_cast<int>(std::strlen(line)), 255, kTextId);
+    WriteHex(line, static_cast<int>(std::strlen(line)), 255, kTextId);
   else
     Put(line);
   const bool nmea = m_Document != nullptr && m_Document->NmeaMode();
@@ -290,7 +333,7 @@ void CLogFile::WriteMessage(const CData& message, const std::uint8_t* frame, int
 
   if (HexDump()) {
     EnsureBanner(when);
-    if (frame != nullptr && frameLength > 0) m_Recorder->Write(frame, frameLength, 0, kReceivedId);
+    if (frame != nullptr && frameLength > 0) WriteHex(frame, frameLength, 0, kReceivedId);
   } else if (m_Settings.msgs.size() > message.mid && m_Settings.msgs[message.mid] == '1') {
     EnsureBanner(when);
     if (message.mid == 41) {
@@ -344,7 +387,7 @@ void CLogFile::WriteTx(const std::uint8_t* bytes, int length, bool aux) {
   if (!WindowTest(now)) return;
   EnsureBanner(now);
   if (HexDump()) {
-    m_Recorder->Write(bytes, length, aux ? 3 : 1, kTextId);
+    WriteHex(bytes, length, aux ? 3 : 1, kTextId);
     return;
   }
   char stamp[64];
@@ -381,8 +424,7 @@ bool CLogFile::WriteLine(const char* text) {
   if (!WindowTest(now)) return true;
   EnsureBanner(now);
   if (HexDump())
-    m_Recorder->Write(reinterpret_cast<const std::uint8_t*>(text),
-                      static_cast<int>(std::strlen(text)), 255, kTextId);
+    WriteHex(text, static_cast<int>(std::strlen(text)), 255, kTextId);
   else
     Put(text);
   return true;

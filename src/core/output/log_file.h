@@ -63,8 +63,9 @@ class CLogFile : public ILogSink {
   // "User Text: " with the time the dialog opened, then the text.
   void WriteUserText(const char* text, std::int64_t dialogOpenedAt);
 
-  // Pushes buffered lines to the file. The program calls it every second, so
-  // that a crash or a kill loses at most the last second of lines.
+  // Pushes buffered lines (text log or hex dump, and the KML track) to the
+  // files. The program calls it every second, so that a crash or a kill
+  // loses at most the last second of lines.
   void Flush();
 
   const zelvo::CLogSettings& Settings() const { return m_Settings; }
@@ -80,7 +81,12 @@ class CLogFile : public ILogSink {
   bool EndTest(std::int64_t now);
   bool WindowTest(std::int64_t now);
   void EnsureBanner(std::int64_t when);
+  struct HexSink;
   void Put(const char* text);
+  bool PutBytes(const void* data, std::size_t size);
+  // One hex-dump record, through the recorder into the log's own file.
+  void WriteHex(const void* data, int length, int type, int id);
+  void FlushIfDue();
   void Fail(int error);
   void CutToLastLine(int fd, const char* closeLine);
   void AutoSave(std::int64_t now);
@@ -99,12 +105,15 @@ class CLogFile : public ILogSink {
   zelvo::CLogSettings m_Settings;
   bool m_Open = false;
   bool m_BannerWritten = false;
+  // The text log, or the hex-dump recording that the recorder formats.
   std::FILE* m_Text = nullptr;
-  // Offsets in the text file: after everything handed to the stream, and
-  // after the last whole line among it (where a failed write cuts back to).
+  // Offsets in that file: after everything handed to the stream, and after
+  // the last whole line (hex dump: record) among it, where a failed write
+  // cuts back to.
   std::int64_t m_Accepted = 0;
   std::int64_t m_LineEnd = 0;
   std::unique_ptr<ZelvoProtocolLib::CProtoLibMgr> m_Recorder;
+  std::unique_ptr<HexSink> m_HexSink;
   CKmlFile m_Kml;
 
   std::int64_t m_OpenTime = 0;

@@ -88,6 +88,36 @@ class LogFileTest : public ::testing::Test {
     return std::string(buf.data()) + "\n";
   }
   std::string Text() const { return ReadAll(settings.file); }
+
+  // In a child process under a file-size limit: writes messages (with the
+  // frame, when given) and now and then statusLine, until the log closes.
+  // The child's exit status: 0 when the failure was told once and the log
+  // is closed.
+  int WriteUntilFull(rlim_t limit, const std::string& statusLine,
+                     const std::vector<std::uint8_t>& frame = {}) {
+    const pid_t pid = ::fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+      ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit r{limit, limit};
+      if (::setrlimit(RLIMIT_FSIZE, &r) != 0) ::_exit(10);
+      if (!log.Open(settings)) ::_exit(11);
+      for (int i = 0; i < 100000 && log.IsOpen(); ++i) {
+        log.WriteMessage(Ack(i & 0xFF), frame.empty() ? nullptr : frame.data(),
+                         static_cast<int>(frame.size()));
+        // Long lines now and then: a limit inside one frees room for the
+        // close line.
+        if (i % 7 == 0) log.WriteLine(statusLine.c_str());
+        if (i % 50 == 0) log.Flush();
+      }
+      const bool told =
+          prompt.texts == std::vector<std::string>{std::strerror(EFBIG)} && !log.IsOpen();
+      ::_exit(told ? 0 : 12);
+    }
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+  }
 };
 
 TEST_F(LogFileTest, BannerMessageLinesFilterAndCloseLine) {
@@ -223,15 +253,37 @@ TEST_F(LogFileTest, PlaybackDoesNotAutoSaveAndClosesWithTheLastPlayedTime) {
 }
 
 TEST_F(LogFileTest, LinesReachTheDiskWithinASecond) {
-  ASSERT_TRUE(log.Open(settings));
-  log.WriteMessage(Ack(1), nullptr, 0);
-  clock.ms += 1000;
-  log.WriteMessage(Ack(2), nullptr, 0);
-  EXPECT_NE(Text().find(Line(Ack(2))), std::string::npos);  // read while still open
-  // The last line before a pause reaches it with the next one-second tick.
-  log.WriteMessage(Ack(3), nullptr, 0);
-  log.Flush();
-  EXPECT_NE(Text().find(Line(Ack(3))), std::string::npos);
+  // Text log and hex dump alike, and the KML track beside them.
+  const std::uint8_t frame[] = {0xA0, 0xA2, 0x00, 0x02, 0x0B, 0x86, 0x00, 0x91, 0xB0, 0xB3};
+  for (const char* format : {"0", "1"}) {
+    SCOPED_TRACE(format);
+    const bool hex = format[0] == '1';
+    settings.logGpx = format;
+    settings.kmlOption = 1;
+    std::ofstream(settings.file, std::ios::trunc).close();
+    std::ofstream(settings.kmlPath, std::ios::trunc).close();
+    // Whether the n-th acknowledgement (MID n) is in the file.
+    const auto onDisk = [&](int n) {
+      const std::string text = Text();
+      return hex ? Count(text, "A0 A2 00 02 0B") == n
+                 : text.find(Line(Ack(n))) != std::string::npos;
+    };
+    ASSERT_TRUE(log.Open(settings));
+    log.WriteMessage(Ack(1), frame, sizeof frame);
+    clock.ms += 1000;
+    log.WriteMessage(Ack(2), frame, sizeof frame);
+    EXPECT_TRUE(onDisk(2));  // read while still open
+    // The last line before a pause reaches it with the next one-second tick,
+    // and so does the track's newest point.
+    log.WriteMessage(Ack(3), frame, sizeof frame);
+    CData fix = Geod(2);
+    fix.geodNav.lat = 473769000;
+    log.WriteMessage(fix, nullptr, 0);
+    log.Flush();
+    EXPECT_TRUE(onDisk(3));
+    EXPECT_EQ(Count(ReadAll(settings.kmlPath), "<Placemark>"), 1);
+    log.Close();
+  }
 }
 
 // A write that fails part-way (disk full, file-size limit) leaves a file of
@@ -253,28 +305,7 @@ TEST_F(LogFileTest, AFailedWriteLeavesWholeLinesAndTheCloseLineWhereItFits) {
   for (const rlim_t limit : {40, 75, 120, 1000, 4096 + 17, 20000, 70001}) {
     SCOPED_TRACE(limit);
     std::ofstream(settings.file, std::ios::trunc).close();
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      ::signal(SIGXFSZ, SIG_IGN);
-      const rlimit r{limit, limit};
-      if (::setrlimit(RLIMIT_FSIZE, &r) != 0) ::_exit(10);
-      if (!log.Open(settings)) ::_exit(11);
-      for (int i = 0; i < 100000 && log.IsOpen(); ++i) {
-        log.WriteMessage(Ack(i & 0xFF), nullptr, 0);
-        // Long lines now and then: a limit inside one frees room for the
-        // close line.
-        if (i % 7 == 0) log.WriteLine(statusLine.c_str());
-        if (i % 50 == 0) log.Flush();
-      }
-      const bool told =
-          prompt.texts == std::vector<std::string>{std::strerror(EFBIG)} && !log.IsOpen();
-      ::_exit(told ? 0 : 12);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(WriteUntilFull(limit, statusLine), 0);
     const std::string text = Text();
     EXPECT_LE(text.size(), limit);
     if (text.empty()) continue;
@@ -292,6 +323,33 @@ TEST_F(LogFileTest, AFailedWriteLeavesWholeLinesAndTheCloseLineWhereItFits) {
     while (std::getline(lines, line)) {
       const bool known = whole.count(line) > 0;
       EXPECT_TRUE(known) << line;
+    }
+  }
+  EXPECT_GT(withCloseLine, 0);
+}
+
+// The hex dump the same way: a failed write is told, and the file ends with
+// a whole record (the close record where it fits), never a torn one.
+TEST_F(LogFileTest, AFailedHexDumpWriteLeavesWholeRecords) {
+  settings.logGpx = "1";
+  const std::vector<std::uint8_t> frame = {0xA0, 0xA2, 0x00, 0x02, 0x0B,
+                                           0x86, 0x00, 0x91, 0xB0, 0xB3};
+  const std::string frameHex = "A0 A2 00 02 0B 86 00 91 B0 B3 ";
+  const std::string statusLine = "ZelvoDemo::a status line" + std::string(100, '.') + "\n";
+  int withCloseLine = 0;
+  for (const rlim_t limit : {300, 1000, 4096 + 17, 20001}) {
+    SCOPED_TRACE(limit);
+    EXPECT_EQ(WriteUntilFull(limit, statusLine, frame), 0) << "the failure was not told";
+    const std::string text = Text();
+    EXPECT_LE(text.size(), limit);
+    ASSERT_GE(text.size(), 2u);
+    EXPECT_EQ(text.substr(text.size() - 2), "\r\n") << "torn last record";
+    withCloseLine += text.find("\nLog file closed ") != std::string::npos;
+    // Every record of a frame holds the whole frame.
+    for (std::size_t at = text.find("(0)\t"); at != std::string::npos;
+         at = text.find("(0)\t", at + 1)) {
+      const std::size_t end = text.find("\r\n", at);
+      EXPECT_EQ(text.substr(at + 4, end - at - 4), frameHex);
     }
   }
   EXPECT_GT(withCloseLine, 0);
