@@ -308,10 +308,16 @@ void Drain(int fd, std::vector<std::uint8_t>& to) {
 // sends every client the same): the epochs of the log are the receiver's,
 // one after the other from the first logged on. SIGTERM and SIGINT end it
 // cleanly with the close line after every epoch; kill -9 costs at most the
-// epochs of the last second (the log is flushed every second).
+// epochs of the last second, since the log is flushed every second: also
+// when the receiver pauses, its newest epoch reaches the disk within about
+// a second, so a kill then loses nothing.
 TEST(RecordCommand, LogHoldsWhatTheReceiverSentUpToTheStop) {
-  for (const int sig : {SIGKILL, SIGTERM, SIGINT}) {
-    SCOPED_TRACE(sig);
+  const struct {
+    int sig;
+    bool pauseFirst;  // the receiver stops sending before the signal
+  } cases[] = {{SIGKILL, false}, {SIGKILL, true}, {SIGTERM, false}, {SIGINT, false}};
+  for (const auto& [sig, pauseFirst] : cases) {
+    SCOPED_TRACE(std::to_string(sig) + (pauseFirst ? " after a pause" : ""));
     TempDir dir;
     ASSERT_TRUE(dir.Ok());
     const int simPort = FreePort();
@@ -333,11 +339,26 @@ TEST(RecordCommand, LogHoldsWhatTheReceiverSentUpToTheStop) {
         60))
         << rec.Err();
 
+    if (pauseFirst) {
+      sim.Signal(SIGSTOP);
+      const auto paused = Clock::now();
+      ASSERT_TRUE(WaitFor(
+          [&] {
+            Drain(witness, sent);
+            const std::vector<long> logged = LogEpochs(ReadFile(log));
+            return !logged.empty() && logged.back() == StreamEpochs(sent).back();
+          },
+          30))
+          << "the newest epoch never reached the disk";
+      // About a second; two more for a busy machine.
+      EXPECT_LT(Clock::now() - paused, std::chrono::seconds(3));
+    }
     rec.Signal(sig);
     Drain(witness, sent);
     const std::vector<long> seen = StreamEpochs(sent);
     EXPECT_EQ(rec.Wait(30), sig == SIGKILL ? -1 : 0) << rec.Err();
     ::close(witness);
+    sim.Signal(SIGCONT);
 
     const std::string text = ReadFile(log);
     const std::vector<long> logged = LogEpochs(text);
@@ -353,7 +374,7 @@ TEST(RecordCommand, LogHoldsWhatTheReceiverSentUpToTheStop) {
     // loses those not yet flushed (the last second), a stop signal at most
     // one still on its way; one more for a busy machine.
     const std::size_t lost = seen.size() - from - logged.size();
-    EXPECT_LE(lost, sig == SIGKILL ? 2u : 1u);
+    EXPECT_LE(lost, pauseFirst ? 0u : sig == SIGKILL ? 2u : 1u);
     EXPECT_EQ(text.back(), '\n') << "a torn last line";
     const bool closed = text.rfind("\nLog file closed ") != std::string::npos;
     EXPECT_EQ(closed, sig != SIGKILL);
