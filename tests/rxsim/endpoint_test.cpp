@@ -57,6 +57,18 @@ class SimulatorEndpointTest : public ::testing::TestWithParam<Endpoint> {
   std::vector<std::unique_ptr<RxSimulator>> sims_;
 };
 
+// Reads until a byte with the high bit set arrives after `from`: the
+// receiver has left NMEA (a binary frame follows, or line noise while the
+// two ends run at different speeds); NMEA text never holds one.
+bool ReadUntilNmeaEnds(HostLink& host, std::size_t from) {
+  return host.ReadUntil(
+      [&] {
+        return std::any_of(host.raw.begin() + static_cast<std::ptrdiff_t>(from), host.raw.end(),
+                           [](std::uint8_t b) { return b >= 0x80; });
+      },
+      60.0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Endpoints, SimulatorEndpointTest,
                          ::testing::Values(Endpoint::Pty, Endpoint::Tcp), [](const auto& info) {
                            return std::string(info.param == Endpoint::Pty ? "Pty" : "Tcp");
@@ -275,15 +287,8 @@ TEST_P(SimulatorEndpointTest, SwitchesToNmeaAndBack) {
   mark = r.msgs.size();
   const std::size_t rawMark = host->raw.size();
   host->SendSentence("ROVA100,0,57600,8,1,0");
-  // The host follows only once the receiver took the sentence at 9600: its
-  // first byte with the high bit set (a binary frame, or line noise while the
-  // speeds differ) comes after the switch, never in NMEA text.
-  ASSERT_TRUE(host->ReadUntil(
-      [&] {
-        return std::any_of(host->raw.begin() + static_cast<std::ptrdiff_t>(rawMark),
-                           host->raw.end(), [](std::uint8_t b) { return b >= 0x80; });
-      },
-      60.0));
+  // The host follows only once the receiver took the sentence at 9600.
+  ASSERT_TRUE(ReadUntilNmeaEnds(*host, rawMark));
   host->SetBaud(57600);
   ASSERT_TRUE(host->ReadUntil([&] { return r.Find(2, mark) >= 0; }, 60.0));
   const std::size_t back = static_cast<std::size_t>(r.Find(2, mark));
@@ -424,7 +429,7 @@ TEST(SimulatorPtyTest, AHostAtAnotherSpeedGetsNoiseUntilItFollows) {
   auto host = HostLink::OpenPty(sim.LinkPath());  // at 57600
   ASSERT_NE(host, nullptr);
   EXPECT_EQ(sim.HostBaud(), 57600);
-  host->ReadFor(0.5);
+  ASSERT_TRUE(host->ReadUntil([&] { return host->raw.size() >= 64; }, 60.0));
   EXPECT_TRUE(host->reader.msgs.empty());
   ASSERT_FALSE(host->raw.empty()) << "a receiver at another speed still sends something";
   for (std::uint8_t b : host->raw) {
@@ -441,8 +446,9 @@ TEST(SimulatorPtyTest, AHostAtAnotherSpeedGetsNoiseUntilItFollows) {
   ASSERT_TRUE(host->ReadUntil([&] { return r.msgs.size() >= 3; }, 60.0));
   for (const Msg& m : r.msgs) EXPECT_TRUE(m.nmea && SentenceChecksumValid(m.text)) << m.Mid();
   // Understood now; the receiver answers at 4800, then moves to 57600.
+  const std::size_t rawMark = host->raw.size();
   host->SendSentence("ROVA100,0,57600,8,1,0");
-  host->ReadFor(0.2);
+  ASSERT_TRUE(ReadUntilNmeaEnds(*host, rawMark));
   host->SetBaud(57600);
   const std::size_t mark = r.msgs.size();
   ASSERT_TRUE(host->ReadUntil([&] { return r.Find(2, mark) >= 0; }, 60.0));
