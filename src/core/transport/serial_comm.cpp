@@ -592,11 +592,14 @@ void CSerialComm::OnTimer(int code) {
       Report(view, line);
       ReleaseDevice();
     }
+    if (++m_ReopenTicks >= kReopenTicks) {
+      m_ReopenTicks = 0;
+      Reopen();
+    }
   }
-  if (++m_ReopenTicks >= kReopenTicks) {
-    m_ReopenTicks = 0;
-    Reopen();
-  }
+  // Neither ready nor lost: the reader has not yet made its first round (a
+  // busy machine). The port is not re-opened under it, which would throw
+  // away what the receiver sent meanwhile.
 }
 
 void CSerialComm::Deliver() {

@@ -90,6 +90,30 @@ TEST(SerialPort, DeliversTheReceiversBytesInOrderWhateverTheirPieces) {
                          kNotifyDataArrived) > 0);
 }
 
+// A reader thread that is slow to make its first round (a busy machine)
+// loses nothing: the ticks meanwhile do not re-open the port under it.
+TEST(SerialPort, AReaderSlowToStartLosesNothing) {
+  std::mutex m;
+  std::condition_variable cv;
+  bool go = false;
+  SerialRig rig;
+  ASSERT_TRUE(rig.source);
+  rig.source->SerCom().SetReaderProbe([&] {
+    std::unique_lock l(m);
+    cv.wait(l, [&] { return go; });
+  });
+  ASSERT_TRUE(rig.Open());
+  rig.pty.Write(Frame({11, 0x86}));
+  rig.timers.backend.Advance(2 * CSerialComm::kReopenTicks * CSerialComm::kDeliveryPeriodMs);
+  {
+    std::lock_guard l(m);
+    go = true;
+  }
+  cv.notify_all();
+  EXPECT_TRUE(TickUntil(rig.timers.backend, [&] { return rig.log.Messages() == 1; }));
+  EXPECT_TRUE(rig.prompt.texts.empty());
+}
+
 TEST(SerialPort, SettingsFromTheirStrings) {
   struct Case {
     const char* name;
