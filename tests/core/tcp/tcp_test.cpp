@@ -12,6 +12,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "serial_support.h"
 #include "transport/src_data_tcp.h"
@@ -42,6 +43,28 @@ TEST(TcpAddress, Forms) {
   }
 }
 
+bool BindLoopback(int fd, int port) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<std::uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+}
+
+// Binds a free port below the range the system hands out to bind(0) and to
+// outgoing connections, so that once a server of ours is gone no other
+// program (tests run side by side) gets its port, and a reconnect reaches
+// nothing until our server comes back.
+void BindOutsideTheEphemeralRange(int fd) {
+  int low = 32768, high = 60999;
+  std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> low >> high;
+  std::mt19937 random(std::random_device{}());
+  for (int attempt = 0; attempt < 500 && low > 2048; ++attempt)
+    if (BindLoopback(fd, 1024 + static_cast<int>(random() % static_cast<unsigned>(low - 1024))))
+      return;
+  BindLoopback(fd, 0);
+}
+
 // A loopback server that accepts one client.
 class LoopbackServer {
  public:
@@ -52,19 +75,21 @@ class LoopbackServer {
       setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     const int on = 1;
     setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (onPort != 0)
+      BindLoopback(listener, onPort);
+    else
+      BindOutsideTheEphemeralRange(listener);
     sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<std::uint16_t>(onPort));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
     socklen_t len = sizeof a;
     getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
     port = ntohs(a.sin_port);
     listen(listener, 1);
   }
+  // The listener goes first: the client, told of the close, reconnects at
+  // once, and a listener still there would take that connection.
   ~LoopbackServer() {
-    CloseClient();
     if (listener >= 0) close(listener);
+    CloseClient();
   }
   bool Accept(Ms within = Ms(20000)) {
     pollfd p{listener, POLLIN, 0};
