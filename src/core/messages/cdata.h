@@ -76,15 +76,15 @@ struct CDataFields {
 
   // MID 43: the command-parameter reports, one per command MID (the SID), and
   // whether each has been received.
-  zelvo::DgpsSourceParams paramDgpsSource{};  // 133
-  zelvo::NavModeParams paramNavMode{};        // 136
-  zelvo::DopMaskParams paramDopMask{};        // 137
-  zelvo::DgpsModeParams paramDgpsMode{};      // 138
-  zelvo::ElevMaskParams paramElevMask{};      // 139
-  zelvo::PowerMaskParams paramPowerMask{};    // 140
-  zelvo::StaticNavParams paramStaticNav{};    // 143
-  zelvo::LowPowerParams paramLowPower{};      // 151
-  zelvo::SbasParams paramSbas{};              // 170
+  zelvo::DgpsSourceReport paramDgpsSource{};  // 133
+  zelvo::NavModeReport paramNavMode{};        // 136
+  zelvo::DopMaskReport paramDopMask{};        // 137
+  zelvo::DgpsModeReport paramDgpsMode{};      // 138
+  zelvo::ElevMaskReport paramElevMask{};      // 139
+  zelvo::PowerMaskReport paramPowerMask{};    // 140
+  zelvo::StaticNavReport paramStaticNav{};    // 143
+  zelvo::LowPowerReport paramLowPower{};      // 151
+  zelvo::SbasReport paramSbas{};              // 170
   static constexpr std::uint8_t kCmdParamSids[9] = {133, 136, 137, 138, 139, 140, 143, 151, 170};
   bool cmdParamReceived[9]{};  // in the order of kCmdParamSids
 

@@ -21,7 +21,7 @@ namespace zelvo {
 // layout with the SID in place of the command's byte 1.
 
 // 133: DGPS source.
-struct DgpsSourceParams {
+struct DgpsSourceReport {
   std::uint8_t mid;
   std::uint8_t sid;
   std::uint8_t source;      // 0 none, 1 SBAS, 2 serial RTCM, 3 internal beacon
@@ -31,7 +31,7 @@ struct DgpsSourceParams {
 inline constexpr char kDgpsSourceParamsLayout[] = "b b b l b";
 
 // 136: mode mask (navigation moding).
-struct NavModeParams {
+struct NavModeReport {
   std::uint8_t mid;
   std::uint8_t sid;
   std::uint8_t reserved1;
@@ -49,7 +49,7 @@ struct NavModeParams {
 inline constexpr char kNavModeParamsLayout[] = "b b b b b b W b b b b b b";
 
 // 137: DOP mask.
-struct DopMaskParams {
+struct DopMaskReport {
   std::uint8_t mid;
   std::uint8_t sid;
   std::uint8_t mode;
@@ -58,7 +58,7 @@ struct DopMaskParams {
 inline constexpr char kDopMaskParamsLayout[] = "b b b b b b";
 
 // 138: DGPS mode.
-struct DgpsModeParams {
+struct DgpsModeReport {
   std::uint8_t mid;
   std::uint8_t sid;
   std::uint8_t mode;
@@ -67,7 +67,7 @@ struct DgpsModeParams {
 inline constexpr char kDgpsModeParamsLayout[] = "b b b b";
 
 // 139: elevation masks.
-struct ElevMaskParams {
+struct ElevMaskReport {
   std::uint8_t mid;
   std::uint8_t sid;
   std::int16_t trackingMask;    // [1/10 deg]
@@ -76,7 +76,7 @@ struct ElevMaskParams {
 inline constexpr char kElevMaskParamsLayout[] = "b b W W";
 
 // 140: power masks.
-struct PowerMaskParams {
+struct PowerMaskReport {
   std::uint8_t mid;
   std::uint8_t sid;
   std::uint8_t trackingMask;    // [dBHz]
@@ -85,7 +85,7 @@ struct PowerMaskParams {
 inline constexpr char kPowerMaskParamsLayout[] = "b b b b";
 
 // 143: static navigation.
-struct StaticNavParams {
+struct StaticNavReport {
   std::uint8_t mid;
   std::uint8_t sid;
   std::uint8_t enabled;
@@ -93,7 +93,7 @@ struct StaticNavParams {
 inline constexpr char kStaticNavParamsLayout[] = "b b b";
 
 // 151: low power.
-struct LowPowerParams {
+struct LowPowerReport {
   std::uint8_t mid;
   std::uint8_t sid;
   std::uint16_t fixOnDemand;
@@ -103,7 +103,7 @@ struct LowPowerParams {
 inline constexpr char kLowPowerParamsLayout[] = "b b w w l";
 
 // 170: SBAS.
-struct SbasParams {
+struct SbasReport {
   std::uint8_t mid;
   std::uint8_t sid;
   std::uint8_t prn;
@@ -307,15 +307,15 @@ inline constexpr char kAgcWordLayout[] = "b b l";
 
 #pragma pack(pop)
 
-static_assert(sizeof(DgpsSourceParams) == 8 && LayoutSize(kDgpsSourceParamsLayout) == 8);
-static_assert(sizeof(NavModeParams) == 14 && LayoutSize(kNavModeParamsLayout) == 14);
-static_assert(sizeof(DopMaskParams) == 6 && LayoutSize(kDopMaskParamsLayout) == 6);
-static_assert(sizeof(DgpsModeParams) == 4 && LayoutSize(kDgpsModeParamsLayout) == 4);
-static_assert(sizeof(ElevMaskParams) == 6 && LayoutSize(kElevMaskParamsLayout) == 6);
-static_assert(sizeof(PowerMaskParams) == 4 && LayoutSize(kPowerMaskParamsLayout) == 4);
-static_assert(sizeof(StaticNavParams) == 3 && LayoutSize(kStaticNavParamsLayout) == 3);
-static_assert(sizeof(LowPowerParams) == 10 && LayoutSize(kLowPowerParamsLayout) == 10);
-static_assert(sizeof(SbasParams) == 7 && LayoutSize(kSbasParamsLayout) == 7);
+static_assert(sizeof(DgpsSourceReport) == 8 && LayoutSize(kDgpsSourceParamsLayout) == 8);
+static_assert(sizeof(NavModeReport) == 14 && LayoutSize(kNavModeParamsLayout) == 14);
+static_assert(sizeof(DopMaskReport) == 6 && LayoutSize(kDopMaskParamsLayout) == 6);
+static_assert(sizeof(DgpsModeReport) == 4 && LayoutSize(kDgpsModeParamsLayout) == 4);
+static_assert(sizeof(ElevMaskReport) == 6 && LayoutSize(kElevMaskParamsLayout) == 6);
+static_assert(sizeof(PowerMaskReport) == 4 && LayoutSize(kPowerMaskParamsLayout) == 4);
+static_assert(sizeof(StaticNavReport) == 3 && LayoutSize(kStaticNavParamsLayout) == 3);
+static_assert(sizeof(LowPowerReport) == 10 && LayoutSize(kLowPowerParamsLayout) == 10);
+static_assert(sizeof(SbasReport) == 7 && LayoutSize(kSbasParamsLayout) == 7);
 static_assert(sizeof(EeRequestRecord) == 13 && LayoutSize(kEeRequestLayout) == 13);
 static_assert(sizeof(EeIntegrityRecord) == 14 && LayoutSize(kEeIntegrityLayout) == 14);
 static_assert(sizeof(EphStateEntry) == 8 && LayoutSize(kEphStateEntryLayout) == 8);
