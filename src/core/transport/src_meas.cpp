@@ -333,6 +333,14 @@ void CSrcMeas::StartRepeatingPoll(IReplyDialog* dialog) {
   m_PollReplyArrived = false;
 }
 
+void CSrcMeas::StopRepeatingPoll(IReplyDialog* dialog) {
+  if (dialog == nullptr || m_PollDialog != dialog) return;
+  m_PollDialog = nullptr;
+  m_PollState = 0;
+  m_PollCountdown = 0;
+  m_PollReplyArrived = false;
+}
+
 void CSrcMeas::TickRepeatingPoll(bool okToSend) {
   static const char* const kStatus[] = {
       "Status: Done Polling.",

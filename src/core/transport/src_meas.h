@@ -128,6 +128,8 @@ class CSrcMeas : public CSrc {
   // Repeating poll of the low-power dialog: state 1 waits for OkToSend, then
   // polls the navigation parameters every 60 ticks until the reply arrives.
   void StartRepeatingPoll(IReplyDialog* dialog);
+  // The dialog closes: its poll ends and it is handed nothing more.
+  void StopRepeatingPoll(IReplyDialog* dialog);
   void TickRepeatingPoll(bool okToSend);
   int RepeatingPollState() const { return m_PollState; }
 
