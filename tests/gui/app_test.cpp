@@ -383,23 +383,6 @@ class AppTest : public QObject {
     QCOMPARE(fx.sent.back(), (std::vector<std::uint8_t>{152, 0}));
   }
 
-  void laterCommandsSayTheyAreNotAvailable() {
-    AppFixture fx;
-    WriteOpenViews(fx, "0001");
-    CMainFrame* f = fx.Start(false);
-    f->OnCommand(cmd::kOpenDataSource);
-    f->OnCommand(cmd::kSetMessageRate);
-    QCOMPARE(
-        fx.prompt.Texts(),
-        (std::vector<std::string>{
-            "Action > Set Message Rate... is not available yet in this version of ZelvoDemo."}));
-    // A disabled command does nothing.
-    fx.prompt.calls.clear();
-    f->SetNmeaMode(true);
-    f->OnCommand(cmd::kSetMessageRate);
-    QVERIFY(fx.prompt.calls.empty());
-  }
-
   void nmeaHookOpensDebugAndErrorUnlessFlagged() {
     AppFixture fx;
     WriteOpenViews(fx, "0000001");  // Error flagged (and open), Debug not

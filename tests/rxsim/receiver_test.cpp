@@ -487,7 +487,15 @@ TEST(SimReceiverTest, ReportsTheParametersTheHostSet) {
     h.Command({168, mid});
     Bytes report{43};
     report.insert(report.end(), c.command.begin(), c.command.end());
+    // The mode mask's report keeps the command's layout, the SID in place of
+    // the command's byte 1, so that each value is where the command has it.
+    if (mid == 136) report.erase(report.begin() + 2);
     EXPECT_EQ(h.Last().payload, report);
+    if (mid == 136) {
+      store->Decode(h.Last().payload.data(), static_cast<int>(h.Last().payload.size()));
+      EXPECT_EQ(+store->paramNavMode.degradedMode, 3);
+      EXPECT_EQ(+store->paramNavMode.altitude, 500);
+    }
     h.Command({152, 0});
     ASSERT_EQ(h.Last().Mid(), 19);
     store->Decode(h.Last().payload.data(), static_cast<int>(h.Last().payload.size()));

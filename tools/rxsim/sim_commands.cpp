@@ -326,11 +326,14 @@ void SimReceiver::PollCommandParameters(const std::uint8_t* p, int n, Bytes& out
     return;
   }
   // MID 43 followed by the command as the receiver holds it: the SID is the
-  // command's MID and every parameter keeps its offset in the command.
+  // command's MID and every parameter keeps its offset in the command. The
+  // mode mask's report keeps the command's own layout instead, with the SID
+  // in place of the command's byte 1.
   const Bytes& held = params_.at(mid);
   Bytes report(held.size() + 1);
   report[0] = 43;
   std::copy(held.begin(), held.end(), report.begin() + 1);
+  if (mid == 136) report.erase(report.begin() + 2);
   Send(report, out);
 }
 

@@ -19,6 +19,7 @@
 #include <filesystem>
 
 #include "aiding/aiding_service.h"
+#include "app/action_nav_commands.h"
 #include "app/command_ids.h"
 #include "app/feed_doc.h"
 #include "app/poll_dr_commands.h"
@@ -141,7 +142,8 @@ CMainFrame::CMainFrame(CZelvoDemoApp& app)
       m_TimerBackend(std::make_unique<CQtTimerBackend>([this](int id) { OnTimerTick(id); })),
       m_LogSink(std::make_unique<CLogHost>(*this)),
       m_PollDrCommands(std::make_unique<CPollDrCommands>(*this)),
-      m_ReceiverHost(std::make_unique<CReceiverHost>(*this, app)) {
+      m_ReceiverHost(std::make_unique<CReceiverHost>(*this, app)),
+      m_Commands(std::make_unique<CActionNavCommands>(*this)) {
   setObjectName(QStringLiteral("MainFrame"));
   SetReceiverControl(m_ReceiverHost.get());
   if (QApplication::windowIcon().isNull()) QApplication::setWindowIcon(AppIcon());
@@ -633,8 +635,9 @@ void CMainFrame::OnCommand(int id) {
     case cmd::kViewZelvoSense:
       break;
     default:
-      // Commands whose dialogs come with later versions say so.
-      if (!m_PollDrCommands->Run(id)) NotAvailable(id);
+      // The receiver commands; those whose dialogs come with later versions
+      // say so.
+      if (!m_Commands->Run(id) && !m_PollDrCommands->Run(id)) NotAvailable(id);
       break;
   }
   UpdateCommandUi();

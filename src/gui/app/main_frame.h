@@ -29,6 +29,7 @@ class CFeedDoc;
 class CPollDrCommands;
 class CQtTimerBackend;
 class CReceiverHost;
+class CActionNavCommands;
 class CZelvoDemoApp;
 
 class CMainFrame : public QMainWindow {
@@ -70,6 +71,8 @@ class CMainFrame : public QMainWindow {
   // Opens the Response view, or brings it forward when it is open: a
   // command's answer is about to show there.
   void ShowResponseView();
+  // The receiver commands of the Action and Navigation menus.
+  CActionNavCommands& Commands() { return *m_Commands; }
   // The command strings of notification 1040.
   void OnCommandString(const std::string& command);
 
@@ -175,6 +178,7 @@ class CMainFrame : public QMainWindow {
   std::unique_ptr<CPollDrCommands> m_PollDrCommands;
   std::unique_ptr<CReceiverHost> m_ReceiverHost;
   ViewServices m_ViewServices;
+  std::unique_ptr<CActionNavCommands> m_Commands;
 
   std::map<int, QAction*> m_Actions;
   std::map<int, QString> m_Labels;  // menu path of each command, for messages

@@ -43,6 +43,8 @@ QDialogButtonBox* CDlgCommand::MakeButtons(const QString& sendLabel) {
   send->setDefault(true);
   QPushButton* cancel = box->addButton(QDialogButtonBox::Cancel);
   cancel->setObjectName(QStringLiteral("cancel"));
+  // Wide enough for the title to show in full in the window's title bar.
+  box->setMinimumWidth(fontMetrics().horizontalAdvance(windowTitle()) + 96);
   connect(box, &QDialogButtonBox::accepted, this, &CDlgCommand::accept);
   connect(box, &QDialogButtonBox::rejected, this, &CDlgCommand::reject);
   return box;
