@@ -530,15 +530,6 @@ QString CMainFrame::CommandLabel(int id) const {
 // ---------------------------------------------------------------------------
 // Commands
 
-void CMainFrame::NotAvailable(int id) {
-  QString what = m_Labels.count(id) ? m_Labels[id] : QStringLiteral("This command");
-  what = what.section(QLatin1Char('\t'), 0, 0);
-  const QString text =
-      QStringLiteral("%1 is not available yet in this version of ZelvoDemo.").arg(what);
-  m_App.Prompt().MessageBox(text.toUtf8().constData(), kAppCaption,
-                            IPrompt::kOk | IPrompt::kIconInformation);
-}
-
 void CMainFrame::OnCommand(int id) {
   // A command reached through a shortcut while its item is disabled does
   // nothing, as a disabled menu item would.
@@ -635,9 +626,9 @@ void CMainFrame::OnCommand(int id) {
     case cmd::kViewZelvoSense:
       break;
     default:
-      // The receiver commands; those whose dialogs come with later versions
-      // say so.
-      if (!m_Commands->Run(id) && !m_PollDrCommands->Run(id)) NotAvailable(id);
+      // The receiver commands of the Action, Navigation, Poll and ZelvoDR
+      // menus.
+      if (!m_Commands->Run(id)) m_PollDrCommands->Run(id);
       break;
   }
   UpdateCommandUi();

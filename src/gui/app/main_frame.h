@@ -155,7 +155,6 @@ class CMainFrame : public QMainWindow {
   CView* CreateView(int slot);
   void WriteOpenViews();
   void OpenLogWithDialog();
-  void NotAvailable(int id);
   CollectionHost CollectionCommandsHost();
   void SendPoll(const std::uint8_t* payload, int length);
   void OnTimerTick(int timerId);
