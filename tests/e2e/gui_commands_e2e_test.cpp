@@ -4,6 +4,7 @@
 // Poll Almanac/Ephemeris write their files from the receiver's answers, and
 // Set Almanac/Ephemeris send the same words back.
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QtTest>
@@ -100,6 +101,29 @@ void FillNextDialog(std::function<void(QDialog*)> fill) {
     d->accept();
     if (d->result() != QDialog::Accepted) d->reject();
   });
+}
+
+// Fills and sends the next command dialog, which may open only once the
+// receiver has answered; its title goes to title.
+void FillLaterDialog(QString* title, std::function<void(QDialog*)> fill) {
+  auto* timer = new QTimer;
+  auto tries = std::make_shared<int>(0);
+  QObject::connect(timer, &QTimer::timeout, [timer, tries, title, fill] {
+    auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (d == nullptr && ++*tries < kWaitMs / 10) return;
+    timer->stop();
+    timer->deleteLater();
+    if (d == nullptr) return;
+    *title = d->windowTitle();
+    fill(d);
+    d->accept();
+    if (d->result() != QDialog::Accepted) d->reject();
+  });
+  timer->start(10);
+}
+
+void Click(QDialog* d, const char* name) {
+  d->findChild<QAbstractButton*>(QLatin1String(name))->click();
 }
 
 void SetText(QDialog* d, const char* name, const char* text) {
@@ -225,6 +249,75 @@ class GuiCommandsEndToEnd : public QObject {
     for (const Bytes& p : {Bytes{172, 4, 6, 0x5D, 0xC0, 0x4E, 0x20}, Bytes{172, 7},
                            Bytes{172, 2, 8, 0}, Bytes{201, 0, 2, 3}})
       QVERIFY2(Contains(received, p), qPrintable(QString::number(p[0])));
+  }
+
+  // Action and Navigation dialogs: each command reaches the receiver as the
+  // dialog held it and its Ack shows in the Response view. The navigation
+  // dialogs of this software open on the receiver's current parameters.
+  void actionAndNavigationDialogsReachTheReceiver() {
+    Session s;
+    QVERIFY(s.Start(1));
+    s.frame->OnCommand(cmd::kPollSwVersion);
+    QVERIFY2(s.WaitForResponse("ZELVOSIM"), qPrintable(s.ResponseLines()));
+
+    struct Row {
+      int command;
+      const char* title;  // the dialog's title
+      std::function<void(QDialog*)> fill;
+      Bytes payload;
+      const char* ack;
+    };
+    const std::vector<Row> rows = {
+        {cmd::kSetMessageRate,
+         "Message Rate",
+         [](QDialog* d) {
+           d->findChild<QComboBox*>("message")->setCurrentIndex(3);  // MID 4
+           SetText(d, "rate", "5");
+         },
+         {166, 0, 4, 5, 0, 0, 0, 0},
+         "Acknowledged MID_SetMsgRate"},
+        {cmd::kSwitchOperatingMode,
+         "Operating Mode",
+         [](QDialog* d) {
+           Click(d, "mode_3");
+           SetText(d, "satellite", "7");
+           SetText(d, "period", "20");
+         },
+         {150, 0x1E, 0x53, 0, 7, 0, 20},
+         "Acknowledged MID_SwitchOpMode"},
+        {cmd::kNavDopMask,
+         "DOP Mask: Current",
+         [](QDialog* d) {
+           Click(d, "mode_3");
+           SetText(d, "gdop", "8");
+         },
+         {137, 3, 8, 10, 10},
+         "Acknowledged MID_SetDOPMode"},
+        {cmd::kNavElevationMask,
+         "Elevation Mask: Current",
+         [](QDialog* d) { SetText(d, "navigationMask", "12.5"); },
+         {139, 0, 50, 0, 125},
+         "Acknowledged MID_SetElevMask"},
+        {cmd::kNavStaticNav,
+         "Static Navigation: Current",
+         [](QDialog* d) { Click(d, "staticNav_1"); },
+         {143, 1},
+         "Acknowledged MID_SetStaticNavigation"},
+    };
+    for (const Row& r : rows) {
+      QString title;
+      FillLaterDialog(&title, r.fill);
+      s.frame->OnCommand(r.command);
+      QVERIFY(QTest::qWaitFor([&] { return !title.isEmpty(); }, kWaitMs));
+      QCOMPARE(title, QString::fromLatin1(r.title));
+      QVERIFY2(s.WaitForResponse(r.ack), qPrintable(s.ResponseLines()));
+    }
+    QVERIFY(s.prompt.calls.empty());
+
+    const std::vector<Bytes> received = s.Finish();
+    for (const Row& r : rows) QVERIFY2(Contains(received, r.payload), r.title);
+    // The navigation dialogs asked for the current parameters first.
+    for (std::uint8_t mid : {137, 139, 143}) QVERIFY(Contains(received, Bytes{168, mid}));
   }
 
   void almanacAndEphemerisRoundTrip() {

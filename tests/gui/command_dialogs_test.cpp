@@ -9,12 +9,14 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QtTest>
 #include <fstream>
+#include <set>
 
 #include "app/action_nav_commands.h"
 #include "app/command_ids.h"
@@ -407,6 +409,63 @@ class CommandDialogsTest : public QObject {
       QVERIFY2(p.sent == r.expected, qPrintable(QString("%1: %2").arg(r.name, Hex(p.sent))));
       QVERIFY2(p.prompt.calls.empty(), r.name);
     }
+  }
+
+  // Every item of the Action, Navigation, Poll and ZelvoDR menus does
+  // something: it opens a dialog, sends, or shows a message. Each software
+  // shows its own items.
+  void everyReceiverMenuItemDoesItsJob() {
+    // Items that are about the program rather than the receiver, and the
+    // synchronisation, which re-opens the port step by step (the switching
+    // tests follow it).
+    const std::set<int> skipped = {cmd::kOpenDataSource, cmd::kOpenLogFile, cmd::kPutTextInLog,
+                                   cmd::kPauseDisplay, cmd::kSyncProtocolBaud};
+    std::set<int> tried;
+    for (int target : {1, 4, 6, 13, 14}) {
+      Program p(target);
+      QVERIFY(p.frame->SourceOpen());
+      std::vector<QAction*> items;
+      std::function<void(QMenu*)> collect = [&](QMenu* m) {
+        for (QAction* a : m->actions()) {
+          if (a->menu() != nullptr)
+            collect(a->menu());
+          else if (!a->isSeparator() && a->isEnabled())
+            items.push_back(a);
+        }
+      };
+      for (int i = 2; i < p.frame->TopMenuCount(); ++i) {
+        QMenu* top = p.frame->TopMenu(i);
+        if (top->title() == QStringLiteral("&Window")) continue;
+        p.frame->AdjustPopup(top);
+        collect(top);
+      }
+      for (QAction* a : items) {
+        const int id = a->data().toInt();
+        if (skipped.count(id) != 0) continue;
+        tried.insert(id);
+        p.sent.clear();
+        p.prompt.calls.clear();
+        // Any dialog it opens (a file dialog, a command dialog) is cancelled.
+        int dialogs = 0;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+          if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            ++dialogs;
+            d->reject();
+          }
+        });
+        closer.start(10);
+        p.frame->OnCommand(id);
+        closer.stop();
+        const bool acted = dialogs > 0 || !p.sent.empty() || !p.prompt.calls.empty();
+        QVERIFY2(acted, qPrintable(QStringLiteral("T%1: %2").arg(target).arg(a->text())));
+      }
+    }
+    // Every receiver command was reached with one of these.
+    for (int id :
+         {cmd::kSetUartConfig, cmd::kSetApm, cmd::kPollBtPairedDevice, cmd::kAgcIfTestPoint,
+          cmd::kDrGenericSensorParam, cmd::kNavSbasControl, cmd::kPollExtendedEphemeris})
+      QVERIFY2(tried.count(id) != 0, qPrintable(QString::number(id)));
   }
 
   void nmeaModeSendsTheAgcSentence() {
