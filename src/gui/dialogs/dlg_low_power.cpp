@@ -117,6 +117,11 @@ CDlgCmdBuf::CDlgCmdBuf(ICommandBuffer* buffer, QWidget* parent)
   auto* note = new QLabel(
       QStringLiteral("When the OK to send flag is False commands will be buffered. "), this);
 
+  // Created in the order they are shown, which is the order Tab takes.
+  auto* sendNow = new QPushButton(QStringLiteral("Send &Now"), this);
+  sendNow->setObjectName(QStringLiteral("sendNow"));
+  auto* refresh = new QPushButton(QStringLiteral("&Refresh"), this);
+  refresh->setObjectName(QStringLiteral("refresh"));
   auto* modeBox = new QGroupBox(QStringLiteral("OK to send mode"), this);
   QList<QRadioButton*> radios;
   m_Mode = MakeRadios(modeBox,
@@ -127,10 +132,6 @@ CDlgCmdBuf::CDlgCmdBuf(ICommandBuffer* buffer, QWidget* parent)
   auto* modeCol = new QVBoxLayout(modeBox);
   for (QRadioButton* r : radios) modeCol->addWidget(r);
 
-  auto* sendNow = new QPushButton(QStringLiteral("Send &Now"), this);
-  sendNow->setObjectName(QStringLiteral("sendNow"));
-  auto* refresh = new QPushButton(QStringLiteral("&Refresh"), this);
-  refresh->setObjectName(QStringLiteral("refresh"));
   connect(sendNow, &QPushButton::clicked, this, [this] {
     if (m_Buffer != nullptr) m_Buffer->SendNow();
     Refresh();

@@ -401,6 +401,8 @@ CDlgSbas::CDlgSbas(IPrompt& prompt, const SbasParams& initial, bool current, QWi
   col->addWidget(MakeButtons());
   connect(m_AutoScan, &QCheckBox::toggled, m_Prn, &QLineEdit::setDisabled);
   m_Prn->setDisabled(autoScan);
+  // The PRN edit comes first on the form, and so for Tab.
+  setTabOrder(m_Prn, m_AutoScan);
 }
 
 std::string CDlgSbas::Check() {
