@@ -24,6 +24,7 @@
 #include "views/text_list_view.h"
 
 using namespace zelvo::gui;
+using zelvo::test::Fill;
 using zelvo::test::OnNextDialog;
 using zelvo::test::RecordingPrompt;
 using zelvo::test::TempDir;
@@ -92,34 +93,6 @@ void AnswerFileDialog(const std::string& path) {
     }
     if (d->isVisible()) d->reject();
   });
-}
-
-// Fills the next command dialog and presses Send.
-void FillNextDialog(std::function<void(QDialog*)> fill) {
-  OnNextDialog([fill](QDialog* d) {
-    fill(d);
-    d->accept();
-    if (d->result() != QDialog::Accepted) d->reject();
-  });
-}
-
-// Fills and sends the next command dialog, which may open only once the
-// receiver has answered; its title goes to title.
-void FillLaterDialog(QString* title, std::function<void(QDialog*)> fill) {
-  auto* timer = new QTimer;
-  auto tries = std::make_shared<int>(0);
-  QObject::connect(timer, &QTimer::timeout, [timer, tries, title, fill] {
-    auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (d == nullptr && ++*tries < kWaitMs / 10) return;
-    timer->stop();
-    timer->deleteLater();
-    if (d == nullptr) return;
-    *title = d->windowTitle();
-    fill(d);
-    d->accept();
-    if (d->result() != QDialog::Accepted) d->reject();
-  });
-  timer->start(10);
 }
 
 void Click(QDialog* d, const char* name) {
@@ -221,11 +194,11 @@ class GuiCommandsEndToEnd : public QObject {
     s.frame->OnCommand(cmd::kPollSwVersion);  // the link is up once the answer shows
     QVERIFY2(s.WaitForResponse("ZELVOSIM"), qPrintable(s.ResponseLines()));
 
-    FillNextDialog([](QDialog* d) {
+    OnNextDialog(Fill([](QDialog* d) {
       SetText(d, "speedScale", "6");
       SetText(d, "gyroBias", "2.4");
       SetText(d, "gyroScale", "20");
-    });
+    }));
     s.frame->OnCommand(cmd::kDrSensorParams);
     QVERIFY2(s.WaitForResponse("Acknowledged MID_DrIn:SID_SetDrSensParam"),
              qPrintable(s.ResponseLines()));
@@ -234,13 +207,13 @@ class GuiCommandsEndToEnd : public QObject {
                  "Speed SF: 6.00 (ticks/m) Gyro Bias: 2.40 (V) Gyro SF: 20.00 (mV/(deg/s))"),
              qPrintable(s.ResponseLines()));
 
-    FillNextDialog([](QDialog* d) { d->findChild<QAbstractButton*>("mode_3")->click(); });
+    OnNextDialog(Fill([](QDialog* d) { d->findChild<QAbstractButton*>("mode_3")->click(); }));
     s.frame->OnCommand(cmd::kDrNavModeControl);
     QVERIFY2(s.WaitForResponse("Acknowledged MID_DrIn:SID_SetDrNavMode"),
              qPrintable(s.ResponseLines()));
 
     // This receiver has no Bluetooth module and says so.
-    FillNextDialog([](QDialog* d) { SetText(d, "rank", "3"); });
+    OnNextDialog(Fill([](QDialog* d) { SetText(d, "rank", "3"); }));
     s.frame->OnCommand(cmd::kPollBtPairedDevice);
     QVERIFY2(s.WaitForResponse("Rejected MID_BT_Input:SID_BT_Get_PairedDevice"),
              qPrintable(s.ResponseLines()));
@@ -306,7 +279,12 @@ class GuiCommandsEndToEnd : public QObject {
     };
     for (const Row& r : rows) {
       QString title;
-      FillLaterDialog(&title, r.fill);
+      // The navigation dialogs open once the receiver has answered.
+      OnNextDialog(Fill([&](QDialog* d) {
+                     title = d->windowTitle();
+                     r.fill(d);
+                   }),
+                   kWaitMs);
       s.frame->OnCommand(r.command);
       QVERIFY(QTest::qWaitFor([&] { return !title.isEmpty(); }, kWaitMs));
       QCOMPARE(title, QString::fromLatin1(r.title));

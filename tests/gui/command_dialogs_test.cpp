@@ -39,11 +39,16 @@
 
 using namespace zelvo;
 using namespace zelvo::gui;
+using zelvo::test::Fill;
 using zelvo::test::RecordingPrompt;
 using zelvo::test::TempDir;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
+
+// A dialog that opens only once the receiver has answered: a generous
+// ceiling, the machine may be busy.
+constexpr int kAnswerMs = 30000;
 
 template <typename T>
 T* Child(QWidget* w, const char* name) {
@@ -151,15 +156,6 @@ struct Program {
   }
 };
 
-// Accepts a dialog after fill has set its controls.
-std::function<void(QDialog*)> Fill(std::function<void(QDialog*)> fill) {
-  return [fill](QDialog* d) {
-    if (fill) fill(d);
-    d->accept();
-    if (d->result() != QDialog::Accepted) d->reject();  // a refused entry: fail, not hang
-  };
-}
-
 // Runs action on the dialog with this object name once it shows (a dialog
 // opened from another one).
 void OnDialogNamed(const char* name, std::function<void(QDialog*)> action) {
@@ -174,41 +170,6 @@ void OnDialogNamed(const char* name, std::function<void(QDialog*)> action) {
     timer->stop();
     timer->deleteLater();
     if (found != nullptr) action(found);
-  });
-  timer->start(10);
-}
-
-QString ArtifactsDir() {
-  const QByteArray env = qgetenv("ZELVO_ARTIFACTS");
-  return (env.isEmpty() ? QDir::currentPath() + "/artifacts" : QString::fromLocal8Bit(env)) +
-         "/dialogs";
-}
-
-// The dialog as a person sees it: NAME.png, or NAME@2x.png at twice the
-// pixel density. It must fit on a small screen.
-void Shoot(QDialog& d, const char* name) {
-  d.show();
-  QCoreApplication::processEvents();
-  QVERIFY2(d.width() <= 1000 && d.height() <= 740, name);
-  const QPixmap p = d.grab();
-  const QString suffix = p.devicePixelRatio() > 1.5 ? "@2x.png" : ".png";
-  QDir().mkpath(ArtifactsDir());
-  QVERIFY(p.save(ArtifactsDir() + "/" + name + suffix));
-  d.close();
-}
-
-// Runs action on the next modal dialog, which a command may open only after
-// the receiver has answered: a generous ceiling.
-void OnNextModal(std::function<void(QDialog*)> action, int ceilingMs = 30000) {
-  auto* timer = new QTimer;
-  auto tries = std::make_shared<int>(0);
-  const int limit = ceilingMs / 10;
-  QObject::connect(timer, &QTimer::timeout, [timer, tries, limit, action] {
-    auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (dlg == nullptr && ++*tries < limit) return;
-    timer->stop();
-    timer->deleteLater();
-    if (dlg != nullptr) action(dlg);
   });
   timer->start(10);
 }
@@ -894,7 +855,7 @@ class CommandDialogsTest : public QObject {
     };
     for (const auto& [make, name] : dialogs) {
       std::unique_ptr<QDialog> d(make());
-      Shoot(*d, name);
+      zelvo::test::ShootDialog(*d, name);
     }
   }
 };
@@ -939,14 +900,16 @@ class CurrentParametersTest : public QObject {
     QString Dialog(int command, const std::function<void(QDialog*)>& action) {
       QString title;
       bool done = false;
-      OnNextModal([&](QDialog* d) {
-        title = d->windowTitle();
-        action(d);
-        if (d->isVisible()) d->reject();
-        done = true;
-      });
+      zelvo::test::OnNextDialog(
+          [&](QDialog* d) {
+            title = d->windowTitle();
+            action(d);
+            if (d->isVisible()) d->reject();
+            done = true;
+          },
+          kAnswerMs);
       frame->OnCommand(command);
-      (void)QTest::qWaitFor([&] { return done; }, 30000);
+      (void)QTest::qWaitFor([&] { return done; }, kAnswerMs);
       return title;
     }
   };
@@ -1046,12 +1009,14 @@ class CurrentParametersTest : public QObject {
       CMainFrame& f = *app.MainFrame();
       QVERIFY(f.SourceOpen());
       QString title;
-      OnNextModal([&](QDialog* d) {
-        title = d->windowTitle();
-        d->reject();
-      });
+      zelvo::test::OnNextDialog(
+          [&](QDialog* d) {
+            title = d->windowTitle();
+            d->reject();
+          },
+          kAnswerMs);
       f.OnCommand(cmd::kNavSbasControl);
-      QTRY_COMPARE_WITH_TIMEOUT(title, QStringLiteral("SBAS: Current"), 30000);
+      QTRY_COMPARE_WITH_TIMEOUT(title, QStringLiteral("SBAS: Current"), kAnswerMs);
       app.ExitInstance();
     }
     demo.Stop();

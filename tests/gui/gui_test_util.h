@@ -5,6 +5,9 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QPixmap>
+#include <QTest>
 #include <QTimer>
 #include <deque>
 #include <functional>
@@ -65,18 +68,54 @@ class FakeSource : public CSrcData {
   std::vector<std::vector<std::uint8_t>>* m_Sent;
 };
 
-// Runs action on the next modal dialog that opens (within about 5 s).
-inline void OnNextDialog(std::function<void(QDialog*)> action) {
+// Runs action on the next modal dialog that opens within ceilingMs (a
+// dialog that a command opens only after the receiver has answered wants a
+// generous one).
+inline void OnNextDialog(std::function<void(QDialog*)> action, int ceilingMs = 5000) {
   auto* timer = new QTimer;
   auto tries = std::make_shared<int>(0);
-  QObject::connect(timer, &QTimer::timeout, [timer, tries, action] {
+  const int limit = ceilingMs / 10;
+  QObject::connect(timer, &QTimer::timeout, [timer, tries, limit, action] {
     auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (dlg == nullptr && ++*tries < 500) return;
+    if (dlg == nullptr && ++*tries < limit) return;
     timer->stop();
     timer->deleteLater();
     if (dlg != nullptr) action(dlg);
   });
   timer->start(10);
+}
+
+// Fills a dialog and presses Send; a refused entry cancels, so that the test
+// fails instead of hanging.
+inline std::function<void(QDialog*)> Fill(std::function<void(QDialog*)> fill) {
+  return [fill](QDialog* d) {
+    if (fill) fill(d);
+    d->accept();
+    if (d->result() != QDialog::Accepted) d->reject();
+  };
+}
+
+// Where the dialogs' pictures go: $ZELVO_ARTIFACTS/dialogs.
+inline QString DialogArtifactsDir() {
+  const QByteArray env = qgetenv("ZELVO_ARTIFACTS");
+  return (env.isEmpty() ? QDir::currentPath() + "/artifacts" : QString::fromLocal8Bit(env)) +
+         "/dialogs";
+}
+
+// The dialog as a person sees it: NAME.png, or NAME@2x.png at twice the
+// pixel density. It fits on a small screen and is at least as large as its
+// layout wants.
+inline void ShootDialog(QDialog& d, const QString& name) {
+  d.show();
+  QCoreApplication::processEvents();
+  QVERIFY2(d.width() <= 1000 && d.height() <= 740, qPrintable(name));
+  QVERIFY2(d.width() >= d.minimumSizeHint().width(), qPrintable(name));
+  QVERIFY2(d.height() >= d.minimumSizeHint().height(), qPrintable(name));
+  const QPixmap p = d.grab();
+  const QString suffix = p.devicePixelRatio() > 1.5 ? "@2x.png" : ".png";
+  QDir().mkpath(DialogArtifactsDir());
+  QVERIFY(p.save(DialogArtifactsDir() + "/" + name + suffix));
+  d.close();
 }
 
 inline void RejectNextDialog() {

@@ -23,6 +23,7 @@
 
 using namespace zelvo::gui;
 using zelvo::test::AppFixture;
+using zelvo::test::Fill;
 using zelvo::test::OnNextDialog;
 using zelvo::test::RecordingPrompt;
 using Bytes = std::vector<std::uint8_t>;
@@ -42,35 +43,6 @@ void SetText(QDialog* d, const char* name, const char* text) {
 
 void Click(QDialog* d, const char* name) {
   Child<QAbstractButton>(d, QLatin1String(name))->click();
-}
-
-// Fills the dialog and presses Send; a refused entry cancels, so that the
-// test fails instead of hanging.
-std::function<void(QDialog*)> Fill(std::function<void(QDialog*)> fill) {
-  return [fill](QDialog* d) {
-    if (fill) fill(d);
-    d->accept();
-    if (d->result() != QDialog::Accepted) d->reject();
-  };
-}
-
-QString ArtifactsDir() {
-  const QByteArray env = qgetenv("ZELVO_ARTIFACTS");
-  return (env.isEmpty() ? QDir::currentPath() + "/artifacts" : QString::fromLocal8Bit(env)) +
-         "/dialogs";
-}
-
-// The dialog as a person sees it: NAME.png, or NAME@2x.png at twice the
-// pixel density. It must fit on a small screen.
-void Shoot(QDialog& d, const char* name) {
-  d.show();
-  QCoreApplication::processEvents();
-  QVERIFY2(d.width() <= 1000 && d.height() <= 740, name);
-  const QPixmap p = d.grab();
-  const QString suffix = p.devicePixelRatio() > 1.5 ? "@2x.png" : ".png";
-  QDir().mkpath(ArtifactsDir());
-  QVERIFY(p.save(ArtifactsDir() + "/" + name + suffix));
-  d.close();
 }
 
 Bytes InitialInput(double lat, double lon, bool heading, double hdg) {
@@ -378,27 +350,27 @@ class PollDrDialogsTest : public QObject {
     RecordingPrompt prompt;
     {
       CPollBTPairedDev d(prompt);
-      Shoot(d, "CPollBTPairedDev");
+      zelvo::test::ShootDialog(d, "CPollBTPairedDev");
     }
     {
       CDlgDrNavModing d(prompt);
-      Shoot(d, "CDlgDrNavModing");
+      zelvo::test::ShootDialog(d, "CDlgDrNavModing");
     }
     {
       CDlgDrGyrFactCal d(prompt);
-      Shoot(d, "CDlgDrGyrFactCal");
+      zelvo::test::ShootDialog(d, "CDlgDrGyrFactCal");
     }
     {
       CDlgDrSensParam d(prompt);
-      Shoot(d, "CDlgDrSensParam");
+      zelvo::test::ShootDialog(d, "CDlgDrSensParam");
     }
     {
       CDlgDrInitialUserInput d(prompt);
-      Shoot(d, "CDlgDrInitialUserInput");
+      zelvo::test::ShootDialog(d, "CDlgDrInitialUserInput");
     }
     {
       CDlgDrSensorParam d(prompt, nullptr);
-      Shoot(d, "CDlgDrSensorParam");
+      zelvo::test::ShootDialog(d, "CDlgDrSensorParam");
     }
   }
 };

@@ -36,27 +36,6 @@ T* Child(QWidget* w, const char* name) {
   return c;
 }
 
-QString ArtifactsDir() {
-  const QByteArray env = qgetenv("ZELVO_ARTIFACTS");
-  return (env.isEmpty() ? QDir::currentPath() + "/artifacts" : QString::fromLocal8Bit(env)) +
-         "/dialogs";
-}
-
-// NAME.png at scale 1, NAME@2x.png at scale 2.
-void Screenshot(QDialog& d, const QString& name) {
-  d.show();
-  QCoreApplication::processEvents();
-  QDir().mkpath(ArtifactsDir());
-  const QString suffix = d.devicePixelRatioF() > 1.5 ? QStringLiteral("@2x") : QString();
-  const QString path = ArtifactsDir() + "/" + name + suffix + ".png";
-  QVERIFY(d.grab().save(path));
-  // Nothing squeezed: the dialog is at least as large as its layout wants.
-  QVERIFY(d.width() >= d.minimumSizeHint().width());
-  QVERIFY(d.height() >= d.minimumSizeHint().height());
-  qInfo("screenshot: %s", qPrintable(path));
-  d.close();
-}
-
 }  // namespace
 
 class SwitchingTest : public QObject {
@@ -68,13 +47,13 @@ class SwitchingTest : public QObject {
     CIniFile ini(dir.File("ZelvoDemo.ini"));
     zelvo::PrepareIniFile(ini, nullptr);
     CDlgRI ri(ini, prompt);
-    Screenshot(ri, "receiver_initialization");
+    zelvo::test::ShootDialog(ri, "receiver_initialization");
     CDlgDrNavInit dr(ini, prompt);
-    Screenshot(dr, "zelvodr_initialization");
+    zelvo::test::ShootDialog(dr, "zelvodr_initialization");
     CDlgSelectNMEA nmea(prompt);
-    Screenshot(nmea, "nmea_setup");
+    zelvo::test::ShootDialog(nmea, "nmea_setup");
     CDlgSWCfg sw(prompt);
-    Screenshot(sw, "switch_kc2x_software_config");
+    zelvo::test::ShootDialog(sw, "switch_kc2x_software_config");
   }
 
   // The stored values fill the dialog; Send stores the edits and the reset

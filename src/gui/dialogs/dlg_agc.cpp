@@ -9,14 +9,6 @@
 
 namespace zelvo::gui {
 
-namespace {
-QVBoxLayout* Column(QDialog* dlg) {
-  auto* col = new QVBoxLayout(dlg);
-  col->setSizeConstraint(QLayout::SetFixedSize);
-  return col;
-}
-}  // namespace
-
 CDlgAgcChoice::CDlgAgcChoice(IPrompt& prompt, const QString& title, const char* objectName,
                              const QString& label, const QStringList& items, int initial,
                              QWidget* parent)
@@ -25,7 +17,7 @@ CDlgAgcChoice::CDlgAgcChoice(IPrompt& prompt, const QString& title, const char* 
   m_Combo->setCurrentIndex(initial);
   auto* grid = new QGridLayout;
   AddRow(grid, label, m_Combo);
-  auto* col = Column(this);
+  auto* col = FixedColumn(this);
   col->addLayout(grid);
   col->addWidget(MakeButtons());
 }
@@ -67,7 +59,7 @@ CDlgExternalInternalAGC::CDlgExternalInternalAGC(IPrompt& prompt, QWidget* paren
   m_Value = MakeEdit(this, QString::fromStdString(m_Params.value), "value", 10);
   auto* grid = new QGridLayout;
   AddRow(grid, QStringLiteral("&Value (hex)  0x"), m_Value);
-  auto* col = Column(this);
+  auto* col = FixedColumn(this);
   col->addLayout(grid);
   col->addWidget(MakeButtons());
 }

@@ -15,12 +15,6 @@
 namespace zelvo::gui {
 
 namespace {
-template <std::size_t N>
-QStringList List(const std::array<const char*, N>& texts) {
-  QStringList l;
-  for (const char* t : texts) l << QString::fromLatin1(t);
-  return l;
-}
 
 QStringList DutyCycles() {
   QStringList l;
@@ -36,12 +30,12 @@ CDlgLowPwrAPM::CDlgLowPwrAPM(IPrompt& prompt, QWidget* parent)
   auto* box = new QGroupBox(QStringLiteral("APM settings"), this);
   m_Cycles = MakeEdit(box, QString(), "cycles", 5);
   m_TimeBetweenFixes = MakeEdit(box, QString(), "timeBetweenFixes", 5);
-  m_HorizError = MakeCombo(box, List(kApmErrorTexts), "horizError");
-  m_VertError = MakeCombo(box, List(kApmErrorTexts), "vertError");
+  m_HorizError = MakeCombo(box, TextList(kApmErrorTexts), "horizError");
+  m_VertError = MakeCombo(box, TextList(kApmErrorTexts), "vertError");
   m_ResponseTime = MakeEdit(box, QString(), "responseTime", 5);
-  m_Accuracy = MakeCombo(box, List(kApmAccuracyTexts), "accuracy");
+  m_Accuracy = MakeCombo(box, TextList(kApmAccuracyTexts), "accuracy");
   m_DutyCycle = MakeCombo(box, DutyCycles(), "dutyCycle", true);
-  m_Timing = MakeCombo(box, List(kApmTimingTexts), "timing");
+  m_Timing = MakeCombo(box, TextList(kApmTimingTexts), "timing");
   auto* grid = new QGridLayout(box);
   AddRow(grid, QStringLiteral("Number of APM &cycles before sleep:"), m_Cycles,
          new QLabel(QStringLiteral("( 0 - 255; 0 = unlimited )"), box));

@@ -6,10 +6,14 @@
 #include <QDialogButtonBox>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QVBoxLayout>
+#include <cmath>
+#include <cstdlib>
 
 #include "platform/prompt.h"
 #include "settings/settings.h"
@@ -86,6 +90,22 @@ QButtonGroup* MakeRadios(QWidget* parent, const QStringList& texts, const char* 
   return group;
 }
 
+QGroupBox* RadioBox(QWidget* parent, const QString& title, QButtonGroup* group) {
+  auto* box = new QGroupBox(title, parent);
+  auto* col = new QVBoxLayout(box);
+  for (QAbstractButton* b : group->buttons()) {
+    b->setParent(box);
+    col->addWidget(b);
+  }
+  return box;
+}
+
+QVBoxLayout* FixedColumn(QDialog* dlg) {
+  auto* col = new QVBoxLayout(dlg);
+  col->setSizeConstraint(QLayout::SetFixedSize);
+  return col;
+}
+
 QLabel* AddRow(QGridLayout* grid, const QString& label, QWidget* field, QWidget* trailer) {
   const int row = grid->rowCount();
   auto* l = new QLabel(label, grid->parentWidget());
@@ -123,6 +143,19 @@ std::string IntFromEdit(QLineEdit* edit, int& out) {
     return "Please enter an integer.";
   }
   out = static_cast<int>(v);
+  return {};
+}
+
+std::string RealFromEdit(QLineEdit* edit, double& out) {
+  const std::string s = edit->text().trimmed().toStdString();
+  char* end = nullptr;
+  const double v = std::strtod(s.c_str(), &end);
+  if (s.empty() || end == nullptr || *end != '\0' || !std::isfinite(v)) {
+    edit->setFocus();
+    edit->selectAll();
+    return "Please enter a number.";
+  }
+  out = v;
   return {};
 }
 

@@ -15,9 +15,11 @@ class QCheckBox;
 class QComboBox;
 class QDialogButtonBox;
 class QGridLayout;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
+class QVBoxLayout;
 
 namespace zelvo::gui {
 
@@ -51,6 +53,17 @@ QCheckBox* MakeCheck(QWidget* parent, const QString& text, const char* name, boo
 // Radio buttons with ids 0, 1, ...; the one of checkedId is checked.
 QButtonGroup* MakeRadios(QWidget* parent, const QStringList& texts, const char* name, int checkedId,
                          QList<QRadioButton*>* buttons = nullptr);
+// A group box holding the group's radio buttons one under the other.
+QGroupBox* RadioBox(QWidget* parent, const QString& title, QButtonGroup* group);
+// The dialog's outer column; the dialog keeps the size its layout asks for.
+QVBoxLayout* FixedColumn(QDialog* dlg);
+// The texts of a table as list entries.
+template <typename Texts>
+QStringList TextList(const Texts& texts) {
+  QStringList l;
+  for (const char* t : texts) l << QString::fromLatin1(t);
+  return l;
+}
 // A label and a field in the next row of a grid; the label names the field as
 // its buddy.
 QLabel* AddRow(QGridLayout* grid, const QString& label, QWidget* field, QWidget* trailer = nullptr);
@@ -61,6 +74,9 @@ bool ReadInt(const QString& text, long long& value);
 // message "Please enter an integer." with the focus on the edit.
 std::string IntFromEdit(QLineEdit* edit, int& out);
 std::string IntFromEdit(QLineEdit* edit, std::int64_t& out);
+// An edit's text as a real number ('.' as the decimal point): empty when it
+// is one, else "Please enter a number." with the focus on the edit.
+std::string RealFromEdit(QLineEdit* edit, double& out);
 // Selects the item with exactly this text; with none listed, an editable
 // combo shows the text and a drop-down list selects nothing.
 void SelectText(QComboBox* combo, const QString& text);

@@ -18,42 +18,8 @@ namespace zelvo::gui {
 
 namespace {
 
-constexpr char kNeedNumber[] = "Please enter a number.";
-
-// A group box holding radio buttons one under the other.
-QGroupBox* RadioBox(QWidget* parent, const QString& title, QButtonGroup* group) {
-  auto* box = new QGroupBox(title, parent);
-  auto* col = new QVBoxLayout(box);
-  for (QAbstractButton* b : group->buttons()) {
-    b->setParent(box);
-    col->addWidget(b);
-  }
-  return box;
-}
-
-// The edit's text as a real number ('.' as the decimal point); the message
-// "Please enter a number." with the focus on the edit when it is none.
-std::string RealFromEdit(QLineEdit* edit, double& out) {
-  const std::string s = edit->text().trimmed().toStdString();
-  char* end = nullptr;
-  const double v = std::strtod(s.c_str(), &end);
-  if (s.empty() || end == nullptr || *end != '\0' || !std::isfinite(v)) {
-    edit->setFocus();
-    edit->selectAll();
-    return kNeedNumber;
-  }
-  out = v;
-  return {};
-}
-
 QString Fixed(double v, int decimals) {
   return QString::number(v, 'f', decimals);
-}
-
-QVBoxLayout* Column(QDialog* dlg) {
-  auto* col = new QVBoxLayout(dlg);
-  col->setSizeConstraint(QLayout::SetFixedSize);
-  return col;
 }
 
 QLabel* Range(const char* text, QWidget* parent) {
@@ -74,7 +40,7 @@ CDlgDrNavModing::CDlgDrNavModing(IPrompt& prompt, const DrNavModeParams& initial
                        QStringLiteral("DR navigation with current GPS calibration"),
                        QStringLiteral("DR navigation only")},
                       "mode", initial.mode);
-  auto* col = Column(this);
+  auto* col = FixedColumn(this);
   col->addWidget(RadioBox(this, QStringLiteral("Navigation mode"), m_Mode));
   col->addWidget(MakeButtons());
 }
@@ -103,7 +69,7 @@ CDlgDrGyrFactCal::CDlgDrGyrFactCal(IPrompt& prompt, const DrGyroCalParams& initi
                                 "calibration needs it turning. Poll Gyro Factory Calibration\n"
                                 "tells when a calibration has completed."),
                  this);
-  auto* col = Column(this);
+  auto* col = FixedColumn(this);
   col->addWidget(RadioBox(this, QStringLiteral("Calibration"), m_Choice));
   col->addWidget(note);
   col->addWidget(MakeButtons());
@@ -132,7 +98,7 @@ CDlgDrSensParam::CDlgDrSensParam(IPrompt& prompt, const DrSensorParams& initial,
   AddRow(grid, QStringLiteral("Gyro &bias (V):"), m_GyroBias, Range("( 0 - 6.5535 )", this));
   AddRow(grid, QStringLiteral("Gyro scale &factor (mV/(deg/s)):"), m_GyroScale,
          Range("( 0 - 65.535 )", this));
-  auto* col = Column(this);
+  auto* col = FixedColumn(this);
   col->addLayout(grid);
   col->addWidget(MakeButtons());
 }
@@ -183,11 +149,11 @@ CDlgDrInitialUserInput::CDlgDrInitialUserInput(IPrompt& prompt,
          Range("( 0 - 180 )", m_Heading));
   // The two boxes' columns line up.
   for (QGridLayout* g : {pos, hdg}) g->setColumnMinimumWidth(0, 130);
-  for (QLineEdit* e : {m_Latitude, m_Longitude, m_Altitude, m_PositionError, m_HeadingValue,
-                       m_HeadingError})
+  for (QLineEdit* e :
+       {m_Latitude, m_Longitude, m_Altitude, m_PositionError, m_HeadingValue, m_HeadingError})
     e->setFixedWidth(e->minimumWidth());
 
-  auto* col = Column(this);
+  auto* col = FixedColumn(this);
   col->addWidget(m_Position);
   col->addWidget(m_Heading);
   col->addWidget(MakeButtons());
@@ -253,7 +219,7 @@ CDlgDrSensorParam::CDlgDrSensorParam(IPrompt& prompt, std::function<bool()> poll
   pollButton->setObjectName(QStringLiteral("poll"));
   connect(pollButton, &QPushButton::clicked, this, [this] { Poll(); });
 
-  auto* col = Column(this);
+  auto* col = FixedColumn(this);
   col->addWidget(groups);
   col->addWidget(m_Status);
   col->addWidget(buttons);

@@ -16,15 +16,6 @@
 
 namespace zelvo::gui {
 
-namespace {
-template <std::size_t N>
-QStringList List(const std::array<const char*, N>& texts) {
-  QStringList l;
-  for (const char* t : texts) l << QString::fromLatin1(t);
-  return l;
-}
-}  // namespace
-
 CDlgLoPwr::CDlgLoPwr(IPrompt& prompt, int targetSoftware,
                      std::function<void(QWidget*)> openCmdBuffering, QWidget* parent)
     : CDlgCommand(prompt, QStringLiteral("Low Power"), "LowPower", parent),
@@ -40,8 +31,8 @@ CDlgLoPwr::CDlgLoPwr(IPrompt& prompt, int targetSoftware,
   modeCol->addStretch(1);
 
   auto* pulse = new QGroupBox(QStringLiteral("PulsePower"), this);
-  m_UpdateRate = MakeCombo(pulse, List(kLowPowerUpdateRates), "updateRate", true);
-  m_OnTime = MakeCombo(pulse, List(kLowPowerOnTimes), "onTime", true);
+  m_UpdateRate = MakeCombo(pulse, TextList(kLowPowerUpdateRates), "updateRate", true);
+  m_OnTime = MakeCombo(pulse, TextList(kLowPowerOnTimes), "onTime", true);
   SelectText(m_UpdateRate, QString::fromStdString(m_Params.updateRate));
   SelectText(m_OnTime, QString::fromStdString(m_Params.onTime));
   m_Adaptive = MakeCheck(pulse, QStringLiteral("&Adaptive mode"), "adaptive", m_Params.adaptive);

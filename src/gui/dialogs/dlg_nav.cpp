@@ -18,19 +18,6 @@ namespace zelvo::gui {
 
 namespace {
 
-constexpr char kNeedNumber[] = "Please enter a number.";
-
-// A group box holding radio buttons one under the other.
-QGroupBox* RadioBox(QWidget* parent, const QString& title, QButtonGroup* group) {
-  auto* box = new QGroupBox(title, parent);
-  auto* col = new QVBoxLayout(box);
-  for (QAbstractButton* b : group->buttons()) {
-    b->setParent(box);
-    col->addWidget(b);
-  }
-  return box;
-}
-
 // The edit's text as an integer into out; false (with the message) when it
 // is none.
 template <typename T>
@@ -39,29 +26,10 @@ bool Integer(QLineEdit* edit, T& out, std::string& message) {
   return message.empty();
 }
 
-bool Real(QLineEdit* edit, double& out, std::string& message) {
-  const std::string s = edit->text().trimmed().toStdString();
-  char* end = nullptr;
-  out = std::strtod(s.c_str(), &end);
-  if (s.empty() || end == nullptr || *end != '\0' || !std::isfinite(out)) {
-    message = kNeedNumber;
-    edit->setFocus();
-    edit->selectAll();
-    return false;
-  }
-  return true;
-}
-
 // The message of a failed check, with the focus on the field it is about.
 std::string Failed(const std::string& message, QWidget* field) {
   if (!message.empty() && field != nullptr) field->setFocus();
   return message;
-}
-
-QVBoxLayout* Column(QDialog* dlg) {
-  auto* col = new QVBoxLayout(dlg);
-  col->setSizeConstraint(QLayout::SetFixedSize);
-  return col;
 }
 
 }  // namespace
@@ -125,7 +93,7 @@ CDlgNM::CDlgNM(IPrompt& prompt, const ModeMaskParams& initial, bool current, QWi
   grid->addWidget(drBox, 1, 0);
   grid->addWidget(holdBox, 0, 1);
   grid->addWidget(sourceBox, 1, 1);
-  auto* col = Column(this);
+  auto* col = FixedColumn(this);
   col->addLayout(grid);
   col->addWidget(m_Smoothing);
   col->addWidget(MakeButtons());
@@ -187,7 +155,7 @@ CDlgDop::CDlgDop(IPrompt& prompt, const DopMaskParams& initial, bool current, QW
   auto* row = new QHBoxLayout;
   row->addWidget(modeBox);
   row->addWidget(thresholds);
-  auto* col = Column(this);
+  auto* col = FixedColumn(this);
   col->addLayout(row);
   col->addWidget(MakeButtons());
   connect(m_Mode, &QButtonGroup::idClicked, this, [this] { UpdateEnabling(); });
@@ -227,7 +195,7 @@ CDlgDgpsMode::CDlgDgpsMode(IPrompt& prompt, const DgpsModeParams& initial, bool 
   auto* grid = new QGridLayout;
   AddRow(grid, QStringLiteral("Timeout (s):"), m_Timeout,
          new QLabel(QStringLiteral("( 1 - 250 )"), this));
-  auto* col = Column(this);
+  auto* col = FixedColumn(this);
   col->addWidget(modeBox);
   col->addLayout(grid);
   col->addWidget(MakeButtons());
@@ -258,7 +226,7 @@ CDlgElevMask::CDlgElevMask(IPrompt& prompt, const ElevationMaskParams& initial, 
   AddRow(grid, QStringLiteral("Tracking mask (deg):"), m_Tracking);
   AddRow(grid, QStringLiteral("Navigation mask (deg):"), m_Navigation,
          new QLabel(QStringLiteral("( -20.0 - 90.0 )"), this));
-  auto* col = Column(this);
+  auto* col = FixedColumn(this);
   col->addLayout(grid);
   col->addWidget(MakeButtons());
 }
@@ -266,7 +234,8 @@ CDlgElevMask::CDlgElevMask(IPrompt& prompt, const ElevationMaskParams& initial, 
 std::string CDlgElevMask::Check() {
   ElevationMaskParams p = m_Params;
   std::string message;
-  if (!Real(m_Navigation, p.navigation, message)) return message;
+  message = RealFromEdit(m_Navigation, p.navigation);
+  if (!message.empty()) return message;
   message = CheckElevationMask(p);
   if (!message.empty()) return Failed(message, m_Navigation);
   m_Params = p;
@@ -285,7 +254,7 @@ CDlgPwrMask::CDlgPwrMask(IPrompt& prompt, const PowerMaskParams& initial, bool c
   auto* grid = new QGridLayout;
   AddRow(grid, QStringLiteral("Tracking mask (dBHz):"), m_Tracking);
   AddRow(grid, QStringLiteral("Navigation mask (dBHz):"), m_Navigation);
-  auto* col = Column(this);
+  auto* col = FixedColumn(this);
   col->addLayout(grid);
   col->addWidget(MakeButtons());
 }
@@ -309,7 +278,7 @@ CDlgSN::CDlgSN(IPrompt& prompt, const StaticNavParams& initial, bool current, QW
   m_Enable = MakeRadios(this, {QStringLiteral("Disable"), QStringLiteral("Enable")}, "staticNav",
                         initial.enable ? 1 : 0);
   auto* box = RadioBox(this, QStringLiteral("Static navigation"), m_Enable);
-  auto* col = Column(this);
+  auto* col = FixedColumn(this);
   col->addWidget(box);
   col->addWidget(MakeButtons());
 }
@@ -345,7 +314,7 @@ CDlgDgpsSrc::CDlgDgpsSrc(IPrompt& prompt, const DgpsSourceParams& initial, bool 
   auto* grid = new QGridLayout(beacon);
   AddRow(grid, QStringLiteral("Frequency (Hz):"), m_Frequency, m_FrequencyAuto);
   AddRow(grid, QStringLiteral("Bit rate (bps):"), m_BitRate, m_BitRateAuto);
-  auto* col = Column(this);
+  auto* col = FixedColumn(this);
   col->addWidget(sourceBox);
   col->addWidget(beacon);
   col->addWidget(MakeButtons());
@@ -395,7 +364,7 @@ CDlgSbas::CDlgSbas(IPrompt& prompt, const SbasParams& initial, bool current, QWi
   auto* row = new QHBoxLayout;
   row->addWidget(modeBox);
   row->addWidget(timeoutBox);
-  auto* col = Column(this);
+  auto* col = FixedColumn(this);
   col->addWidget(prnBox);
   col->addLayout(row);
   col->addWidget(MakeButtons());
