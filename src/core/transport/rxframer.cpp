@@ -382,16 +382,11 @@ void CRxFramer::DispatchNmea() {
   m_Counters.AddNmea();
   const char* sentence = reinterpret_cast<const char*>(m_RxMessage);
   m_Store.DecodeText(sentence, length);
-  if (m_Variant == Variant::Serial) {
-    m_Host.WriteVsp(m_RxMessage, length);
-    m_Host.RelayNmea(m_IsAux != 0, m_Store.text, m_Store.textLen);
-    m_Host.NmeaSideEffects(m_Store);
-    m_Host.OnMessage(m_Store, nullptr, 0);
-  } else {
-    m_Host.WriteVsp(m_RxMessage, length);
-    m_Host.NmeaSideEffects(m_Store);
-    m_Host.OnMessage(m_Store, nullptr, 0);
-  }
+  m_Host.WriteVsp(m_RxMessage, length);
+  // Only the serial source relays sentences between its ports.
+  if (m_Variant == Variant::Serial) m_Host.RelayNmea(m_IsAux != 0, m_Store.text, m_Store.textLen);
+  m_Host.NmeaSideEffects(m_Store);
+  m_Host.OnMessage(m_Store, nullptr, 0);
   m_Host.EndTargetDetectionRequest();
 }
 
