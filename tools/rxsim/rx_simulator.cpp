@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <pthread.h>
 #include <pty.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -148,6 +149,8 @@ void RxSimulator::Launch() {
   receiver_ = std::make_unique<SimReceiver>(options_);
   poweredOn_ = false;
   thread_ = std::thread([this] { Run(); });
+  // std::thread is a pthread here; its clock stays valid until it is joined.
+  hasCpuClock_ = pthread_getcpuclockid(thread_.native_handle(), &cpuClock_) == 0;
 }
 
 void RxSimulator::Stop() {
@@ -274,6 +277,7 @@ bool RxSimulator::WriteLink(Link& link) {
                           ? ::write(link.fd, link.pending.data(), link.pending.size())
                           : ::send(link.fd, link.pending.data(), link.pending.size(), MSG_NOSIGNAL);
     if (n > 0) {
+      if (written_) written_(link.pending.data(), static_cast<std::size_t>(n));
       link.pending.erase(link.pending.begin(), link.pending.begin() + n);
       continue;
     }
@@ -326,6 +330,13 @@ void RxSimulator::Run() {
       DropLink(i);
     }
   }
+}
+
+std::chrono::nanoseconds RxSimulator::ThreadCpuTime() const {
+  if (!thread_.joinable() || !hasCpuClock_) return {};
+  timespec ts{};
+  if (::clock_gettime(cpuClock_, &ts) != 0) return {};
+  return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
 }
 
 long RxSimulator::HostBaud() const {

@@ -12,7 +12,10 @@
 // behind a serial-to-network bridge. Every TCP client sees the same output.
 #pragma once
 
+#include <time.h>
+
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -36,6 +39,11 @@ class RxSimulator {
   // Optional: lines about hosts coming and going, called on the simulator's
   // thread. Set before starting.
   void SetStatusSink(std::function<void(const std::string&)> sink) { status_ = std::move(sink); }
+  // Optional, for measurements: called on the simulator's thread with the
+  // bytes of every write to a host, right after the write returned. Set
+  // before starting.
+  using WriteObserver = std::function<void(const std::uint8_t* bytes, std::size_t count)>;
+  void SetWriteObserver(WriteObserver observer) { written_ = std::move(observer); }
 
   // Creates a pseudo-terminal pair and publishes its slave as a symbolic link
   // at linkPath (an existing link there is replaced). False with Error() set
@@ -51,6 +59,9 @@ class RxSimulator {
   bool Running() const { return thread_.joinable(); }
   // pty: the line speed the host has set on its end (0 when unknown).
   long HostBaud() const;
+  // The CPU time the simulator's thread has used so far (zero when it is not
+  // running), so that a measurement can leave the receiver's own work out.
+  std::chrono::nanoseconds ThreadCpuTime() const;
   const std::string& Error() const { return error_; }
   int Port() const { return port_; }                             // TCP
   const std::string& LinkPath() const { return linkPath_; }      // pty: the published link
@@ -89,6 +100,7 @@ class RxSimulator {
 
   SimOptions options_;
   std::function<void(const std::string&)> status_;
+  WriteObserver written_;
   std::string error_;
   int port_ = 0;
   std::string linkPath_;
@@ -100,6 +112,8 @@ class RxSimulator {
   bool ptyOpen_ = false;  // the host has the slave open
   std::FILE* record_ = nullptr;
   std::thread thread_;
+  clockid_t cpuClock_{};
+  bool hasCpuClock_ = false;
 
   // Owned by the thread while it runs.
   std::unique_ptr<SimReceiver> receiver_;
