@@ -331,6 +331,7 @@ class BenchApplication : public QApplication {
       ++m_Paints;
       if (!m_InRepaint) ++m_PaintsOutside;
     }
+    if (event->type() == QEvent::LayoutRequest && m_Counting) ++m_Layouts;
     if (event->type() != QEvent::UpdateRequest || m_Recorder == nullptr || m_Top == nullptr ||
         (receiver != m_Top && receiver != m_Top->windowHandle()))
       return QApplication::notify(receiver, event);
@@ -346,12 +347,16 @@ class BenchApplication : public QApplication {
   void SetCounting(bool on) { m_Counting = on; }
   std::uint64_t Paints() const { return m_Paints; }
   std::uint64_t PaintsOutside() const { return m_PaintsOutside; }
+  // Layout requests while counting: a widget whose size hint changed (a
+  // label with a new text) has its layout run again.
+  std::uint64_t Layouts() const { return m_Layouts; }
 
  private:
   bool m_Counting = false;
   bool m_InRepaint = false;
   std::uint64_t m_Paints = 0;
   std::uint64_t m_PaintsOutside = 0;
+  std::uint64_t m_Layouts = 0;
   QWidget* m_Top = nullptr;
   LatencyRecorder* m_Recorder = nullptr;
 };
@@ -396,7 +401,7 @@ bool WaitFor(const std::function<bool()>& done, double seconds) {
 // Runs the event loop for the given time.
 void RunFor(double seconds) {
   QEventLoop loop;
-  QTimer::singleShot(static_cast<int>(seconds * 1000), &loop, &QEventLoop::quit);
+  QTimer::singleShot(static_cast<int>(seconds * 1000), Qt::PreciseTimer, &loop, &QEventLoop::quit);
   loop.exec();
 }
 
@@ -580,10 +585,12 @@ int main(int argc, char** argv) {
           p.median, p.p95, p.max, toPaint.size());
     else
       std::printf("latency, write -> repainted: no repaint followed an epoch\n");
-    std::printf("repaints: %.1f/s of the main window, %.0f widget paints/s (%llu outside them)\n",
-                static_cast<double>(recorder.Flushes()) / wall,
-                static_cast<double>(qapp.Paints()) / wall,
-                static_cast<unsigned long long>(qapp.PaintsOutside()));
+    std::printf(
+        "repaints: %.1f/s of the main window, %.0f widget paints/s (%llu outside them); %.0f "
+        "layout requests/s\n",
+        static_cast<double>(recorder.Flushes()) / wall, static_cast<double>(qapp.Paints()) / wall,
+        static_cast<unsigned long long>(qapp.PaintsOutside()),
+        static_cast<double>(qapp.Layouts()) / wall);
     if (recorder.Unmatched() > 0)
       std::printf("note: %llu epochs reached the views without a matching write\n",
                   static_cast<unsigned long long>(recorder.Unmatched()));
