@@ -595,6 +595,7 @@ int main(int argc, char** argv) {
       std::printf("note: %llu epochs reached the views without a matching write\n",
                   static_cast<unsigned long long>(recorder.Unmatched()));
 
+    qapp.Watch(nullptr, nullptr);
     probe.reset();
     app.ExitInstance();
   }
