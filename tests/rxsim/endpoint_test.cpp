@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <mutex>
 #include <set>
 
 #include "rx_simulator.h"
@@ -34,9 +36,12 @@ unsigned U16(const Bytes& p, std::size_t at) {
 class SimulatorEndpointTest : public ::testing::TestWithParam<Endpoint> {
  protected:
   // Starts a simulator on the endpoint under test and connects a host to it.
-  std::unique_ptr<HostLink> Launch(const SimOptions& options) {
+  // beforeStart: what to set on the simulator before it starts.
+  std::unique_ptr<HostLink> Launch(const SimOptions& options,
+                                   const std::function<void(RxSimulator&)>& beforeStart = {}) {
     sims_.push_back(std::make_unique<RxSimulator>(options));
     RxSimulator& sim = *sims_.back();
+    if (beforeStart) beforeStart(sim);
     if (GetParam() == Endpoint::Pty) {
       const std::string link = dir_.File("rx" + std::to_string(sims_.size()));
       if (!sim.StartPty(link)) {
@@ -354,6 +359,34 @@ TEST_P(SimulatorEndpointTest, RecordsEveryByteReceived) {
   std::ifstream file(options.recordPath, std::ios::binary);
   const Bytes recorded((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   EXPECT_EQ(recorded, sent);
+}
+
+// What measurements see of the simulator: every byte a host reads passed the
+// write observer first, in order, and the simulator's thread has a CPU time
+// while it runs and none once stopped.
+TEST_P(SimulatorEndpointTest, ObserverSeesEveryWrittenByteAndThreadCpuTimeIsKept) {
+  SimOptions options;
+  options.speed = 20;
+  std::mutex lock;
+  Bytes observed;
+  auto host = Launch(options, [&](RxSimulator& sim) {
+    EXPECT_EQ(sim.ThreadCpuTime().count(), 0);
+    sim.SetWriteObserver([&](const std::uint8_t* bytes, std::size_t count) {
+      const std::lock_guard<std::mutex> hold(lock);
+      observed.insert(observed.end(), bytes, bytes + count);
+    });
+  });
+  ASSERT_NE(host, nullptr);
+  ASSERT_TRUE(host->ReadUntil([&] { return host->reader.Count(2) >= 3; }, 60.0));
+  EXPECT_GT(Sim().ThreadCpuTime().count(), 0);
+  Sim().Stop();
+  EXPECT_EQ(Sim().ThreadCpuTime().count(), 0);
+
+  // The host may not have read the last writes yet; what it read came first.
+  const Bytes& read = host->raw;
+  ASSERT_FALSE(read.empty());
+  ASSERT_GE(observed.size(), read.size());
+  EXPECT_TRUE(std::equal(read.begin(), read.end(), observed.begin()));
 }
 
 TEST_P(SimulatorEndpointTest, DamagedFramesAreReportedByTheFraming) {
