@@ -2,7 +2,10 @@
 
 #include <QFontDatabase>
 #include <QScrollArea>
+#include <QTextDocument>
+#include <QTextFrame>
 #include <QVBoxLayout>
+#include <QtMath>
 
 namespace zelvo::gui {
 
@@ -20,8 +23,59 @@ QWidget* MakeScrollingForm(QWidget* view) {
   return content;
 }
 
+bool CValueLabel::OwnHint() const {
+  // The label's text in a document of its own (selectable, plain), no
+  // wrapping, no frame, indent or margin of QLabel's. QLabel gives an empty
+  // text a width of its own.
+  return !text().isEmpty() && textFormat() == Qt::PlainText && !wordWrap() &&
+         (textInteractionFlags() & Qt::TextSelectableByMouse) != 0 && frameWidth() == 0 &&
+         margin() == 0 && pixmap().isNull();
+}
+
+QSize CValueLabel::TextSize() const {
+  const QString t = text();
+  if (m_HintValid && m_HintText == t && m_HintFont == font()) return m_TextSize;
+  // One document serves every label: the UI thread asks one at a time.
+  // It is set up as QLabel sets up its own, in the same order: the text
+  // first, then the options and the frame without margin.
+  static QTextDocument* doc = [] {
+    auto* d = new QTextDocument;
+    d->setUndoRedoEnabled(false);
+    return d;
+  }();
+  doc->setDefaultFont(font());
+  doc->setPlainText(t);
+  QTextOption opt = doc->defaultTextOption();
+  opt.setAlignment(alignment());
+  opt.setWrapMode(QTextOption::ManualWrap);
+  doc->setDefaultTextOption(opt);
+  QTextFrameFormat fmt = doc->rootFrame()->frameFormat();
+  fmt.setMargin(0);
+  doc->rootFrame()->setFrameFormat(fmt);
+  doc->setTextWidth(-1);
+  const QSizeF size = doc->size();
+  m_TextSize = QSize(qCeil(size.width()), qCeil(size.height()));
+  m_HintText = t;
+  m_HintFont = font();
+  m_HintValid = true;
+  return m_TextSize;
+}
+
+QSize CValueLabel::sizeHint() const {
+  if (!OwnHint()) return QLabel::sizeHint();
+  ensurePolished();
+  const QMargins m = contentsMargins();
+  return (TextSize() + QSize(m.left() + m.right(), m.top() + m.bottom())).expandedTo(minimumSize());
+}
+
+QSize CValueLabel::minimumSizeHint() const {
+  // Without wrapping the text is as wide at every width.
+  if (!OwnHint()) return QLabel::minimumSizeHint();
+  return sizeHint();
+}
+
 QLabel* FormLabel(QWidget* parent, int id, bool monospace) {
-  auto* l = new QLabel(parent);
+  auto* l = new CValueLabel(parent);
   if (id > 0) l->setObjectName(QStringLiteral("ctl%1").arg(id));
   l->setTextFormat(Qt::PlainText);
   l->setTextInteractionFlags(Qt::TextSelectableByMouse);

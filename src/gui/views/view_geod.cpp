@@ -50,7 +50,7 @@ CViewGeod::CViewGeod(QWidget* parent) : CView(kSlotGeod, parent) {
   auto* grid = new QGridLayout(box);
   grid->setHorizontalSpacing(16);
   for (const Field& f : kFields) {
-    auto* l = new QLabel(box);
+    auto* l = new CValueLabel(box);
     l->setObjectName(QStringLiteral("ctl%1").arg(f.id));
     l->setTextFormat(Qt::PlainText);
     l->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -42,7 +42,7 @@ const Field kWide[] = {
 };
 
 QLabel* ValueLabel(QWidget* parent, int id) {
-  auto* l = new QLabel(parent);
+  auto* l = new CValueLabel(parent);
   l->setObjectName(QStringLiteral("ctl%1").arg(id));
   l->setTextFormat(Qt::PlainText);
   l->setTextInteractionFlags(Qt::TextSelectableByMouse);
