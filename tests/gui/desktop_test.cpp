@@ -155,6 +155,8 @@ class DesktopTest : public QObject {
     response.resize(400, 200);
     response.show();
     response.AddText("Software version: ZS-3.88\n");
+    // The list takes the line once the event loop has turned.
+    QTRY_COMPARE_WITH_TIMEOUT(response.List()->model()->rowCount(), 1, 30000);
     img = response.grab().toImage();
     QVERIFY(
         img.save(ArtifactFolder() + QStringLiteral("/response_dark%1.png").arg(Suffix(response))));

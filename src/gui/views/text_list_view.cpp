@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace zelvo::gui {
 
@@ -14,16 +15,22 @@ QVariant CTextListModel::data(const QModelIndex& index, int role) const {
   return m_Lines[static_cast<std::size_t>(index.row())];
 }
 
-void CTextListModel::Append(QString line, int max) {
-  if (static_cast<int>(m_Lines.size()) >= max && !m_Lines.empty()) {
-    beginRemoveRows(QModelIndex(), 0, 0);
-    m_Lines.pop_front();
+void CTextListModel::Append(std::deque<QString>& lines, int max) {
+  if (lines.empty() || max <= 0) return;
+  while (static_cast<int>(lines.size()) > max) lines.pop_front();
+  const int add = static_cast<int>(lines.size());
+  const int drop = std::min(static_cast<int>(m_Lines.size()),
+                            std::max(0, static_cast<int>(m_Lines.size()) + add - max));
+  if (drop > 0) {
+    beginRemoveRows(QModelIndex(), 0, drop - 1);
+    m_Lines.erase(m_Lines.begin(), m_Lines.begin() + drop);
     endRemoveRows();
   }
   const int row = static_cast<int>(m_Lines.size());
-  beginInsertRows(QModelIndex(), row, row);
-  m_Lines.push_back(std::move(line));
+  beginInsertRows(QModelIndex(), row, row + add - 1);
+  for (QString& line : lines) m_Lines.push_back(std::move(line));
   endInsertRows();
+  lines.clear();
 }
 
 void CTextListModel::Clear() {
@@ -52,19 +59,40 @@ CTextListView::CTextListView(int slot, QWidget* parent)
 }
 
 void CTextListView::AppendLine(QString line) {
-  m_Model->Append(std::move(line), kMaxLines);
-  // Scrolling costs far more than appending: at full message rate the list
-  // scrolls to its newest line once per turn of the event loop.
-  if (!m_ScrollPending) {
-    m_ScrollPending = true;
+  // At full message rate a delivery brings many lines: the list takes them
+  // all at once and scrolls to the newest once per turn of the event loop.
+  m_Pending.push_back(std::move(line));
+  if (static_cast<int>(m_Pending.size()) > kMaxLines) m_Pending.pop_front();
+  if (!m_FlushPending) {
+    m_FlushPending = true;
     QMetaObject::invokeMethod(
         this,
         [this] {
-          m_ScrollPending = false;
+          m_FlushPending = false;
+          Flush();
           m_List->scrollToBottom();
         },
         Qt::QueuedConnection);
   }
+}
+
+void CTextListView::Flush() const {
+  if (!m_Pending.empty()) m_Model->Append(m_Pending, kMaxLines);
+}
+
+void CTextListView::Clear() {
+  m_Pending.clear();
+  m_Model->Clear();
+}
+
+int CTextListView::LineCount() const {
+  Flush();
+  return static_cast<int>(m_Model->Lines().size());
+}
+
+QString CTextListView::Line(int i) const {
+  Flush();
+  return m_Model->Lines()[static_cast<std::size_t>(i)];
 }
 
 void CTextListView::AddText(std::string_view text) {

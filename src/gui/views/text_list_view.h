@@ -1,6 +1,8 @@
 // CTextListView: the base of the five text-list views. One list fills the
 // view; AddText appends lines (at most 300 are kept, the newest scrolled into
-// view) and a double-click anywhere on the list clears it.
+// view) and a double-click anywhere on the list clears it. The lines of one
+// delivery reach the list together, once the event loop turns (or when the
+// lines are read), rather than one row at a time.
 #pragma once
 
 #include <QAbstractListModel>
@@ -21,8 +23,10 @@ class CTextListModel : public QAbstractListModel {
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role) const override;
 
-  // Appends a line, dropping the oldest one first when max lines are held.
-  void Append(QString line, int max);
+  // Appends the lines in order, keeping the newest max of the whole: the
+  // oldest rows go in one removal, the new ones come in one insertion.
+  // Takes the lines out of lines.
+  void Append(std::deque<QString>& lines, int max);
   void Clear();
   const std::deque<QString>& Lines() const { return m_Lines; }
 
@@ -53,10 +57,11 @@ class CTextListView : public CView {
   // becomes a single blank. A last piece without its newline is appended
   // only when it holds text.
   void AddText(std::string_view text);
-  void Clear() { m_Model->Clear(); }
+  void Clear();
 
-  int LineCount() const { return static_cast<int>(m_Model->Lines().size()); }
-  QString Line(int i) const { return m_Model->Lines()[static_cast<std::size_t>(i)]; }
+  // The lines shown, the waiting ones included.
+  int LineCount() const;
+  QString Line(int i) const;
   CTextList* List() const { return m_List; }
 
  protected:
@@ -65,10 +70,15 @@ class CTextListView : public CView {
 
  private:
   void AppendLine(QString line);
+  // Hands the waiting lines to the list.
+  void Flush() const;
 
   CTextListModel* m_Model;
   CTextList* m_List;
-  bool m_ScrollPending = false;
+  // Lines appended since the list last took them; never more than the list
+  // keeps.
+  mutable std::deque<QString> m_Pending;
+  bool m_FlushPending = false;
 };
 
 }  // namespace zelvo::gui
