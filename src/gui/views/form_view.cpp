@@ -3,7 +3,7 @@
 #include <QFontDatabase>
 #include <QScrollArea>
 #include <QTextDocument>
-#include <QTextFrame>
+#include <QTextOption>
 #include <QVBoxLayout>
 #include <QtMath>
 
@@ -35,24 +35,26 @@ bool CValueLabel::OwnHint() const {
 QSize CValueLabel::TextSize() const {
   const QString t = text();
   if (m_HintValid && m_HintText == t && m_HintFont == font()) return m_TextSize;
-  // One document serves every label: the UI thread asks one at a time.
-  // It is set up as QLabel sets up its own, in the same order: the text
-  // first, then the options and the frame without margin.
+  // One document serves every label (the UI thread asks one at a time),
+  // set up as QLabel sets up its own: no margin, no wrapping, the label's
+  // font and alignment. Only a new text lays it out again.
   static QTextDocument* doc = [] {
     auto* d = new QTextDocument;
     d->setUndoRedoEnabled(false);
+    d->setDocumentMargin(0);
+    d->setTextWidth(-1);
+    QTextOption opt = d->defaultTextOption();
+    opt.setWrapMode(QTextOption::ManualWrap);
+    d->setDefaultTextOption(opt);
     return d;
   }();
-  doc->setDefaultFont(font());
+  if (doc->defaultFont() != font()) doc->setDefaultFont(font());
+  if (doc->defaultTextOption().alignment() != alignment()) {
+    QTextOption opt = doc->defaultTextOption();
+    opt.setAlignment(alignment());
+    doc->setDefaultTextOption(opt);
+  }
   doc->setPlainText(t);
-  QTextOption opt = doc->defaultTextOption();
-  opt.setAlignment(alignment());
-  opt.setWrapMode(QTextOption::ManualWrap);
-  doc->setDefaultTextOption(opt);
-  QTextFrameFormat fmt = doc->rootFrame()->frameFormat();
-  fmt.setMargin(0);
-  doc->rootFrame()->setFrameFormat(fmt);
-  doc->setTextWidth(-1);
   const QSizeF size = doc->size();
   m_TextSize = QSize(qCeil(size.width()), qCeil(size.height()));
   m_HintText = t;

@@ -70,6 +70,9 @@ void CTextListView::AppendLine(QString line) {
         [this] {
           m_FlushPending = false;
           Flush();
+          // Lays the rows out now rather than on the list's own timer, which
+          // would repaint the window a second time in a later turn.
+          m_List->doItemsLayout();
           m_List->scrollToBottom();
         },
         Qt::QueuedConnection);
