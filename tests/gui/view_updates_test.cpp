@@ -5,8 +5,15 @@
 #include <QLabel>
 #include <QtTest>
 
+#include "../core/settings/temp_dir.h"
+#include "messages/cdata.h"
+#include "platform/host.h"
+#include "settings/inifile.h"
 #include "views/form_view.h"
 #include "views/view_output.h"
+#include "views/view_radar.h"
+#include "views/view_sense_graph.h"
+#include "views/view_signal.h"
 
 using namespace zelvo::gui;
 
@@ -18,6 +25,61 @@ void SetUpLike(QLabel& l, bool monospace, int minimumWidth) {
   l.setTextInteractionFlags(Qt::TextSelectableByMouse);
   if (monospace) l.setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   if (minimumWidth > 0) l.setMinimumWidth(minimumWidth);
+}
+
+// The receiver's tracker and navigation messages over n seconds: twelve
+// channels whose C/No moves every sample, satellites that come and go (a
+// cleared row), and a navigation solution using some of them.
+std::vector<std::unique_ptr<CData>> SkyMessages(int n) {
+  std::vector<std::unique_ptr<CData>> out;
+  for (int k = 0; k < n; ++k) {
+    auto t = std::make_unique<CData>();
+    t->mid = 4;
+    t->measTracker = {};
+    for (int i = 0; i < 12; ++i) {
+      if ((i + k) % 7 == 0) continue;  // no satellite on the channel now
+      zelvo::TrackerChannel& ch = t->measTracker.ch[i];
+      ch.svid = static_cast<std::uint8_t>(i + 1 + (k / 5) % 3);
+      ch.azimuth = static_cast<std::uint8_t>((i * 20 + k * 3) % 240);
+      ch.elevation = static_cast<std::uint8_t>((i * 13 + k) % 180);
+      ch.state = i % 4 == 3 ? 0x01 : 0xBF;
+      for (int s = 0; s < 10; ++s)
+        ch.cno[s] = static_cast<std::uint8_t>(15 + (i * 7 + k * 3 + s * 5) % 36);
+      ch.avgCno = ch.cno[9];
+    }
+    out.push_back(std::move(t));
+    auto nav = std::make_unique<CData>();
+    nav->mid = 2;
+    nav->measNav = {};
+    nav->measNav.x = 6378137;
+    nav->measNav.vy = static_cast<std::int16_t>(8 * (k % 5));
+    nav->measNav.vz = static_cast<std::int16_t>(5 * (k % 3));
+    nav->measNav.mode1 = 0x04;
+    nav->measNav.mode2 = 0x02;
+    nav->measNav.week = 2347;
+    nav->measNav.tow = static_cast<std::uint32_t>(17280000 + 100 * k);
+    int used = 0;
+    for (int i = 0; i < 12; i += 1 + k % 2)
+      nav->measNav.prn[used++] = static_cast<std::uint8_t>(i + 1);
+    nav->measNav.svsInFix = static_cast<std::uint8_t>(used);
+    out.push_back(std::move(nav));
+  }
+  return out;
+}
+
+std::unique_ptr<CData> SensorMessage(int k) {
+  auto d = std::make_unique<CData>();
+  d->mid = 172;
+  d->sid = 14;
+  d->sensorData = {};
+  d->sensorData.sensorType = 12;
+  d->sensorData.count = 4;
+  for (int s = 0; s < 4; ++s)
+    for (int v = 0; v < 5; ++v)
+      d->sensorData.entry[s].value[v] =
+          static_cast<std::int16_t>(((k * 37 + s * 11 + v * 53) % 400) - 200) *
+          (v == 0 || v == 4 ? 10 : 8);
+  return d;
 }
 
 }  // namespace
@@ -156,6 +218,76 @@ class ViewUpdatesTest : public QObject {
     QCoreApplication::processEvents();
     QCOMPARE(v.List()->model()->rowCount(), 1);
     QCOMPARE(v.Line(0), QStringLiteral("d"));
+  }
+
+  // The graphic views draw a delivery's messages when they are painted; the
+  // picture after a burst of messages is the one painted after each of them:
+  // the strip charts moved once per message, the texts, colours and the sky
+  // of the last one.
+  void graphicViewsPaintABurstAsEachMessage_data() {
+    QTest::addColumn<int>("graphType");
+    QTest::newRow("bar graph") << 0;
+    QTest::newRow("line graph") << 1;
+  }
+  void graphicViewsPaintABurstAsEachMessage() {
+    QFETCH(int, graphType);
+    zelvo::test::TempDir dir;
+    CIniFile ini(dir.File("ZelvoDemo.ini"));
+    ini.WriteInt("VwSig", "GraphType", graphType);
+    ViewEnv env;
+    env.ini = &ini;
+    std::int64_t ms = 1000;
+    env.steadyMs = [&ms] { return ms; };
+    env.setPcTime = [] { return false; };
+
+    CViewSignal eachSignal, burstSignal;
+    CViewRadar eachRadar, burstRadar;
+    CViewZelvoSenseGraph eachSense, burstSense;
+    std::vector<CView*> each = {&eachSignal, &eachRadar, &eachSense};
+    std::vector<CView*> burst = {&burstSignal, &burstRadar, &burstSense};
+    for (CViewSignal* v : {&eachSignal, &burstSignal}) v->SetEnv(env);
+    for (CViewRadar* v : {&eachRadar, &burstRadar}) v->SetEnv(env);
+    for (auto* views : {&each, &burst})
+      for (CView* v : *views) {
+        v->resize(520, 260);
+        v->show();
+        v->OnInitialUpdate();
+        v->OnUpdate(kHintSourceOpened, nullptr);
+      }
+    QCOMPARE(eachSignal.grab().toImage(), burstSignal.grab().toImage());
+
+    const auto messages = SkyMessages(9);
+    for (const auto& m : messages) {
+      ms += 100;
+      for (CView* v : each) {
+        v->OnUpdate(kHintMessage, m.get());
+        v->grab();  // painted after every message
+      }
+    }
+    for (int k = 0; k < 6; ++k) {
+      const auto m = SensorMessage(k);
+      for (CView* v : each) {
+        v->OnUpdate(kHintMessage, m.get());
+        v->grab();
+      }
+    }
+    ms = 1000;
+    for (const auto& m : messages) {
+      ms += 100;
+      for (CView* v : burst) v->OnUpdate(kHintMessage, m.get());
+    }
+    for (int k = 0; k < 6; ++k) {
+      const auto m = SensorMessage(k);
+      for (CView* v : burst) v->OnUpdate(kHintMessage, m.get());
+    }
+    // The charts moved: the pictures are not the empty ones.
+    const QImage empty = CViewSignal().grab().toImage();
+    QVERIFY(eachSignal.grab().toImage() != empty);
+    QCOMPARE(burstSignal.Canvas(), eachSignal.Canvas());
+    QCOMPARE(burstSignal.grab().toImage(), eachSignal.grab().toImage());
+    QCOMPARE(burstRadar.grab().toImage(), eachRadar.grab().toImage());
+    QCOMPARE(burstSense.Square(), eachSense.Square());
+    QCOMPARE(burstSense.grab().toImage(), eachSense.grab().toImage());
   }
 };
 

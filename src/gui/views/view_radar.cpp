@@ -59,14 +59,20 @@ void CViewRadar::OnInitialUpdate() {
 void CViewRadar::OnUpdate(int hint, CData* store) {
   switch (hint & 0xFFFF) {
     case kHintMessage:
+      // The scene is drawn when the view is painted: of all the messages
+      // of one delivery only the last scene is seen.
       if (store != nullptr && m_Model.OnMessage(*store, EnvSteadyMs(m_Env))) {
         m_HaveScene = true;
-        DrawScene();
+        m_SceneDirty = true;
+        update();
       }
       break;
     case kHintSettings:
       LoadSettings();
-      if (m_HaveScene) DrawScene();
+      if (m_HaveScene) {
+        m_SceneDirty = true;
+        update();
+      }
       break;
     default:
       break;
@@ -132,6 +138,7 @@ void CViewRadar::DrawScene() {
     Relayout();
     return;
   }
+  m_SceneDirty = false;
   const views::RadarScene& scene = m_Model.Scene();
   const views::RadarGeometry& g = m_Geometry;
   const qreal dpr = m_Canvas.devicePixelRatio();
@@ -192,12 +199,14 @@ void CViewRadar::DrawScene() {
                QString::fromStdString(text));
   }
   p.end();
-  update();
 }
 
 void CViewRadar::paintEvent(QPaintEvent* event) {
   QPainter p(this);
-  if (m_Canvas.isNull()) Relayout();
+  if (m_Canvas.isNull())
+    Relayout();
+  else if (m_SceneDirty)
+    DrawScene();
   const QRect r = event->rect();
   const qreal dpr = m_Canvas.devicePixelRatio();
   p.drawImage(r, m_Canvas, QRectF(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr));

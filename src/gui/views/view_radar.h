@@ -49,6 +49,7 @@ class CViewRadar : public CView {
 
   views::CRadarModel m_Model;
   bool m_HaveScene = false;
+  bool m_SceneDirty = false;  // a newer scene than the canvas shows
   views::RadarGeometry m_Geometry;
   QImage m_Background;  // the circles, side x side
   QImage m_Canvas;      // the whole client area

@@ -41,15 +41,18 @@ void CViewZelvoSenseGraph::OnUpdate(int hint, CData* store) {
   if ((hint & 0xFFFF) != kHintMessage || store == nullptr) return;
   if (store->mid != 172 || store->sid != 14 || store->sensorData.sensorType != 12) return;
   m_Means = views::SenseMeansOf(store->sensorData);
-  Draw();
+  m_Dirty = true;
+  update();
 }
 
 void CViewZelvoSenseGraph::resizeEvent(QResizeEvent* event) {
   CView::resizeEvent(event);
   Draw();
+  update();
 }
 
-void CViewZelvoSenseGraph::Draw() {
+void CViewZelvoSenseGraph::Draw() const {
+  m_Dirty = false;
   m_Geometry = views::LayoutSenseGraph(width(), height(), m_Means);
   const views::SenseGraphGeometry& g = m_Geometry;
   if (g.size <= 0) return;
@@ -107,10 +110,10 @@ void CViewZelvoSenseGraph::Draw() {
   arc(g.yawCentre, g.yawStart, g.yawSweep);
   arc(g.gyro2Centre, g.gyro2Start, g.gyro2Sweep);
   p.end();
-  update();
 }
 
 void CViewZelvoSenseGraph::paintEvent(QPaintEvent*) {
+  DrawIfDirty();
   QPainter p(this);
   p.fillRect(rect(), Qt::black);
   if (!m_Square.isNull()) p.drawImage(QPoint(0, 0), m_Square);

@@ -18,19 +18,32 @@ class CViewZelvoSenseGraph : public CView {
   void OnUpdate(int hint, CData* store) override;
 
   const views::SenseMeans& Means() const { return m_Means; }
-  const views::SenseGraphGeometry& Geometry() const { return m_Geometry; }
-  const QImage& Square() const { return m_Square; }
+  // The picture of the last message (drawn when first painted or asked for).
+  const views::SenseGraphGeometry& Geometry() const {
+    DrawIfDirty();
+    return m_Geometry;
+  }
+  const QImage& Square() const {
+    DrawIfDirty();
+    return m_Square;
+  }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  void Draw();
+  void Draw() const;
+  void DrawIfDirty() const {
+    if (m_Dirty) Draw();
+  }
 
   views::SenseMeans m_Means;
-  views::SenseGraphGeometry m_Geometry;
-  QImage m_Square;
+  // Drawn from m_Means and the size; a message only marks them out of date,
+  // so that of the messages of one delivery only the last one is drawn.
+  mutable views::SenseGraphGeometry m_Geometry;
+  mutable QImage m_Square;
+  mutable bool m_Dirty = false;
 };
 
 }  // namespace zelvo::gui

@@ -119,6 +119,7 @@ void CViewSignal::resizeEvent(QResizeEvent* event) {
 void CViewSignal::paintEvent(QPaintEvent* event) {
   QPainter p(this);
   if (m_Canvas.isNull()) Relayout();
+  DrawPending();
   const QRect r = event->rect();
   p.drawImage(
       r, m_Canvas,
@@ -131,6 +132,8 @@ void CViewSignal::Relayout() {
   m_Layout = views::LayoutSignalView(width(), height());
   m_Canvas = MakeImage(size(), dpr, WindowColour());
   m_LastY.fill(0);
+  m_TextPending.fill(false);
+  m_ChartPending.fill(false);
 
   QPainter p(&m_Canvas);
   // Labels above the first row. A label may run past its box as far as the
@@ -201,20 +204,13 @@ void CViewSignal::DrawRow(int i, const views::SignalRow& row, QRect& dirty) {
   const SignalRowGeometry& r = m_Layout.rows[static_cast<std::size_t>(i)];
   if (r.h <= 0) return;
   const QColor colour = SatQColor(row.colour);
-  const auto texts = views::SignalRowTexts(row.channel);
 
-  // Texts: each column is painted over, then written in the row's colour.
-  QPainter p(&m_Canvas);
-  p.setFont(m_TextFont);
+  // Texts: written when the view is painted.
   const int column = (kSignalTextRight - kSignalTextLeft) / 5;
-  for (int k = 0; k < 5; ++k) {
-    const QRect box(r.textX[static_cast<std::size_t>(k)], r.textY, column, r.h);
-    p.fillRect(box, WindowColour());
-    p.setPen(colour);
-    p.drawText(box, Qt::AlignLeft | Qt::AlignTop, QString::fromStdString(texts[k]));
-    dirty |= box;
-  }
-  p.end();
+  for (int k = 0; k < 5; ++k)
+    dirty |= QRect(r.textX[static_cast<std::size_t>(k)], r.textY, column, r.h);
+  m_PendingRows[static_cast<std::size_t>(i)] = row;
+  m_TextPending[static_cast<std::size_t>(i)] = true;
 
   // Chart: history one cycle to the left, the newest cycle cleared to the
   // window colour, then the ten samples of this second.
@@ -238,9 +234,46 @@ void CViewSignal::DrawRow(int i, const views::SignalRow& row, QRect& dirty) {
   BlitChart(i, dirty);
 }
 
+void CViewSignal::DrawPending() const {
+  if (m_Canvas.isNull()) return;
+  const int column = (kSignalTextRight - kSignalTextLeft) / 5;
+  for (int i = 0; i < kSignalRows; ++i) {
+    bool& pending = m_TextPending[static_cast<std::size_t>(i)];
+    if (!pending) continue;
+    pending = false;
+    const SignalRowGeometry& r = m_Layout.rows[static_cast<std::size_t>(i)];
+    const views::SignalRow& row = m_PendingRows[static_cast<std::size_t>(i)];
+    const QColor colour = SatQColor(row.colour);
+    const auto texts = views::SignalRowTexts(row.channel);
+    // Each column is painted over, then written in the row's colour.
+    QPainter p(&m_Canvas);
+    p.setFont(m_TextFont);
+    for (int k = 0; k < 5; ++k) {
+      const QRect box(r.textX[static_cast<std::size_t>(k)], r.textY, column, r.h);
+      p.fillRect(box, WindowColour());
+      p.setPen(colour);
+      p.drawText(box, Qt::AlignLeft | Qt::AlignTop, QString::fromStdString(texts[k]));
+    }
+  }
+  for (int i = 0; i < kSignalRows; ++i) {
+    bool& pending = m_ChartPending[static_cast<std::size_t>(i)];
+    if (!pending) continue;
+    pending = false;
+    const SignalRowGeometry& r = m_Layout.rows[static_cast<std::size_t>(i)];
+    const QImage& chart = m_Charts[static_cast<std::size_t>(i)];
+    if (chart.isNull()) continue;
+    const qreal dpr = chart.devicePixelRatio();
+    // Rows 1..h-3: the plotting area between the box borders.
+    const QRect target(kSignalTextRight, r.top + 1, r.wg, r.h - 3);
+    QPainter p(&m_Canvas);
+    p.drawImage(target, chart, QRectF(0, dpr, r.wg * dpr, (r.h - 3) * dpr));
+  }
+}
+
 void CViewSignal::ClearRow(int i, QRect& dirty) {
   const SignalRowGeometry& r = m_Layout.rows[static_cast<std::size_t>(i)];
   if (r.h <= 0) return;
+  m_TextPending[static_cast<std::size_t>(i)] = false;
   QPainter p(&m_Canvas);
   const int column = (kSignalTextRight - kSignalTextLeft) / 5;
   const QRect texts(r.textX[0], r.textY, 5 * column, r.h);
@@ -254,13 +287,9 @@ void CViewSignal::ClearRow(int i, QRect& dirty) {
 
 void CViewSignal::BlitChart(int i, QRect& dirty) {
   const SignalRowGeometry& r = m_Layout.rows[static_cast<std::size_t>(i)];
-  const QImage& chart = m_Charts[static_cast<std::size_t>(i)];
-  const qreal dpr = chart.devicePixelRatio();
   // Rows 1..h-3: the plotting area between the box borders.
-  const QRect target(kSignalTextRight, r.top + 1, r.wg, r.h - 3);
-  QPainter p(&m_Canvas);
-  p.drawImage(target, chart, QRectF(0, dpr, r.wg * dpr, (r.h - 3) * dpr));
-  dirty |= target;
+  dirty |= QRect(kSignalTextRight, r.top + 1, r.wg, r.h - 3);
+  m_ChartPending[static_cast<std::size_t>(i)] = true;
 }
 
 void CViewSignal::OpenSettings() {

@@ -29,7 +29,10 @@ class CViewSignal : public CView {
   const views::SignalLayout& Layout() const { return m_Layout; }
   int GraphType() const { return m_GraphType; }
   // What the view shows, as drawn (logical pixels).
-  const QImage& Canvas() const { return m_Canvas; }
+  const QImage& Canvas() const {
+    DrawPending();
+    return m_Canvas;
+  }
 
  protected:
   CViewSignal(int slot, QWidget* parent);
@@ -53,15 +56,26 @@ class CViewSignal : public CView {
   void Relayout();
   void LoadGraphType();
   void DrawRow(int i, const views::SignalRow& row, QRect& dirty);
+  // Writes the texts and copies the charts of the rows whose newest message
+  // has not been shown.
+  void DrawPending() const;
   void ClearRow(int i, QRect& dirty);
   void FillEmptyChart(int i);
+  // Marks the chart for copying into the canvas.
   void BlitChart(int i, QRect& dirty);
   void UpdatePcClock();
   void OpenSettings();
 
   views::CSignalModel m_Model;
   views::SignalLayout m_Layout;
-  QImage m_Canvas;
+  // Every message moves a row's chart, but the row's texts are written and
+  // its chart copied into the canvas only when the view is painted (or its
+  // picture asked for): of the messages of one delivery only the last is
+  // seen.
+  mutable QImage m_Canvas;
+  mutable std::array<bool, views::kSignalRows> m_TextPending{};
+  mutable std::array<bool, views::kSignalRows> m_ChartPending{};
+  std::array<views::SignalRow, views::kSignalRows> m_PendingRows{};
   std::array<QImage, views::kSignalRows> m_Charts;
   std::array<int, views::kSignalRows> m_LastY{};
   int m_GraphType = 0;
