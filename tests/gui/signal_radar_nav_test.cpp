@@ -394,7 +394,9 @@ class SignalRadarNavTest : public QObject {
       d.measNav.tow = static_cast<std::uint32_t>(tow);
       nav.OnUpdate(kHintMessage, &d);
     }
-    QCOMPARE(nav.Control(1206)->text(), QStringLiteral("3d(AltFilter)+Dgps"));
+    // The forms show the last message once the event loop has turned.
+    QTRY_COMPARE_WITH_TIMEOUT(nav.Control(1206)->text(), QStringLiteral("3d(AltFilter)+Dgps"),
+                              30000);
     QCOMPARE(nav.Control(1211)->text(), QStringLiteral("2 SV's used in fix: 3 5"));
     QCOMPARE(nav.Control(1215)->text(), QStringLiteral("90\u00B0"));
     QCOMPARE(nav.Control(2142)->text(),
@@ -410,14 +412,16 @@ class SignalRadarNavTest : public QObject {
     f.store->geodNav.svidList = 0x80000005u;
     f.store->geodNav.addModeInfo = 0x80;
     geod.OnUpdate(kHintMessage, f.store.get());
-    QCOMPARE(geod.Control(1560)->text(), QStringLiteral("Nav Validity: Invalid (h p g c d V h F)"));
+    QTRY_COMPARE_WITH_TIMEOUT(geod.Control(1560)->text(),
+                              QStringLiteral("Nav Validity: Invalid (h p g c d V h F)"), 30000);
     QCOMPARE(geod.Control(1586)->text(), QStringLiteral("1 3 32 "));
     QCOMPARE(geod.Control(1588)->text(), QStringLiteral("DR Direction: N/A"));
     geod.show();
     QTest::mouseDClick(geod.Control(1565), Qt::RightButton);
     QVERIFY(!geod.InterpretByTarget());
     geod.OnUpdate(kHintMessage, f.store.get());
-    QCOMPARE(geod.Control(1588)->text(), QStringLiteral("DR Direction: Reverse"));
+    QTRY_COMPARE_WITH_TIMEOUT(geod.Control(1588)->text(), QStringLiteral("DR Direction: Reverse"),
+                              30000);
   }
 
   // The program against the simulated receiver with the five views open;

@@ -14,6 +14,8 @@
 #include "views/view_radar.h"
 #include "views/view_sense_graph.h"
 #include "views/view_signal.h"
+#include "views/view_timing.h"
+#include "views_model/dgps_timing_model.h"
 
 using namespace zelvo::gui;
 
@@ -288,6 +290,42 @@ class ViewUpdatesTest : public QObject {
     QCOMPARE(burstRadar.grab().toImage(), eachRadar.grab().toImage());
     QCOMPARE(burstSense.Square(), eachSense.Square());
     QCOMPARE(burstSense.grab().toImage(), eachSense.grab().toImage());
+  }
+
+  // A form fed a burst of messages in one delivery shows the last one's
+  // values once the event loop has turned; an initial update after the
+  // burst wins over it.
+  void formShowsTheLastMessageOfABurst() {
+    CViewTiming v;
+    v.show();
+    v.OnInitialUpdate();
+    CData d;
+    d.mid = 52;
+    for (int k = 0; k < 200; ++k) {
+      d.ppsTime = {};
+      d.ppsTime.mid = 52;
+      d.ppsTime.hour = static_cast<std::uint8_t>(k % 24);
+      d.ppsTime.minute = static_cast<std::uint8_t>(k % 60);
+      d.ppsTime.second = static_cast<std::uint8_t>((k * 7) % 60);
+      d.ppsTime.day = static_cast<std::uint8_t>(1 + k % 28);
+      d.ppsTime.month = static_cast<std::uint8_t>(1 + k % 12);
+      d.ppsTime.year = static_cast<std::uint16_t>(2000 + k);
+      d.ppsTime.utcOffsetInt = static_cast<std::int16_t>(k);
+      d.ppsTime.status = static_cast<std::uint8_t>(k % 8);
+      v.OnUpdate(kHintMessage, &d);
+    }
+    const zelvo::views::TimingFields last = zelvo::views::TimingFieldsFrom(d.ppsTime);
+    const std::string zelvo::views::TimingFields::*fields[] = {
+        &zelvo::views::TimingFields::time,      &zelvo::views::TimingFields::date,
+        &zelvo::views::TimingFields::utcOffset, &zelvo::views::TimingFields::timeValid,
+        &zelvo::views::TimingFields::timeKind,  &zelvo::views::TimingFields::utcInfoCurrent};
+    QTRY_COMPARE_WITH_TIMEOUT(v.Control(1800)->text(), FormText(last.time), 30000);
+    for (int i = 0; i < 6; ++i) QCOMPARE(v.Control(1800 + i)->text(), FormText(last.*fields[i]));
+
+    v.OnUpdate(kHintMessage, &d);
+    v.OnInitialUpdate();
+    QCoreApplication::processEvents();
+    for (int i = 0; i < 6; ++i) QCOMPARE(v.Control(1800 + i)->text(), QString());
   }
 };
 

@@ -17,7 +17,23 @@ CView::~CView() {
 }
 
 void CView::OnInitialUpdate() {
+  CancelRefresh();
   SetFrameTitle(QString::fromUtf8(Info().title));
+}
+
+void CView::RefreshLater() {
+  m_RefreshWanted = true;
+  if (m_RefreshQueued) return;
+  m_RefreshQueued = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        m_RefreshQueued = false;
+        if (!m_RefreshWanted) return;
+        m_RefreshWanted = false;
+        Refresh();
+      },
+      Qt::QueuedConnection);
 }
 
 void CView::AttachDocument(CFeedDoc* doc) {

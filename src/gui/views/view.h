@@ -40,7 +40,8 @@ class CView : public QWidget {
   int Slot() const { return m_Slot; }
   const ViewSlot& Info() const { return kViewSlots[static_cast<std::size_t>(m_Slot)]; }
 
-  // Sets the frame title; views with their own first state extend it.
+  // Sets the frame title and drops a refresh asked for before; views with
+  // their own first state extend it.
   virtual void OnInitialUpdate();
   // Every update of the document; the store is valid during the call only.
   virtual void OnUpdate(int hint, CData* store) = 0;
@@ -66,8 +67,19 @@ class CView : public QWidget {
   // its whole content.
   virtual QSize PreferredViewSize() const;
 
+ protected:
+  // Views that show only the latest values keep them as messages come and
+  // show them once the current delivery is over (the next turn of the event
+  // loop, before the window is repainted): Refresh() runs once however many
+  // messages asked for it.
+  void RefreshLater();
+  void CancelRefresh() { m_RefreshWanted = false; }
+  virtual void Refresh() {}
+
  private:
   int m_Slot;
+  bool m_RefreshQueued = false;
+  bool m_RefreshWanted = false;
   CFeedDoc* m_Doc = nullptr;
   const ViewServices* m_Services = nullptr;
 };

@@ -111,10 +111,14 @@ void CViewDgps::OnUpdate(int hint, CData* store) {
   if ((hint & 0xFFFF) != kHintMessage || store == nullptr) return;
   if (store->mid == 27) {
     m_Model.OnDgpsStatus(store->dgpsStatus);
-    Push();
+    RefreshLater();
   } else if (store->mid == 50) {
-    if (m_Model.OnSbasStatus(store->sbasStatus)) Push();
+    if (m_Model.OnSbasStatus(store->sbasStatus)) RefreshLater();
   }
+}
+
+void CViewDgps::Refresh() {
+  Push();
 }
 
 void CViewDgps::Push() {

@@ -22,6 +22,9 @@ class CViewDgps : public CView {
   // The control of a field by its id (1510..1557); null for other ids.
   QLabel* Control(int id) const;
 
+ protected:
+  void Refresh() override;
+
  private:
   void Push();
 

@@ -75,6 +75,10 @@ void CViewDr20::OnUpdate(int hint, CData* store) {
     default:
       return;
   }
+  RefreshLater();
+}
+
+void CViewDr20::Refresh() {
   Push();
 }
 

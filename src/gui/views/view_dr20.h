@@ -24,6 +24,9 @@ class CViewDr20 : public CView {
   QLabel* StatusLine(int i) const { return m_Status[static_cast<std::size_t>(i)]; }
   QLabel* StateValue(int i) const { return m_State[static_cast<std::size_t>(i)][0]; }
 
+ protected:
+  void Refresh() override;
+
  private:
   void Push();
 

@@ -44,7 +44,11 @@ void CViewDr20Sensor::OnInitialUpdate() {
 void CViewDr20Sensor::OnUpdate(int hint, CData* store) {
   if ((hint & 0xFFFF) != kHintMessage || store == nullptr) return;
   if (store->mid != 48 && store->mid != 172) return;
-  if (m_Model.OnMessage(*store)) Push();
+  if (m_Model.OnMessage(*store)) RefreshLater();
+}
+
+void CViewDr20Sensor::Refresh() {
+  Push();
 }
 
 void CViewDr20Sensor::Push() {

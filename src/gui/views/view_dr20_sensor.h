@@ -27,6 +27,9 @@ class CViewDr20Sensor : public CView {
   }
   QLabel* Package() const { return m_Lines[0]; }
 
+ protected:
+  void Refresh() override;
+
  private:
   void Push();
 

@@ -78,8 +78,15 @@ QLabel* CViewGeod::Control(int id) const {
 
 void CViewGeod::OnUpdate(int hint, CData* store) {
   if ((hint & 0xFFFF) != kHintMessage || store == nullptr || store->mid != 41) return;
-  const int target = Services() != nullptr && Services()->target ? Services()->target() : m_Target;
-  Push(views::GeodFieldsFrom(store->geodNav, m_ByTarget, target));
+  // Formatted when shown, as the message was interpreted when it came.
+  m_Geod = store->geodNav;
+  m_GeodByTarget = m_ByTarget;
+  m_GeodTarget = Services() != nullptr && Services()->target ? Services()->target() : m_Target;
+  RefreshLater();
+}
+
+void CViewGeod::Refresh() {
+  Push(views::GeodFieldsFrom(m_Geod, m_GeodByTarget, m_GeodTarget));
 }
 
 void CViewGeod::Push(const views::GeodFields& fields) {

@@ -31,12 +31,18 @@ class CViewGeod : public CView {
   bool eventFilter(QObject* watched, QEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 
+  void Refresh() override;
+
  private:
   void Push(const views::GeodFields& fields);
 
   std::map<int, QLabel*> m_Controls;
   bool m_ByTarget = false;
   int m_Target = -1;
+  // The last message, shown once the delivery is over.
+  zelvo::GeodNavRecord m_Geod{};
+  bool m_GeodByTarget = false;
+  int m_GeodTarget = -1;
 };
 
 }  // namespace zelvo::gui

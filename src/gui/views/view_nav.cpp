@@ -90,7 +90,11 @@ QLabel* CViewNav::Control(int id) const {
 void CViewNav::OnUpdate(int hint, CData* store) {
   if ((hint & 0xFFFF) != kHintMessage || store == nullptr) return;
   const int target = Services() != nullptr && Services()->target ? Services()->target() : m_Target;
-  if (m_Model.OnMessage(*store, target)) Push();
+  if (m_Model.OnMessage(*store, target)) RefreshLater();
+}
+
+void CViewNav::Refresh() {
+  Push();
 }
 
 void CViewNav::Push() {

@@ -28,6 +28,9 @@ class CViewNav : public CView {
   // The target-software number used when no services are set (tests).
   void SetTarget(int target) { m_Target = target; }
 
+ protected:
+  void Refresh() override;
+
  private:
   void Push();
 

@@ -59,7 +59,12 @@ QLabel* CViewTiming::Control(int id) const {
 
 void CViewTiming::OnUpdate(int hint, CData* store) {
   if ((hint & 0xFFFF) != kHintMessage || store == nullptr || store->mid != 52) return;
-  const F f = views::TimingFieldsFrom(store->ppsTime);
+  m_PpsTime = store->ppsTime;
+  RefreshLater();
+}
+
+void CViewTiming::Refresh() {
+  const F f = views::TimingFieldsFrom(m_PpsTime);
   for (std::size_t i = 0; i < 6; ++i) SetFormText(m_Controls[i], f.*kFields[i].text);
 }
 

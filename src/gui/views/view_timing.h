@@ -21,8 +21,12 @@ class CViewTiming : public CView {
   // The control of a field by its id (1800..1805); null for other ids.
   QLabel* Control(int id) const;
 
+ protected:
+  void Refresh() override;
+
  private:
   std::array<QLabel*, 6> m_Controls{};
+  zelvo::PpsTimeRecord m_PpsTime{};  // the last message, shown once the delivery is over
 };
 
 }  // namespace zelvo::gui
