@@ -250,6 +250,9 @@ class CData : public CDataFields {
   // line, and for a null buffer or a size of 0, it writes nothing and returns
   // 0. kFormatTextCapacity holds every line whole.
   int FormatText(char* buffer, std::size_t size) const;
+  // The same, and length is set to the length of the text written, as
+  // strlen would measure it (0 when there is no line).
+  int FormatText(char* buffer, std::size_t size, std::size_t& length) const;
   static constexpr std::size_t kFormatTextCapacity = kTextCapacity + 64;
 
   // Rebuilds the complete binary frame (A0 A2, length, payload, checksum,

@@ -4,6 +4,8 @@
 // Scales are applied here and nowhere in the decoders.
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <string_view>
 #include <type_traits>
 
 #include "messages/catalogue.h"
@@ -25,6 +27,176 @@ using FormatFn = bool (*)(const CData& d, TextOut& o);
 void Fields(TextOut& o, const char* format, const void* record, std::string_view layout) {
   FieldCursor c(record, layout);
   o.Format(format, c);
+}
+
+// A format for a record's fields, compiled once at build time: the literal
+// text before each conversion, where its field lies in the record, and how
+// it is printed. Plain "%d" and "%u" of an integer field are written with
+// the number writers; every other conversion goes through Format with that
+// one field.
+enum class FieldPrint : std::uint8_t { kSigned, kUnsigned, kFormat };
+
+struct FieldStep {
+  std::uint16_t literal = 0;  // the text before the conversion, in the format
+  std::uint16_t literalLength = 0;
+  std::uint16_t offset = 0;  // the field in the record
+  std::uint16_t width = 0;   // bytes of a text field
+  char code = 0;             // its layout code
+  FieldPrint print = FieldPrint::kFormat;
+  char conversion[14] = {};  // for kFormat: the conversion, NUL-terminated
+};
+
+template <std::size_t N>
+struct CompiledFields {
+  std::array<FieldStep, N> steps{};
+  std::uint16_t tail = 0;  // the text after the last conversion
+  std::uint16_t tailLength = 0;
+};
+
+// Compiles format against layout, reading the fields as FieldCursor reads
+// them. A format that Format would not print the same way here (a "%%", a
+// conversion it does not know, more conversions than fields) does not
+// compile.
+template <std::size_t N>
+consteval CompiledFields<N> CompileFields(std::string_view format, std::string_view layout) {
+  CompiledFields<N> out{};
+  std::size_t f = 0;       // next character of the format
+  std::size_t l = 0;       // next character of the layout
+  std::size_t offset = 0;  // of the next field in the record
+  std::size_t repeat = 0;  // fields of the current code still to read
+  char code = 0;
+  auto nextField = [&](FieldStep& step) {
+    while (repeat == 0) {
+      if (l >= layout.size()) throw "the format has more conversions than the layout has fields";
+      std::size_t count = 0;
+      char c = layout[l++];
+      while (c >= '0' && c <= '9' && l < layout.size()) {
+        count = count * 10 + static_cast<std::size_t>(c - '0');
+        c = layout[l++];
+      }
+      if (c == 's') {
+        step.code = 's';
+        step.width = static_cast<std::uint16_t>(count == 0 ? 1 : count);
+        step.offset = static_cast<std::uint16_t>(offset);
+        offset += step.width;
+        return;
+      }
+      if (LayoutCodeWidth(c) == 0) continue;
+      code = c;
+      repeat = count == 0 ? 1 : count;
+    }
+    --repeat;
+    step.code = code;
+    step.offset = static_cast<std::uint16_t>(offset);
+    offset += LayoutCodeWidth(code);
+  };
+  for (FieldStep& step : out.steps) {
+    const std::size_t literal = f;
+    while (f < format.size() && format[f] != '%') ++f;
+    if (f + 1 >= format.size()) throw "a conversion is missing";
+    if (format[f + 1] == '%') throw "%% is not compiled";
+    step.literal = static_cast<std::uint16_t>(literal);
+    step.literalLength = static_cast<std::uint16_t>(f - literal);
+    // Read as Format reads it: flags, width, precision, length, type.
+    const std::size_t start = f++;
+    const auto skip = [&](std::string_view set) {
+      const std::size_t from = f;
+      while (f < format.size() && set.find(format[f]) != std::string_view::npos) ++f;
+      return f > from;
+    };
+    bool plain = !skip("-+ #0");
+    plain = !skip("0123456789") && plain;
+    if (f < format.size() && format[f] == '.') {
+      ++f;
+      skip("0123456789");
+      plain = false;
+    }
+    skip("hlLqjzt");
+    if (f >= format.size()) throw "a format that ends inside a conversion";
+    const char conv = format[f++];
+    if (std::string_view("diuxXocfFeEgGaAspn").find(conv) == std::string_view::npos)
+      throw "a conversion that Format does not know";
+    if (f - start >= sizeof step.conversion) throw "a conversion too long to compile";
+    for (std::size_t i = start; i < f; ++i) step.conversion[i - start] = format[i];
+    nextField(step);
+    const bool integer = step.code != 's' && step.code != 'f' && step.code != 'd';
+    if (plain && integer && (conv == 'd' || conv == 'i')) step.print = FieldPrint::kSigned;
+    if (plain && integer && conv == 'u') step.print = FieldPrint::kUnsigned;
+  }
+  if (format.substr(f).find('%') != std::string_view::npos) throw "more conversions than counted";
+  out.tail = static_cast<std::uint16_t>(f);
+  out.tailLength = static_cast<std::uint16_t>(format.size() - f);
+  return out;
+}
+
+// An integer field as FieldCursor gives it.
+std::int64_t IntField(const std::uint8_t* p, char code) {
+  switch (code) {
+    case 'b':
+      return *p;
+    case 'B':
+      return static_cast<std::int8_t>(*p);
+    case 'w': {
+      std::uint16_t v;
+      std::memcpy(&v, p, sizeof v);
+      return v;
+    }
+    case 'W': {
+      std::int16_t v;
+      std::memcpy(&v, p, sizeof v);
+      return v;
+    }
+    case 'l': {
+      std::uint32_t v;
+      std::memcpy(&v, p, sizeof v);
+      return v;
+    }
+    default: {
+      std::int32_t v;
+      std::memcpy(&v, p, sizeof v);
+      return v;
+    }
+  }
+}
+
+void PutCompiledFields(TextOut& o, const char* format, const FieldStep* steps, std::size_t count,
+                       std::size_t tail, std::size_t tailLength, const void* record) {
+  const auto* rec = static_cast<const std::uint8_t*>(record);
+  for (std::size_t i = 0; i < count; ++i) {
+    const FieldStep& s = steps[i];
+    o.Put(std::string_view(format + s.literal, s.literalLength));
+    const std::uint8_t* p = rec + s.offset;
+    switch (s.print) {
+      case FieldPrint::kSigned:
+        o.PutInt(IntField(p, s.code));
+        break;
+      case FieldPrint::kUnsigned:
+        o.PutUInt(IntField(p, s.code));
+        break;
+      case FieldPrint::kFormat: {
+        const FmtArg field = FieldCursor::Read(p, s.code, s.width);
+        FmtArgList one(&field, 1);
+        o.Format(s.conversion, one);
+        break;
+      }
+    }
+  }
+  o.Put(std::string_view(format + tail, tailLength));
+}
+
+// Prints a record's fields with a format compiled for its layout. In the
+// reference mode of TextOut they are read by a FieldCursor through Format,
+// so that the identity tests compare the compiled form with it.
+template <const char* Format, const auto& Layout>
+void Fields(TextOut& o, const void* record) {
+  static constexpr std::string_view kLayout = Layout;
+  static constexpr auto kCompiled = CompileFields<CountConversions(Format)>(Format, kLayout);
+  if (TextOut::ReferenceFormatting()) {
+    Fields(o, Format, record, kLayout);
+    return;
+  }
+  PutCompiledFields(o, Format, kCompiled.steps.data(), kCompiled.steps.size(), kCompiled.tail,
+                    kCompiled.tailLength, record);
 }
 
 // Prints a head format once and a group format count times over one record.
@@ -222,8 +394,10 @@ void FormatTracker(const MeasTrackerRecord& r, TextOut& o) {
   o.PutCommaInts(r.week, r.tow, r.chans);
   for (const TrackerChannel& ch : r.ch) {
     // Azimuth x 1.5 and elevation / 2, the fractions cut off.
-    o.PutCommaInts(ch.svid, static_cast<int>(ch.azimuth * 1.5), ch.elevation / 2, ch.state);
-    for (u8 cno : ch.cno) o.PutCommaInts(cno);
+    static_assert(std::extent_v<decltype(TrackerChannel::cno)> == 10);
+    o.PutCommaInts(ch.svid, static_cast<int>(ch.azimuth * 1.5), ch.elevation / 2, ch.state,
+                   ch.cno[0], ch.cno[1], ch.cno[2], ch.cno[3], ch.cno[4], ch.cno[5], ch.cno[6],
+                   ch.cno[7], ch.cno[8], ch.cno[9]);
   }
 }
 
@@ -415,7 +589,7 @@ bool FormatNavLib(const CData& d, TextOut& o) {
       FieldsWithGroups(o, &d.nlMeas, kNlMeasLayout, kNlMeasHead, ",%d", 10, kNlMeasTail, 1);
       return true;
     case 29:
-      Fields(o, kNlDgpsText, &d.nlDgps, kNlDgpsLayout);
+      Fields<kNlDgpsText, kNlDgpsLayout>(o, &d.nlDgps);
       return true;
     case 30:
       FieldsWithGroups(o, &d.nlSvState, kNlSvStateLayout, "%d,%d,%.11e", ",%.10e", 6,
@@ -436,7 +610,7 @@ bool FormatNavLib(const CData& d, TextOut& o) {
 // ---------------------------------------------------------------- MID 41-68
 
 bool FormatGeodNav(const CData& d, TextOut& o) {
-  Fields(o, kGeodNavText, &d.geodNav, kGeodNavLayout);
+  Fields<kGeodNavText, kGeodNavLayout>(o, &d.geodNav);
   return true;
 }
 
@@ -484,12 +658,12 @@ bool FormatDrOut(const CData& d, TextOut& o) {
     case 1: {
       const DrNavStatusRecord& r = d.drNavStatus;
       if (r.layoutVersion == 2.0) {
-        Fields(o, kDrNavStatusText, &r, kDrNavStatusV2HeadLayout);
+        Fields<kDrNavStatusText, kDrNavStatusV2HeadLayout>(o, &r);
         Fields(o, ",%d,%d,%d,%d", reinterpret_cast<const u8*>(&r) + kDrNavStatusTailOffset,
                kDrNavStatusV2TailLayout);
       } else {
         // Only the first ten of the twelve status bytes.
-        Fields(o, kDrNavStatusText, &r, kDrNavStatusV1Layout);
+        Fields<kDrNavStatusText, kDrNavStatusV1Layout>(o, &r);
       }
       return true;
     }
@@ -498,7 +672,7 @@ bool FormatDrOut(const CData& d, TextOut& o) {
       if (r.layoutVersion == 2.0) {
         FieldsWithGroups(o, &r, kDrNavStateV2Layout, kDrNavStateText, ",%d", 22);
       } else {
-        Fields(o, kDrNavStateText, &r, kDrNavStateV1Layout);
+        Fields<kDrNavStateText, kDrNavStateV1Layout>(o, &r);
       }
       return true;
     }
@@ -507,7 +681,7 @@ bool FormatDrOut(const CData& d, TextOut& o) {
       FieldsWithGroups(o, &d.rawDr, kRawDrLayout, "%d,%d,", kRawDrGroup, 10);
       return true;
     case 8:
-      Fields(o, kDrDataBlkText, &d.drDataBlk, kDrDataBlkLayout);
+      Fields<kDrDataBlkText, kDrDataBlkLayout>(o, &d.drDataBlk);
       return true;
     case 10:
       FormatScaled(o, kDrNav10Text, &d.drNav10, kDrNav10Layout, kDrNavScales,
@@ -541,10 +715,10 @@ bool FormatDrOut(const CData& d, TextOut& o) {
 bool FormatNavNotification(const CData& d, TextOut& o) {
   switch (d.sid) {
     case 1:
-      Fields(o, kNavCompleteText, &d.navComplete, kNavCompleteLayout);
+      Fields<kNavCompleteText, kNavCompleteLayout>(o, &d.navComplete);
       return true;
     case 4:
-      Fields(o, kNavTimeTagsText, &d.navTimeTags, kNavTimeTagsLayout);
+      Fields<kNavTimeTagsText, kNavTimeTagsLayout>(o, &d.navTimeTags);
       return true;
     case 5:
       FieldsWithGroups(o, &d.pseudoRange, kPseudoRangeLayout, kPseudoRangeHead, kPseudoRangeGroup,
@@ -556,7 +730,7 @@ bool FormatNavNotification(const CData& d, TextOut& o) {
 }
 
 bool FormatPpsTime(const CData& d, TextOut& o) {
-  Fields(o, kPpsTimeText, &d.ppsTime, kPpsTimeLayout);
+  Fields<kPpsTimeText, kPpsTimeLayout>(o, &d.ppsTime);
   return true;
 }
 
@@ -571,16 +745,16 @@ bool FormatTestMode4Track(const CData& d, TextOut& o) {
 bool FormatSeaOutput(const CData& d, TextOut& o) {
   switch (d.sid) {
     case 1:
-      Fields(o, kEeRequestText, &d.eeRequest, kEeRequestLayout);
+      Fields<kEeRequestText, kEeRequestLayout>(o, &d.eeRequest);
       return true;
     case 2:
-      Fields(o, kEeIntegrityText, &d.eeIntegrity, kEeIntegrityLayout);
+      Fields<kEeIntegrityText, kEeIntegrityLayout>(o, &d.eeIntegrity);
       return true;
     case 3:
       FieldsWithGroups(o, &d.ephState, kEphStateLayout, "%u,%u", kEphStateGroup, 32);
       return true;
     case 255:
-      Fields(o, kEeAckText, &d.eeAck, kEeAckLayout);
+      Fields<kEeAckText, kEeAckLayout>(o, &d.eeAck);
       return true;
     default:
       return false;
@@ -590,13 +764,13 @@ bool FormatSeaOutput(const CData& d, TextOut& o) {
 bool FormatBtOutput(const CData& d, TextOut& o) {
   switch (d.sid) {
     case 0:
-      Fields(o, kBtAddressText, &d.btAddress, kBtAddressLayout);
+      Fields<kBtAddressText, kBtAddressLayout>(o, &d.btAddress);
       return true;
     case 1:
-      Fields(o, kBtNumPairedText, &d.btNumPaired, kBtNumPairedLayout);
+      Fields<kBtNumPairedText, kBtNumPairedLayout>(o, &d.btNumPaired);
       return true;
     case 2:
-      Fields(o, kBtPairedDeviceText, &d.btPairedDevice, kBtPairedDeviceLayout);
+      Fields<kBtPairedDeviceText, kBtPairedDeviceLayout>(o, &d.btPairedDevice);
       return true;
     case 3:
       FieldsWithGroups(o, &d.btDynParam, kBtDynParamLayout, kBtDynParamHead, kBtDynParamGroup, 4,
@@ -610,13 +784,13 @@ bool FormatBtOutput(const CData& d, TextOut& o) {
 bool FormatAuxTime(const CData& d, TextOut& o) {
   switch (d.sid) {
     case 1:
-      Fields(o, kAuxTime1Text, &d.auxTime1, kAuxTime1Layout);
+      Fields<kAuxTime1Text, kAuxTime1Layout>(o, &d.auxTime1);
       return true;
     case 2:
-      Fields(o, kAuxTime2Text, &d.auxTime2, kAuxTime2Layout);
+      Fields<kAuxTime2Text, kAuxTime2Layout>(o, &d.auxTime2);
       return true;
     case 3:
-      Fields(o, kAuxTime3Text, &d.auxTime3, kAuxTime3Layout);
+      Fields<kAuxTime3Text, kAuxTime3Layout>(o, &d.auxTime3);
       return true;
     default:
       return false;
@@ -631,7 +805,7 @@ bool FormatMeasEngine(const CData& d, TextOut& o) {
       return true;
     case 255:
       o.Put("68,255,");
-      o.Put(std::string_view(d.text, static_cast<std::size_t>(std::max(d.textLen, 0))));
+      o.PutText(std::string_view(d.text, static_cast<std::size_t>(std::max(d.textLen, 0))));
       return true;
     case 225: {
       const RawBytesRecord& r = d.meData;
@@ -664,7 +838,7 @@ bool FormatDrIn(const CData& d, TextOut& o) {
                        std::min<int>(d.sensorData.count, kMaxDrInEntries));
       return true;
     case 80:
-      Fields(o, kMmfStatusText, &d.drInMmfStatus, kMmfStatusLayout);
+      Fields<kMmfStatusText, kMmfStatusLayout>(o, &d.drInMmfStatus);
       return true;
     default:
       return false;
@@ -674,7 +848,7 @@ bool FormatDrIn(const CData& d, TextOut& o) {
 bool FormatEngineering(const CData& d, TextOut& o) {
   switch (d.sid) {
     case 6:
-      Fields(o, kStatsText, &d.stats, kStatsLayout);
+      Fields<kStatsText, kStatsLayout>(o, &d.stats);
       return true;
     case 8:
       FieldsWithGroups(o, &d.multipath, kMultipathLayout, "%d,%d", kMultipathGroup,
@@ -839,6 +1013,12 @@ void FormatApmText(const RxMgrParamsRecord& r, TextOut& o) {
 }  // namespace zelvo
 
 int CData::FormatText(char* buffer, std::size_t size) const {
+  std::size_t length = 0;
+  return FormatText(buffer, size, length);
+}
+
+int CData::FormatText(char* buffer, std::size_t size, std::size_t& length) const {
+  length = 0;
   if (buffer == nullptr || size == 0) return 0;
   const zelvo::FormatFn fn = zelvo::kFormatters[mid];
   if (fn == nullptr) return 0;
@@ -849,5 +1029,6 @@ int CData::FormatText(char* buffer, std::size_t size) const {
     buffer[0] = saved;
     return 0;
   }
+  length = out.TextLength();
   return 1;
 }

@@ -66,7 +66,13 @@ FmtArg FieldCursor::Next() {
   --repeat_;
   const std::uint8_t* p = rec_ + offset_;
   offset_ += LayoutCodeWidth(code_);
-  switch (code_) {
+  return Read(p, code_, 0);
+}
+
+FmtArg FieldCursor::Read(const std::uint8_t* p, char code, std::size_t width) {
+  switch (code) {
+    case 's':
+      return FmtArg::Text(reinterpret_cast<const char*>(p), width);
     case 'b':
       return FmtArg(*p);
     case 'B':
@@ -119,6 +125,7 @@ void TextOut::PutBlankingLineEnds(std::string_view s) {
     const char c = s[i];
     out[i] = c == '\r' || c == '\n' ? ' ' : c;
   }
+  if (std::memchr(out, '\0', n) != nullptr) nul_ = true;
   len_ += n;
   buf_[len_] = '\0';
 }
@@ -369,6 +376,7 @@ void TextOut::Format(const char* format, FmtArgs& args) {
       }
       case 'c': {
         const auto v = static_cast<unsigned char>(args.Next().AsInt());
+        if (v == 0) nul_ = true;
         if (!s_reference && !HasFlag(s, '#') && !HasFlag(s, '0')) {
           const char c = static_cast<char>(v);
           written = PutPadded(out, room, s, 0, 0, std::string_view(&c, 1), false);

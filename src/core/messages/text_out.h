@@ -94,6 +94,8 @@ class FieldCursor final : public FmtArgs {
   FieldCursor(const void* record, std::string_view layout)
       : rec_(static_cast<const std::uint8_t*>(record)), layout_(layout) {}
   FmtArg Next() override;
+  // The field of layout code code at p; width is a text field's length.
+  static FmtArg Read(const std::uint8_t* p, char code, std::size_t width);
 
  private:
   const std::uint8_t* rec_;
@@ -112,6 +114,7 @@ class TextOut {
 
   void Put(char c) {
     if (len_ >= cap_) return;
+    if (c == '\0') nul_ = true;
     buf_[len_++] = c;
     buf_[len_] = '\0';
   }
@@ -127,6 +130,12 @@ class TextOut {
     }
     len_ += n;
     buf_[len_] = '\0';
+  }
+  // Put is for text without NUL characters (literals, names, numbers);
+  // PutText for bytes that may hold them, such as a received text.
+  void PutText(std::string_view s) {
+    if (std::memchr(s.data(), '\0', s.size()) != nullptr) nul_ = true;
+    Put(s);
   }
   // s with every carriage return and line feed written as a blank.
   void PutBlankingLineEnds(std::string_view s);
@@ -166,6 +175,16 @@ class TextOut {
   // ",%d" for each value.
   template <typename... A>
   void PutCommaInts(A... values) {  // by value: record fields may be packed
+    // ",-2147483648" is the longest: with room for all of them at their
+    // longest, written without a test per character.
+    constexpr std::size_t kLongest = sizeof...(A) * 12;
+    if (!s_reference && cap_ - len_ >= kLongest) {
+      char* p = buf_ + len_;
+      ((*p++ = ',', p = WriteInt(p, static_cast<std::int64_t>(values))), ...);
+      len_ = static_cast<std::size_t>(p - buf_);
+      buf_[len_] = '\0';
+      return;
+    }
     ((Put(','), PutInt(static_cast<std::int64_t>(values))), ...);
   }
   void Format(const char* format, FmtArgs& args);
@@ -182,10 +201,16 @@ class TextOut {
   // is the same (integers, characters, finite %f and %e through
   // std::to_chars); on, every one of them goes through snprintf, the
   // reference the fast writers are compared with. Not thread-safe: tests.
+  // The lines printed from a record's fields then read them with a
+  // FieldCursor through Format, not in their compiled form (format_text.cpp).
   static void SetReferenceFormatting(bool on);
+  static bool ReferenceFormatting() { return s_reference; }
 
   std::size_t length() const { return len_; }
   const char* data() const { return buf_; }
+  // The length of the text up to its first NUL, as strlen would measure it:
+  // a NUL character printed (by "%c" of 0, a received text) ends it there.
+  std::size_t TextLength() const { return nul_ ? strnlen(buf_, len_) : len_; }
 
  private:
   void PutReference(const char* conversion, std::int64_t v);
@@ -200,6 +225,28 @@ class TextOut {
     buf_[len_] = '\0';
   }
   void PutDecimalCut(std::uint32_t magnitude, bool negative);
+  // What "%d" prints for v, written at p (room for 11 characters); returns
+  // the end.
+  static char* WriteInt(char* p, std::int64_t v) {
+    const auto x = static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
+    std::uint32_t magnitude = static_cast<std::uint32_t>(x);
+    if (x < 0) {
+      *p++ = '-';
+      magnitude = 0u - magnitude;
+    }
+    if (magnitude < 10) {  // most fields of the long lines: one digit or two
+      *p = static_cast<char>('0' + magnitude);
+      return p + 1;
+    }
+    if (magnitude < 100) {
+      p[0] = static_cast<char>('0' + magnitude / 10);
+      p[1] = static_cast<char>('0' + magnitude % 10);
+      return p + 2;
+    }
+    char* end = p + DecimalDigits(magnitude);
+    WriteDecimal(end, magnitude);
+    return end;
+  }
   static std::size_t DecimalDigits(std::uint32_t v) {
     std::size_t n = 1;
     for (; v >= 100; v /= 100) n += 2;
@@ -211,6 +258,7 @@ class TextOut {
   char* buf_;
   std::size_t cap_;  // characters that fit, NUL excluded
   std::size_t len_ = 0;
+  bool nul_ = false;  // a NUL character may have been written
 };
 
 // Number of conversions (arguments taken) in a printf format; "%%" takes none.

@@ -1,5 +1,6 @@
 #include "output/log_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +29,43 @@ constexpr char kVersion[] = "3.88";
 constexpr char kBuildDate[] = "Jan 8, 2009";
 constexpr int kReceivedId = 5;
 constexpr int kTextId = 4;
+// The log's buffer: many lines a write, and room for the longest message
+// line (a block of up to CData::kFormatTextCapacity bytes, "Aux: " and the
+// line end).
+constexpr std::size_t kBufferSize = std::size_t{256} << 10;
+constexpr std::size_t kMessageLineRoom = CData::kFormatTextCapacity + 8;
+static_assert(kBufferSize >= 2 * kMessageLineRoom);
+
+// Writes all size bytes to fd; false (errno set, 0 when nothing was said)
+// when they could not all be written.
+bool WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    errno = 0;
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// The hex-dump time stamp of a time read from the log's clock.
+ZelvoProtocolLib::ProtoTime ProtoTimeAt(std::int64_t ms) {
+  const std::time_t t = static_cast<std::time_t>(ms / 1000);
+  std::tm local{};
+  localtime_r(&t, &local);
+  ZelvoProtocolLib::ProtoTime p;
+  p.year = local.tm_year + 1900;
+  p.month = local.tm_mon + 1;
+  p.day = local.tm_mday;
+  p.hour = local.tm_hour;
+  p.minute = local.tm_min;
+  p.second = local.tm_sec;
+  p.millisecond = static_cast<int>(ms % 1000);
+  p.epochSeconds = static_cast<double>(ms / 1000) + p.millisecond / 1000.0;
+  return p;
+}
 
 std::string TwelveHour(std::int64_t seconds) {
   const std::time_t t = static_cast<std::time_t>(seconds);
@@ -51,13 +89,12 @@ struct CLogFile::HexSink final : ZelvoProtocolLib::IProtoSink {
 
 CLogFile::CLogFile(IClock* clock)
     : m_Clock(clock != nullptr ? *clock : IClock::System()),
+      m_Buffer(new char[kBufferSize]),
       m_Recorder(std::make_unique<ZelvoProtocolLib::CProtoLibMgr>()),
-      m_HexSink(std::make_unique<HexSink>(*this)),
-      m_LineBuffer(new char[CData::kFormatTextCapacity]) {}
+      m_HexSink(std::make_unique<HexSink>(*this)) {}
 
 CLogFile::~CLogFile() {
   Close();
-  delete[] m_LineBuffer;
 }
 
 CLogFile& CLogFile::Instance() {
@@ -85,25 +122,26 @@ bool CLogFile::Open() {
 }
 
 bool CLogFile::OpenStreams(bool writeKmlHeader) {
+  m_Used = 0;
   if (HexDump()) {
     // Readable too: a failed write reads it back to cut it to whole records.
-    m_Text = std::fopen(m_Settings.file.c_str(), "w+b");
-    if (m_Text == nullptr) return false;
+    m_Fd = ::open(m_Settings.file.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (m_Fd < 0) return false;
     m_Accepted = 0;
     m_LineEnd = 0;
     // The recorder's banner; a file that cannot take it is closed again.
-    if (!m_Recorder->Open(*m_HexSink, ZelvoProtocolLib::kModeHexDump) || m_Text == nullptr) {
-      if (m_Text != nullptr) std::fclose(m_Text);
-      m_Text = nullptr;
+    if (!m_Recorder->Open(*m_HexSink, ZelvoProtocolLib::kModeHexDump) || m_Fd < 0) {
+      if (m_Fd >= 0) ::close(m_Fd);
+      m_Fd = -1;
+      m_Used = 0;
       return false;
     }
     m_LineEnd = m_Accepted;
   } else {
     // The file must exist: the settings dialog creates or truncates it.
-    m_Text = std::fopen(m_Settings.file.c_str(), "r+");
-    if (m_Text == nullptr) return false;
-    std::fseek(m_Text, 0, SEEK_END);
-    const long end = std::ftell(m_Text);
+    m_Fd = ::open(m_Settings.file.c_str(), O_RDWR | O_CLOEXEC);
+    if (m_Fd < 0) return false;
+    const off_t end = ::lseek(m_Fd, 0, SEEK_END);
     m_Accepted = end > 0 ? end : 0;
     m_LineEnd = m_Accepted;
   }
@@ -118,6 +156,7 @@ bool CLogFile::Open(const zelvo::CLogSettings& settings) {
   m_Settings = settings;
   m_LastTimeFromSource = false;
   m_Waiting = false;
+  m_PcTimeValid = false;
   if (OpenStreams(true)) {
     m_Open = true;
     m_OpenTime = m_Clock.NowSeconds();
@@ -154,12 +193,15 @@ void CLogFile::Close() {
   } else {
     Put(line);
   }
-  if (m_Text != nullptr && std::fclose(m_Text) != 0 && m_Open) {
-    m_Text = nullptr;
-    Fail(errno);
-    return;
+  if (m_Fd >= 0) {
+    if (!WriteOut()) return;  // the log has failed and is closed
+    const int fd = m_Fd;
+    m_Fd = -1;
+    if (::close(fd) != 0 && m_Open) {
+      Fail(errno);
+      return;
+    }
   }
-  m_Text = nullptr;
   // The track is finished with the log in both formats, so that it is
   // always a complete document.
   m_Kml.Close(true);
@@ -172,26 +214,27 @@ void CLogFile::Fail(int error) {
   // A failed write closes the log at once. The file is cut back to its last
   // whole line, and the close line follows where it still fits, so that the
   // file never ends in a torn line.
+  const std::int64_t closedAtMs = m_Clock.NowMs();
   char line[160];
   std::snprintf(line, sizeof line, "\nLog file closed %s\n",
-                FormatLocalTime(m_Clock.NowSeconds(), "%c").c_str());
+                FormatLocalTime(closedAtMs / 1000, "%c").c_str());
   std::string closeLine = line;
   if (HexDump()) {
     // The recorder writes nothing more; the close line is a text record.
     m_Recorder->Close();
     char prefix[64];
-    ZelvoProtocolLib::FormatHexLinePrefix(prefix, sizeof prefix, ZelvoProtocolLib::ProtoClockNow(),
+    ZelvoProtocolLib::FormatHexLinePrefix(prefix, sizeof prefix, ProtoTimeAt(closedAtMs),
                                           ZelvoProtocolLib::kLineText);
     closeLine = prefix + closeLine + "\r\n";
   }
-  if (m_Text != nullptr) {
-    const int fd = ::dup(::fileno(m_Text));
-    std::fclose(m_Text);  // may still push part of its buffer
-    m_Text = nullptr;
-    if (fd >= 0) {
-      CutToLastLine(fd, closeLine.c_str());
-      ::close(fd);
-    }
+  // What is still buffered is dropped: the file is cut back to its last
+  // whole line anyway.
+  m_Used = 0;
+  if (m_Fd >= 0) {
+    const int fd = m_Fd;
+    m_Fd = -1;
+    CutToLastLine(fd, closeLine.c_str());
+    ::close(fd);
   }
   m_Kml.Close(true);
   m_Open = false;
@@ -246,45 +289,91 @@ void CLogFile::EnsureBanner(std::int64_t when) {
     Put(banner);
 }
 
-void CLogFile::Put(const char* text) {
-  const std::size_t length = std::strlen(text);
+void CLogFile::Put(const char* text, std::size_t length) {
   if (!PutBytes(text, length)) return;
   if (length > 0 && text[length - 1] == '\n') m_LineEnd = m_Accepted;
-  FlushIfDue();
+}
+
+bool CLogFile::Reserve(std::size_t size) {
+  if (m_Fd < 0) return false;
+  return kBufferSize - m_Used >= size || WriteOut();
 }
 
 bool CLogFile::PutBytes(const void* data, std::size_t size) {
-  if (m_Text == nullptr) return false;
-  errno = 0;
-  if (size > 0 && std::fwrite(data, 1, size, m_Text) != size) {
-    Fail(errno);
-    return false;
+  if (!Reserve(size)) return false;
+  if (size > kBufferSize) {  // longer than the buffer: straight through
+    if (!WriteAll(m_Fd, static_cast<const char*>(data), size)) {
+      Fail(errno);
+      return false;
+    }
+  } else if (size > 0) {
+    std::memcpy(m_Buffer.get() + m_Used, data, size);
+    m_Used += size;
   }
   m_Accepted += static_cast<std::int64_t>(size);
   return true;
 }
 
-void CLogFile::WriteHex(const void* data, int length, int type, int id) {
-  if (m_Recorder->Write(static_cast<const std::uint8_t*>(data), length, type, id) &&
-      m_Text != nullptr) {
-    m_LineEnd = m_Accepted;
-    FlushIfDue();
-  }
+bool CLogFile::WriteOut() {
+  if (m_Fd < 0) return false;
+  const std::size_t used = m_Used;
+  m_Used = 0;
+  if (WriteAll(m_Fd, m_Buffer.get(), used)) return true;
+  Fail(errno);
+  return false;
 }
 
-void CLogFile::FlushIfDue() {
+void CLogFile::PutPcTime(std::int64_t when) {
+  // One MID 41 a second: the line is made again when the second changes.
+  if (!m_PcTimeValid || when != m_PcTimeWhen) {
+    const std::string t = FormatLocalTime(when, "%m/%d/%Y %H:%M:%S");
+    const int n = std::snprintf(m_PcTimeLine, sizeof m_PcTimeLine, "VuzAdi PC Time=%d %s\n",
+                                static_cast<int>(when), t.c_str());
+    m_PcTimeLength = n < 0 ? 0 : std::min(static_cast<std::size_t>(n), sizeof m_PcTimeLine - 1);
+    m_PcTimeWhen = when;
+    m_PcTimeValid = true;
+  }
+  Put(m_PcTimeLine, m_PcTimeLength);
+}
+
+void CLogFile::PutMessageLine(const CData& message) {
+  if (!Reserve(kMessageLineRoom)) return;
+  char* line = m_Buffer.get() + m_Used;
+  std::size_t prefix = 0;
+  if (message.mid == 255 && message.TextSource() == -2) {
+    std::memcpy(line, "Aux: ", 5);
+    prefix = 5;
+  }
+  std::size_t length = 0;
+  // Without a line end, at most kFormatTextCapacity - 2 characters: the line
+  // end follows.
+  if (!message.FormatText(line + prefix, CData::kFormatTextCapacity - 1, length)) return;
+  line[prefix + length] = '\n';
+  m_Used += prefix + length + 1;
+  m_Accepted += static_cast<std::int64_t>(prefix + length + 1);
+  m_LineEnd = m_Accepted;
+}
+
+void CLogFile::WriteHex(const void* data, int length, int type, int id) {
+  if (m_Recorder->Write(static_cast<const std::uint8_t*>(data), length, type, id) && m_Fd >= 0)
+    m_LineEnd = m_Accepted;
+}
+
+void CLogFile::FlushIfDue(std::int64_t nowMs) {
   // Lines reach the disk at least once a second, so that a crash or a power
   // loss costs at most a second of log.
-  if (m_Clock.NowMs() - m_LastFlushMs >= 1000) Flush();
+  if (nowMs - m_LastFlushMs >= 1000) FlushAt(nowMs);
 }
 
 void CLogFile::Flush() {
   std::lock_guard<std::recursive_mutex> lock(m_Lock);
-  m_LastFlushMs = m_Clock.NowMs();
+  FlushAt(m_Clock.NowMs());
+}
+
+void CLogFile::FlushAt(std::int64_t nowMs) {
+  m_LastFlushMs = nowMs;
   m_Kml.Flush();
-  if (m_Text == nullptr) return;
-  errno = 0;
-  if (std::fflush(m_Text) != 0) Fail(errno);
+  if (m_Fd >= 0) WriteOut();
 }
 
 bool CLogFile::EndTest(std::int64_t now) {
@@ -325,38 +414,30 @@ void CLogFile::WriteMessage(const CData& message, const std::uint8_t* frame, int
       m_Kml.AddPointFromText(message.text);
   }
   if (!m_Open) return;
-  const std::int64_t now = m_Clock.NowSeconds();
+  // The one clock read of this message: its time and the flush test.
+  const std::int64_t nowMs = m_Clock.NowMs();
+  const std::int64_t now = nowMs / 1000;
   const bool sourceTime = message.pcTimeValid;
   const std::int64_t when = sourceTime ? message.pcTime : now;
   if (EndTest(now)) return;
-  if (!WindowTest(now)) return;
-
-  if (HexDump()) {
-    EnsureBanner(when);
-    if (frame != nullptr && frameLength > 0) WriteHex(frame, frameLength, 0, kReceivedId);
-  } else if (m_Settings.msgs.size() > message.mid && m_Settings.msgs[message.mid] == '1') {
-    EnsureBanner(when);
-    if (message.mid == 41) {
-      const std::string t = FormatLocalTime(when, "%m/%d/%Y %H:%M:%S");
-      char line[96];
-      std::snprintf(line, sizeof line, "VuzAdi PC Time=%d %s\n", static_cast<int>(when), t.c_str());
-      Put(line);
+  if (WindowTest(now)) {
+    if (HexDump()) {
+      EnsureBanner(when);
+      if (frame != nullptr && frameLength > 0) WriteHex(frame, frameLength, 0, kReceivedId);
+    } else if (m_Settings.msgs.size() > message.mid && m_Settings.msgs[message.mid] == '1') {
+      EnsureBanner(when);
+      if (message.mid == 41) PutPcTime(when);
+      if (m_Open) PutMessageLine(message);
+      if (m_Open && !sourceTime && now - m_LastAutoSave >= kAutoSaveSeconds) AutoSave(now);
     }
-    if (m_Open && message.FormatText(m_LineBuffer, CData::kFormatTextCapacity - 1)) {
-      if (message.mid == 255 && message.TextSource() == -2) Put("Aux: ");
-      const std::size_t n = std::strlen(m_LineBuffer);
-      m_LineBuffer[n] = '\n';
-      m_LineBuffer[n + 1] = '\0';
-      Put(m_LineBuffer);
+    if (sourceTime) {
+      m_LastTime = message.pcTime;
+      m_LastTimeFromSource = true;
+    } else {
+      m_LastTimeFromSource = false;
     }
-    if (m_Open && !sourceTime && now - m_LastAutoSave >= kAutoSaveSeconds) AutoSave(now);
   }
-  if (sourceTime) {
-    m_LastTime = message.pcTime;
-    m_LastTimeFromSource = true;
-  } else {
-    m_LastTimeFromSource = false;
-  }
+  if (m_Open) FlushIfDue(nowMs);
 }
 
 void CLogFile::AutoSave(std::int64_t now) {
@@ -365,9 +446,9 @@ void CLogFile::AutoSave(std::int64_t now) {
   char line[96];
   std::snprintf(line, sizeof line, "Start Auto-saving: %s\n", stamp.c_str());
   Put(line);
-  if (!m_Open) return;
-  std::fclose(m_Text);
-  m_Text = nullptr;
+  if (!m_Open || !WriteOut()) return;
+  ::close(m_Fd);
+  m_Fd = -1;
   if (m_Settings.kmlOption) m_Kml.Close(false);
   if (!OpenStreams(false)) {
     m_Open = false;  // the reopen failed: the log stays closed
@@ -384,16 +465,20 @@ void CLogFile::WriteTx(const std::uint8_t* bytes, int length, bool aux) {
   const std::int64_t nowMs = m_Clock.NowMs();
   const std::int64_t now = nowMs / 1000;
   if (EndTest(now)) return;
-  if (!WindowTest(now)) return;
+  if (!WindowTest(now)) {
+    if (m_Open) FlushIfDue(nowMs);
+    return;
+  }
   EnsureBanner(now);
   if (HexDump()) {
     WriteHex(bytes, length, aux ? 3 : 1, kTextId);
+    if (m_Open) FlushIfDue(nowMs);
     return;
   }
   char stamp[64];
   std::snprintf(stamp, sizeof stamp, "Tx PC Time=%d.%03d\n", static_cast<int>(now),
                 static_cast<int>(nowMs % 1000));
-  WriteLine(stamp);
+  Put(stamp);
   // "Tx: " or "Aux: ", then the characters of a sentence or "0x" and the hex
   // bytes of a frame, at most the first 1999 bytes.
   static char line[8 + 2 * kTxLimit + 2];
@@ -413,29 +498,36 @@ void CLogFile::WriteTx(const std::uint8_t* bytes, int length, bool aux) {
   }
   line[pos++] = '\n';
   line[pos] = '\0';
-  WriteLine(line);
+  // Measured as a text: a NUL among a sentence's bytes ends the line there.
+  Put(line);
+  if (m_Open) FlushIfDue(nowMs);
 }
 
 bool CLogFile::WriteLine(const char* text) {
   std::lock_guard<std::recursive_mutex> lock(m_Lock);
   if (!m_Open || text == nullptr) return true;
-  const std::int64_t now = m_Clock.NowSeconds();
+  const std::int64_t nowMs = m_Clock.NowMs();
+  const std::int64_t now = nowMs / 1000;
   if (EndTest(now)) return true;
-  if (!WindowTest(now)) return true;
-  EnsureBanner(now);
-  if (HexDump())
-    WriteHex(text, static_cast<int>(std::strlen(text)), 255, kTextId);
-  else
-    Put(text);
+  if (WindowTest(now)) {
+    EnsureBanner(now);
+    if (HexDump())
+      WriteHex(text, static_cast<int>(std::strlen(text)), 255, kTextId);
+    else
+      Put(text);
+  }
+  if (m_Open) FlushIfDue(nowMs);
   return true;
 }
 
 void CLogFile::WriteRawData(const std::uint8_t*, int) {
   std::lock_guard<std::recursive_mutex> lock(m_Lock);
   if (!m_Open) return;
-  const std::int64_t now = m_Clock.NowSeconds();
+  const std::int64_t nowMs = m_Clock.NowMs();
+  const std::int64_t now = nowMs / 1000;
   if (EndTest(now)) return;
   WindowTest(now);
+  if (m_Open) FlushIfDue(nowMs);
 }
 
 void CLogFile::WriteUserText(const char* text, std::int64_t dialogOpenedAt) {

@@ -2,8 +2,9 @@
 // track beside it. One for the whole program; tests make their own.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -82,11 +83,27 @@ class CLogFile : public ILogSink {
   bool WindowTest(std::int64_t now);
   void EnsureBanner(std::int64_t when);
   struct HexSink;
-  void Put(const char* text);
+  // Lines go into the log's buffer, which is written to the file when it
+  // may not hold the next line, on Flush and on Close.
+  void Put(const char* text) { Put(text, std::strlen(text)); }
+  void Put(const char* text, std::size_t length);
   bool PutBytes(const void* data, std::size_t size);
+  // Room for size more bytes at the buffer's end (writing it out first when
+  // needed); false when the log has failed.
+  bool Reserve(std::size_t size);
+  // Writes the buffer to the file; on a failure the log is closed (Fail).
+  bool WriteOut();
+  // The "VuzAdi PC Time" line in front of every logged MID 41.
+  void PutPcTime(std::int64_t when);
+  // One message's line (with "Aux: " in front for text from the auxiliary
+  // port), formatted straight into the buffer.
+  void PutMessageLine(const CData& message);
   // One hex-dump record, through the recorder into the log's own file.
   void WriteHex(const void* data, int length, int type, int id);
-  void FlushIfDue();
+  // Lines reach the file at least once a second: checked once for each
+  // public write with the clock it read, not for every line.
+  void FlushIfDue(std::int64_t nowMs);
+  void FlushAt(std::int64_t nowMs);
   void Fail(int error);
   void CutToLastLine(int fd, const char* closeLine);
   void AutoSave(std::int64_t now);
@@ -105,9 +122,12 @@ class CLogFile : public ILogSink {
   zelvo::CLogSettings m_Settings;
   bool m_Open = false;
   bool m_BannerWritten = false;
-  // The text log, or the hex-dump recording that the recorder formats.
-  std::FILE* m_Text = nullptr;
-  // Offsets in that file: after everything handed to the stream, and after
+  // The text log, or the hex-dump recording that the recorder formats: the
+  // file, and what is buffered for it.
+  int m_Fd = -1;
+  std::unique_ptr<char[]> m_Buffer;
+  std::size_t m_Used = 0;
+  // Offsets in that file: after everything handed to the buffer, and after
   // the last whole line (hex dump: record) among it, where a failed write
   // cuts back to.
   std::int64_t m_Accepted = 0;
@@ -130,7 +150,11 @@ class CLogFile : public ILogSink {
   bool m_LogMainToAux = true;
   bool m_LogAuxToMain = true;
   std::string m_Status;
-  char* m_LineBuffer = nullptr;  // text of one message (large blocks included)
+  // The last "VuzAdi PC Time" line and the second it shows.
+  std::int64_t m_PcTimeWhen = 0;
+  bool m_PcTimeValid = false;
+  std::size_t m_PcTimeLength = 0;
+  char m_PcTimeLine[96] = {};
 };
 
 // Formats seconds since 1970 in local time with strftime.

@@ -13,6 +13,8 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -21,6 +23,7 @@
 #include "../fakes.h"
 #include "../text_files.h"
 #include "messages/cdata.h"
+#include "messages/text_out.h"
 #include "platform/clock.h"
 
 namespace {
@@ -344,7 +347,15 @@ TEST_F(LogFileTest, AFailedHexDumpWriteLeavesWholeRecords) {
     EXPECT_LE(text.size(), limit);
     ASSERT_GE(text.size(), 2u);
     EXPECT_EQ(text.substr(text.size() - 2), "\r\n") << "torn last record";
-    withCloseLine += text.find("\nLog file closed ") != std::string::npos;
+    const bool closed = text.find("\nLog file closed ") != std::string::npos;
+    withCloseLine += closed;
+    // The close record has the time of the log's clock, like its text.
+    if (closed) {
+      EXPECT_NE(text.find("01/08/2009 12:00:00.000 (255)\t\nLog file closed Thu Jan  8 12:00:00 "
+                          "2009\n\r\n"),
+                std::string::npos)
+          << text.substr(text.rfind("\r\n", text.size() - 3));
+    }
     // Every record of a frame holds the whole frame.
     for (std::size_t at = text.find("(0)\t"); at != std::string::npos;
          at = text.find("(0)\t", at + 1)) {
@@ -367,6 +378,104 @@ TEST_F(LogFileTest, MissingFileStaysClosedAndAWriteFailureClosesTheLog) {
   EXPECT_FALSE(log.IsOpen());
   EXPECT_EQ(prompt.texts, std::vector<std::string>{"Disk full, unable to write to log file"});
   EXPECT_EQ(doc.status.rfind("\nLog file closed ", 0), 0u);
+}
+
+// Where two texts first differ, with a little of each around it.
+std::string FirstDifference(const std::string& a, const std::string& b) {
+  std::size_t at = 0;
+  while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+  if (at == a.size() && at == b.size()) return "";
+  const std::size_t from = at > 80 ? at - 80 : 0;
+  return "at byte " + std::to_string(at) + " of " + std::to_string(a.size()) + " and " +
+         std::to_string(b.size()) + ":\n" + a.substr(from, 160) + "\n---\n" + b.substr(from, 160);
+}
+
+// The log writes every message kind as the reference path writes it: the
+// text line formatted through snprintf (TextOut's reference mode) into a
+// buffer of its own, cut where strlen ends it (a NUL in a received text ends
+// the line there), then a line feed; "Aux: " in front of text from the
+// auxiliary port and the PC time line in front of MID 41; the auto-save
+// lines every ten minutes. That is how the log wrote line by line before it
+// formatted lines straight into its own buffer. The clock moves on between
+// messages, so the buffer goes out at the one-second flushes as well as when
+// it is full (long text blocks), and each flush leaves every line so far in
+// the file.
+TEST_F(LogFileTest, EveryMessageKindIsLoggedAsTheReferenceWritesIt) {
+  settings.msgs = std::string(256, '1');
+  ASSERT_TRUE(log.Open(settings));
+  std::string expected =
+      "ZelvoDemo Version 3.88 log file opened Thu Jan  8 12:00:00 2009\n"
+      "ZelvoDemo Build Date: Jan 8, 2009\n\n";
+  auto d = std::make_unique<CData>();
+  std::vector<char> line(CData::kFormatTextCapacity);
+  std::int64_t lastFlushMs = clock.ms;
+  std::int64_t lastAutoSave = kT0;
+  int flushes = 0;
+  const auto logIt = [&] {
+    d->pcTimeValid = false;
+    log.WriteMessage(*d, nullptr, 0);
+    const std::int64_t now = clock.ms / 1000;
+    zelvo::TextOut::SetReferenceFormatting(true);
+    if (d->mid == 41)
+      expected += "VuzAdi PC Time=" + std::to_string(now) + " " +
+                  FormatLocalTime(now, "%m/%d/%Y %H:%M:%S") + "\n";
+    if (d->FormatText(line.data(), CData::kFormatTextCapacity - 1) != 0) {
+      if (d->mid == 255 && d->TextSource() == -2) expected += "Aux: ";
+      expected += std::string(line.data()) + "\n";
+    }
+    zelvo::TextOut::SetReferenceFormatting(false);
+    if (now - lastAutoSave >= CLogFile::kAutoSaveSeconds) {
+      lastAutoSave = now;
+      expected +=
+          "Start Auto-saving: " + FormatLocalTime(now, "%H:%M:%S %m/%d/%Y") + "\nEnd Auto-saving\n";
+    }
+    if (clock.ms - lastFlushMs >= 1000) {
+      lastFlushMs = clock.ms;
+      ++flushes;
+      ASSERT_EQ(std::filesystem::file_size(settings.file), expected.size()) << flushes;
+    }
+    clock.ms += 29;
+  };
+  std::mt19937 rng(4141);
+  for (int mid = 0; mid < 256; ++mid) {
+    for (int sid = 0; sid < 256; ++sid) {
+      std::vector<std::uint8_t> p(2 + rng() % 160);
+      for (auto& b : p) b = static_cast<std::uint8_t>(sid % 2 == 0 ? rng() : rng() % 4);
+      p[0] = static_cast<std::uint8_t>(mid);
+      p[1] = static_cast<std::uint8_t>(sid);
+      d->Decode(p.data(), static_cast<int>(p.size()));
+      logIt();
+      if (HasFatalFailure()) return;
+    }
+  }
+  // Texts: from either port, with a NUL inside, and blocks as long as the
+  // text buffer holds, as MID 255 and as MID 68 SID 255.
+  const std::string nul("$GPGGA,1\0rest\r\n", 16);
+  const std::string block(CData::kTextCapacity, 'x');
+  for (const std::string* text : {&nul, &block}) {
+    for (int round = 0; round < 3; ++round) {
+      for (const int source : {0, -2}) {
+        d = std::make_unique<CData>();
+        d->mid = 255;
+        d->SetTextSource(static_cast<std::int16_t>(source));
+        d->SetText(text->data(), static_cast<int>(text->size()));
+        logIt();
+      }
+      d = std::make_unique<CData>();
+      d->mid = 68;
+      d->sid = 255;
+      d->SetText(text->data(), static_cast<int>(text->size()));
+      logIt();
+      if (HasFatalFailure()) return;
+    }
+  }
+  log.Close();
+  expected += "\nLog file closed " + FormatLocalTime(clock.ms / 1000, "%c") + "\n";
+  const std::string text = Text();
+  EXPECT_TRUE(text == expected) << FirstDifference(text, expected);
+  EXPECT_GT(expected.size(), std::size_t{1} << 20);
+  EXPECT_GT(flushes, 100);
+  EXPECT_EQ(Count(expected, "End Auto-saving"), 3);
 }
 
 TEST_F(LogFileTest, HexDumpFormatRecordsFramesAndLines) {
