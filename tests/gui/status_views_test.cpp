@@ -377,7 +377,8 @@ class StatusViewsTest : public QObject {
     QCOMPARE(map.MapImage().pixelColor(QPointF(newest.at.x, newest.at.y).toPoint() *
                                        map.MapImage().devicePixelRatio()),
              kRed);
-    QCOMPARE(Text(map.Control(1194)), QStringLiteral("UTC Time:"));
+    // The labels show a delivery's last values once the event loop turns.
+    QTRY_COMPARE_WITH_TIMEOUT(Text(map.Control(1194)), QStringLiteral("UTC Time:"), 10000);
     QCOMPARE(Text(map.Control(1187)), QStringLiteral("3d"));
 
     // Clear erases the dots; the frame stays.

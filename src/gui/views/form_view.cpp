@@ -1,6 +1,8 @@
 #include "views/form_view.h"
 
+#include <QEvent>
 #include <QFontDatabase>
+#include <QLayout>
 #include <QScrollArea>
 #include <QTextDocument>
 #include <QTextOption>
@@ -22,6 +24,20 @@ QWidget* MakeScrollingForm(QWidget* view) {
   outer->addWidget(scroll);
   return content;
 }
+
+namespace {
+
+QLayoutItem* FindItem(QLayout* layout, const QWidget* widget) {
+  for (int i = 0; i < layout->count(); ++i) {
+    QLayoutItem* item = layout->itemAt(i);
+    if (item->widget() == widget) return item;
+    if (QLayout* inner = item->layout())
+      if (QLayoutItem* found = FindItem(inner, widget)) return found;
+  }
+  return nullptr;
+}
+
+}  // namespace
 
 bool CValueLabel::OwnHint() const {
   // The label's text in a document of its own (selectable, plain), no
@@ -76,6 +92,63 @@ QSize CValueLabel::minimumSizeHint() const {
   return sizeHint();
 }
 
+bool CValueLabel::PinToLayout() {
+  // Only labels whose hint is their text's size, in a layout.
+  if (textFormat() != Qt::PlainText || wordWrap() ||
+      (textInteractionFlags() & Qt::TextSelectableByMouse) == 0 || frameWidth() != 0 ||
+      margin() != 0 || !pixmap().isNull())
+    return false;
+  QWidget* parent = parentWidget();
+  QLayoutItem* item =
+      parent != nullptr && parent->layout() != nullptr ? FindItem(parent->layout(), this) : nullptr;
+  if (item == nullptr) return false;
+  // Aligned in its cell, the label's item keeps the size limits the label
+  // had before it was fixed, and its text stays where the label drew it.
+  Qt::Alignment cell = item->alignment();
+  const Qt::Alignment own = alignment();
+  if ((cell & Qt::AlignHorizontal_Mask) == 0)
+    cell |= (own & Qt::AlignHorizontal_Mask) != 0 ? (own & Qt::AlignHorizontal_Mask)
+                                                  : Qt::Alignment(Qt::AlignLeft);
+  if ((cell & Qt::AlignVertical_Mask) == 0)
+    cell |= (own & Qt::AlignVertical_Mask) != 0 ? (own & Qt::AlignVertical_Mask)
+                                                : Qt::Alignment(Qt::AlignVCenter);
+  item->setAlignment(cell);
+  m_FloorMinimum = minimumSize();
+  m_FloorMaximum = maximumSize();
+  setFixedSize(sizeHint());
+  m_Pinned = true;
+  return true;
+}
+
+void CValueLabel::SetValue(const QString& value) {
+  if (text() == value) return;
+  if (!m_Pinned && !PinToLayout()) {
+    setText(value);
+    return;
+  }
+  // Fixed: the new text invalidates no layout unless the label must grow.
+  setText(value);
+  if (value.isEmpty()) return;
+  ensurePolished();
+  const QMargins m = contentsMargins();
+  const QSize need =
+      (TextSize() + QSize(m.left() + m.right(), m.top() + m.bottom())).expandedTo(m_FloorMinimum);
+  const QSize now = minimumSize();
+  if (need.width() > now.width() || need.height() > now.height())
+    setFixedSize(now.expandedTo(need));
+}
+
+void CValueLabel::changeEvent(QEvent* event) {
+  QLabel::changeEvent(event);
+  if (!m_Pinned) return;
+  if (event->type() != QEvent::FontChange && event->type() != QEvent::StyleChange) return;
+  // Another font: the sizes seen so far no longer apply.
+  m_Pinned = false;
+  setMinimumSize(m_FloorMinimum);
+  setMaximumSize(m_FloorMaximum);
+  PinToLayout();
+}
+
 QLabel* FormLabel(QWidget* parent, int id, bool monospace) {
   auto* l = new CValueLabel(parent);
   if (id > 0) l->setObjectName(QStringLiteral("ctl%1").arg(id));
@@ -91,9 +164,16 @@ QString FormText(const std::string& text) {
   return s;
 }
 
+void SetValueText(QLabel* label, const QString& text) {
+  if (label->text() == text) return;
+  if (auto* value = qobject_cast<CValueLabel*>(label))
+    value->SetValue(text);
+  else
+    label->setText(text);
+}
+
 void SetFormText(QLabel* label, const std::string& text) {
-  const QString s = FormText(text);
-  if (label->text() != s) label->setText(s);
+  SetValueText(label, FormText(text));
 }
 
 }  // namespace zelvo::gui

@@ -25,6 +25,17 @@ QWidget* MakeScrollingForm(QWidget* view);
 // The hint is the one QLabel computes: the size of the text laid out in a
 // document like the label's own, with the label's margins and minimum size.
 // Labels that wrap, or show rich text, ask QLabel.
+//
+// Values set with SetValue() (SetFormText, SetValueText) keep the label at
+// a fixed size that only grows: the size of the widest and tallest text it
+// has shown. A new value that fits changes nothing in the form's layout (a
+// widget of fixed size does not invalidate its parent's layout when its
+// text changes), so a form whose values change on every message stops
+// laying itself out once its labels have seen their widest values. The
+// label's cell in the layout is aligned as the label aligns its text, so
+// the text stays where it was and the columns share out space as before.
+// Labels outside a layout, and those QLabel sizes itself, take the text as
+// QLabel::setText does.
 class CValueLabel : public QLabel {
   Q_OBJECT
  public:
@@ -32,14 +43,25 @@ class CValueLabel : public QLabel {
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
 
+  // Shows text; nothing happens when it is the text shown.
+  void SetValue(const QString& text);
+
+ protected:
+  void changeEvent(QEvent* event) override;
+
  private:
   bool OwnHint() const;
   QSize TextSize() const;
+  QSize OwnSizeHint() const;
+  bool PinToLayout();
 
   mutable QString m_HintText;
   mutable QFont m_HintFont;
   mutable QSize m_TextSize;
   mutable bool m_HintValid = false;
+  bool m_Pinned = false;  // fixed at the largest size shown so far
+  QSize m_FloorMinimum;   // the minimum and maximum sizes set before it
+  QSize m_FloorMaximum;   // was pinned
 };
 
 // A value label: plain text, selectable; objectName "ctl<id>" when id > 0.
@@ -48,5 +70,8 @@ QLabel* FormLabel(QWidget* parent, int id = 0, bool monospace = false);
 // A form text as shown: "&&" of the receiver's texts is one ampersand.
 QString FormText(const std::string& text);
 void SetFormText(QLabel* label, const std::string& text);
+// Sets a label's text when it differs, through CValueLabel::SetValue when
+// the label is one.
+void SetValueText(QLabel* label, const QString& text);
 
 }  // namespace zelvo::gui

@@ -147,7 +147,7 @@ void CViewEphInfo::OnUpdate(int hint, CData* store) {
   const int before = state;
   m_Model.OnMessage(*store, ms / 1000.0, state);
   if (state != before) SetResendState(state);
-  Push();
+  RefreshLater();
 }
 
 void CViewEphInfo::Button(int id) {

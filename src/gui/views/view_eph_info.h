@@ -34,6 +34,9 @@ class CViewEphInfo : public CView {
   // A monotonic clock in milliseconds (tests step their own).
   void SetSteadyMs(std::function<std::int64_t()> clock) { m_Clock = std::move(clock); }
 
+ protected:
+  void Refresh() override { Push(); }
+
  private:
   int ResendState() const;
   void SetResendState(int state);

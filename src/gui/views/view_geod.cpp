@@ -93,7 +93,7 @@ void CViewGeod::Push(const views::GeodFields& fields) {
   for (const Field& f : kFields) {
     QLabel* l = m_Controls[f.id];
     const QString text = QString::fromStdString(fields.*f.text);
-    if (l->text() != text) l->setText(text);
+    SetValueText(l, text);
   }
 }
 

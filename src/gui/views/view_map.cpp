@@ -203,7 +203,7 @@ void CViewMap::OnUpdate(int hint, CData* store) {
       if (store == nullptr) return;
       if (store->mid != 2 && store->mid != 41 && store->mid != 255) return;
       const views::CMapModel::Result r = m_Model.OnMessage(*store, Target());
-      if (r.fields) Push();
+      if (r.fields) RefreshLater();
       if (r.plot && m_LaidOut) Plot(*r.plot);
       break;
     }

@@ -53,6 +53,7 @@ class CViewMap : public CView {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void Refresh() override { Push(); }
 
  private:
   void LoadSettings();

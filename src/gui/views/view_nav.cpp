@@ -102,7 +102,7 @@ void CViewNav::Push() {
   auto set = [this](const Field& field, const views::NavFields& fields) {
     QLabel* l = m_Controls[field.id];
     const QString text = QString::fromStdString(fields.*field.text);
-    if (l->text() != text) l->setText(text);
+    SetValueText(l, text);
   };
   for (const Field& field : kLeft) set(field, f);
   for (const Field& field : kRight) set(field, f);
