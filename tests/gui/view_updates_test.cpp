@@ -2,6 +2,7 @@
 // show: value labels size themselves as QLabel does, and a text list fed
 // many lines in one delivery keeps exactly the newest ones in order.
 #include <QFontDatabase>
+#include <QGridLayout>
 #include <QLabel>
 #include <QtTest>
 
@@ -143,6 +144,100 @@ class ViewUpdatesTest : public QObject {
     value.setText(texts.last());
     QCOMPARE(value.sizeHint(), plain.sizeHint());
     QCOMPARE(value.minimumSizeHint(), plain.minimumSizeHint());
+  }
+
+  // A value label set through SetFormText keeps the size of the largest
+  // text it has shown, so a value that fits leaves the form's layout alone,
+  // yet every text is shown whole, the text stays where an unfixed label
+  // drew it in its cell (left, right or centred), the row below does not
+  // move into it, and another font sizes it anew.
+  void valueLabelShowsEveryTextWhole_data() {
+    QTest::addColumn<int>("align");
+    QTest::addColumn<bool>("monospace");
+    QTest::addColumn<int>("minimumWidth");
+    QTest::addColumn<QStringList>("texts");
+    const QStringList growAndShrink = {
+        QStringLiteral("1"),
+        QStringLiteral("47.3769012"),
+        QStringLiteral("0"),
+        QStringLiteral("Valid Fix, 3-D, DR off (0x0204)"),
+        QString(),
+        QStringLiteral("x"),
+        QStringLiteral("Valid Fix, 3-D, DR off (0x0204) and then some more"),
+    };
+    const QStringList lines = {QStringLiteral("one"), QStringLiteral("two\nlines"),
+                               QStringLiteral("three"), QStringLiteral("a\nb\nc")};
+    const int left = Qt::AlignLeft | Qt::AlignVCenter;
+    QTest::newRow("left, grows and shrinks") << left << false << 0 << growAndShrink;
+    QTest::newRow("left, minimum 120") << left << false << 120 << growAndShrink;
+    QTest::newRow("right-aligned")
+        << int(Qt::AlignRight | Qt::AlignVCenter) << false << 0 << growAndShrink;
+    QTest::newRow("centred, fixed font") << int(Qt::AlignCenter) << true << 0 << growAndShrink;
+    QTest::newRow("lines of text") << left << true << 60 << lines;
+  }
+  void valueLabelShowsEveryTextWhole() {
+    QFETCH(int, align);
+    QFETCH(bool, monospace);
+    QFETCH(int, minimumWidth);
+    QFETCH(QStringList, texts);
+    QWidget host;
+    auto* grid = new QGridLayout(&host);
+    grid->addWidget(new QLabel(QStringLiteral("Caption:"), &host), 0, 0);
+    QLabel* value = FormLabel(&host, 7, monospace);
+    value->setAlignment(Qt::Alignment(align));
+    if (minimumWidth > 0) value->setMinimumWidth(minimumWidth);
+    grid->addWidget(value, 0, 1);
+    QLabel* below = new QLabel(QStringLiteral("Next row"), &host);
+    grid->addWidget(below, 1, 0, 1, 2);
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(2, 1);
+    host.resize(900, 300);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+
+    QLabel plain;  // what an unfixed label asks for each text
+    SetUpLike(plain, monospace, minimumWidth);
+    plain.setAlignment(Qt::Alignment(align));
+    QSize widest = value->sizeHint();
+    const auto check = [&](const QString& t) {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+      grid->activate();
+      QCOMPARE(value->text(), t);
+      plain.setText(t);
+      const QSize need = plain.sizeHint();
+      QVERIFY2(value->width() >= need.width() && value->height() >= need.height(),
+               qPrintable(QStringLiteral("%1 shown at %2x%3, needs %4x%5")
+                              .arg(t)
+                              .arg(value->width())
+                              .arg(value->height())
+                              .arg(need.width())
+                              .arg(need.height())));
+      const QRect cell = grid->cellRect(0, 1);
+      QVERIFY(cell.contains(value->geometry()));
+      if ((align & Qt::AlignRight) != 0)
+        QCOMPARE(value->geometry().right(), cell.right());
+      else if ((align & Qt::AlignHCenter) != 0)
+        QVERIFY(qAbs(value->geometry().center().x() - cell.center().x()) <= 1);
+      else
+        QCOMPARE(value->x(), cell.x());
+      QVERIFY(qAbs(value->geometry().center().y() - cell.center().y()) <= 1);
+      QVERIFY(below->y() > value->geometry().bottom());
+    };
+    for (const QString& t : texts) {
+      SetFormText(value, t.toStdString());
+      plain.setText(t);
+      if (!t.isEmpty()) widest = widest.expandedTo(plain.sizeHint());
+      check(t);
+      // The label only grows: a shorter text keeps the widest size.
+      QCOMPARE(value->size(), widest);
+    }
+    QFont bigger = value->font();
+    bigger.setPointSizeF(bigger.pointSizeF() * 2);
+    value->setFont(bigger);
+    plain.setFont(bigger);
+    check(texts.last());
+    SetFormText(value, texts.first().toStdString());
+    check(texts.first());
   }
 
   // A text list fed many lines in one delivery keeps exactly the newest 300
