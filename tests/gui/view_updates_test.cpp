@@ -146,7 +146,7 @@ class ViewUpdatesTest : public QObject {
     QCOMPARE(value.minimumSizeHint(), plain.minimumSizeHint());
   }
 
-  // A value label set through SetFormText keeps the size of the largest
+  // A value label set through SetFormText keeps the width of the widest
   // text it has shown, so a value that fits leaves the form's layout alone,
   // yet every text is shown whole, the text stays where an unfixed label
   // drew it in its cell (left, right or centred), the row below does not
@@ -180,31 +180,45 @@ class ViewUpdatesTest : public QObject {
     QFETCH(bool, monospace);
     QFETCH(int, minimumWidth);
     QFETCH(QStringList, texts);
-    QWidget host;
-    auto* grid = new QGridLayout(&host);
-    grid->addWidget(new QLabel(QStringLiteral("Caption:"), &host), 0, 0);
-    QLabel* value = FormLabel(&host, 7, monospace);
-    value->setAlignment(Qt::Alignment(align));
-    if (minimumWidth > 0) value->setMinimumWidth(minimumWidth);
-    grid->addWidget(value, 0, 1);
-    QLabel* below = new QLabel(QStringLiteral("Next row"), &host);
-    grid->addWidget(below, 1, 0, 1, 2);
-    grid->setColumnStretch(1, 1);
-    grid->setRowStretch(2, 1);
-    host.resize(900, 300);
-    host.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    // The form with the value label, and the same form with a plain QLabel
+    // in its place: where the plain label draws its text is where the
+    // value's text belongs.
+    struct Form {
+      QWidget host;
+      QGridLayout* grid = new QGridLayout(&host);
+      QLabel* value = nullptr;
+      QLabel* below = nullptr;
+      void Build(QLabel* v, int align, int minimumWidth) {
+        value = v;
+        grid->addWidget(new QLabel(QStringLiteral("Caption:"), &host), 0, 0);
+        value->setAlignment(Qt::Alignment(align));
+        if (minimumWidth > 0) value->setMinimumWidth(minimumWidth);
+        grid->addWidget(value, 0, 1);
+        below = new QLabel(QStringLiteral("Next row"), &host);
+        grid->addWidget(below, 1, 0, 1, 2);
+        grid->setColumnStretch(1, 1);
+        grid->setRowStretch(2, 1);
+        host.resize(900, 300);
+        host.show();
+      }
+      void Settle() {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        grid->activate();
+      }
+    } form, twin;
+    form.Build(FormLabel(&form.host, 7, monospace), align, minimumWidth);
+    auto* plain = new QLabel(&twin.host);
+    SetUpLike(*plain, monospace, 0);
+    twin.Build(plain, align, minimumWidth);
+    QVERIFY(QTest::qWaitForWindowExposed(&form.host));
+    QLabel* value = form.value;
 
-    QLabel plain;  // what an unfixed label asks for each text
-    SetUpLike(plain, monospace, minimumWidth);
-    plain.setAlignment(Qt::Alignment(align));
     QSize widest = value->sizeHint();
     const auto check = [&](const QString& t) {
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-      grid->activate();
+      form.Settle();
+      twin.Settle();
       QCOMPARE(value->text(), t);
-      plain.setText(t);
-      const QSize need = plain.sizeHint();
+      const QSize need = plain->sizeHint();
       QVERIFY2(value->width() >= need.width() && value->height() >= need.height(),
                qPrintable(QStringLiteral("%1 shown at %2x%3, needs %4x%5")
                               .arg(t)
@@ -212,31 +226,33 @@ class ViewUpdatesTest : public QObject {
                               .arg(value->height())
                               .arg(need.width())
                               .arg(need.height())));
-      const QRect cell = grid->cellRect(0, 1);
-      QVERIFY(cell.contains(value->geometry()));
+      QVERIFY(form.grid->cellRect(0, 1).contains(value->geometry()));
+      const QRect at = value->geometry();
+      const QRect want = plain->geometry();
       if ((align & Qt::AlignRight) != 0)
-        QCOMPARE(value->geometry().right(), cell.right());
+        QCOMPARE(at.right(), want.right());
       else if ((align & Qt::AlignHCenter) != 0)
-        QVERIFY(qAbs(value->geometry().center().x() - cell.center().x()) <= 1);
+        QVERIFY(qAbs(at.center().x() - want.center().x()) <= 1);
       else
-        QCOMPARE(value->x(), cell.x());
-      QVERIFY(qAbs(value->geometry().center().y() - cell.center().y()) <= 1);
-      QVERIFY(below->y() > value->geometry().bottom());
+        QCOMPARE(at.x(), want.x());
+      QVERIFY(qAbs(at.center().y() - want.center().y()) <= 1);
+      QCOMPARE(form.below->geometry(), twin.below->geometry());
     };
     for (const QString& t : texts) {
       SetFormText(value, t.toStdString());
-      plain.setText(t);
-      if (!t.isEmpty()) widest = widest.expandedTo(plain.sizeHint());
+      plain->setText(t);
+      if (!t.isEmpty()) widest = widest.expandedTo(plain->sizeHint());
       check(t);
-      // The label only grows: a shorter text keeps the widest size.
-      QCOMPARE(value->size(), widest);
+      // The label only grows wider: a shorter text keeps the widest width.
+      QCOMPARE(value->width(), widest.width());
     }
     QFont bigger = value->font();
     bigger.setPointSizeF(bigger.pointSizeF() * 2);
     value->setFont(bigger);
-    plain.setFont(bigger);
+    plain->setFont(bigger);
     check(texts.last());
     SetFormText(value, texts.first().toStdString());
+    plain->setText(texts.first());
     check(texts.first());
   }
 

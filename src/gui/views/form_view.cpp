@@ -8,6 +8,7 @@
 #include <QTextOption>
 #include <QVBoxLayout>
 #include <QtMath>
+#include <algorithm>
 
 namespace zelvo::gui {
 
@@ -133,9 +134,11 @@ void CValueLabel::SetValue(const QString& value) {
   const QMargins m = contentsMargins();
   const QSize need =
       (TextSize() + QSize(m.left() + m.right(), m.top() + m.bottom())).expandedTo(m_FloorMinimum);
+  // The width only grows; the height follows the text's lines, so that a
+  // row is as tall as its text (rarely changes: values are single lines).
   const QSize now = minimumSize();
-  if (need.width() > now.width() || need.height() > now.height())
-    setFixedSize(now.expandedTo(need));
+  const QSize size(std::max(now.width(), need.width()), need.height());
+  if (size != now) setFixedSize(size);
 }
 
 void CValueLabel::changeEvent(QEvent* event) {

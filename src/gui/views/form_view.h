@@ -27,15 +27,15 @@ QWidget* MakeScrollingForm(QWidget* view);
 // Labels that wrap, or show rich text, ask QLabel.
 //
 // Values set with SetValue() (SetFormText, SetValueText) keep the label at
-// a fixed size that only grows: the size of the widest and tallest text it
-// has shown. A new value that fits changes nothing in the form's layout (a
-// widget of fixed size does not invalidate its parent's layout when its
-// text changes), so a form whose values change on every message stops
-// laying itself out once its labels have seen their widest values. The
-// label's cell in the layout is aligned as the label aligns its text, so
-// the text stays where it was and the columns share out space as before.
-// Labels outside a layout, and those QLabel sizes itself, take the text as
-// QLabel::setText does.
+// a fixed size whose width only grows: as wide as the widest text it has
+// shown, as tall as its text. A new value that fits changes nothing in the
+// form's layout (a widget of fixed size does not invalidate its parent's
+// layout when its text changes), so a form whose values change on every
+// message stops laying itself out once its labels have seen their widest
+// values. The label's cell in the layout is aligned as the label aligns its
+// text, so the text stays where it was and the columns share out space as
+// before. Labels outside a layout, and those QLabel sizes itself, take the
+// text as QLabel::setText does.
 class CValueLabel : public QLabel {
   Q_OBJECT
  public:
