@@ -293,7 +293,16 @@ void CViewLinkHealth::Refresh() {
   m_Counters->setColumnHidden(2, aux == nullptr);
   m_Counters->setColumnHidden(3, aux == nullptr);
 
-  // Messages per MID, main then aux, only the MIDs seen.
+  // Messages per MID, main then aux, only the MIDs seen. A row kept from the
+  // last refresh keeps its items and changes only the texts that differ
+  // (the table sizes its rows and columns to their contents, so each new
+  // item would size them again).
+  const auto put = [this](int r, int c, const QString& text, bool right) {
+    if (QTableWidgetItem* item = m_Mids->item(r, c))
+      item->setText(text);
+    else
+      m_Mids->setItem(r, c, Item(text, right));
+  };
   int row = 0;
   for (CSrcDataSerial* s : {main, aux}) {
     if (s == nullptr) continue;
@@ -303,10 +312,10 @@ void CViewLinkHealth::Refresh() {
       if (n == 0) continue;
       if (row >= m_Mids->rowCount()) m_Mids->insertRow(row);
       const QString midText = s == aux ? QStringLiteral("aux %1").arg(mid) : QString::number(mid);
-      m_Mids->setItem(row, 0, Item(midText));
-      m_Mids->setItem(row, 1, Item(MidName(mid), false));
-      m_Mids->setItem(row, 2, Item(Num(n)));
-      m_Mids->setItem(row, 3, Item(QString::number(c.MidRate(mid), 'f', 1)));
+      put(row, 0, midText, true);
+      put(row, 1, MidName(mid), false);
+      put(row, 2, Num(n), true);
+      put(row, 3, QString::number(c.MidRate(mid), 'f', 1), true);
       ++row;
     }
   }
