@@ -50,23 +50,6 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
   return true;
 }
 
-// The hex-dump time stamp of a time read from the log's clock.
-ZelvoProtocolLib::ProtoTime ProtoTimeAt(std::int64_t ms) {
-  const std::time_t t = static_cast<std::time_t>(ms / 1000);
-  std::tm local{};
-  localtime_r(&t, &local);
-  ZelvoProtocolLib::ProtoTime p;
-  p.year = local.tm_year + 1900;
-  p.month = local.tm_mon + 1;
-  p.day = local.tm_mday;
-  p.hour = local.tm_hour;
-  p.minute = local.tm_min;
-  p.second = local.tm_sec;
-  p.millisecond = static_cast<int>(ms % 1000);
-  p.epochSeconds = static_cast<double>(ms / 1000) + p.millisecond / 1000.0;
-  return p;
-}
-
 std::string TwelveHour(std::int64_t seconds) {
   const std::time_t t = static_cast<std::time_t>(seconds);
   std::tm tm{};
@@ -223,7 +206,8 @@ void CLogFile::Fail(int error) {
     // The recorder writes nothing more; the close line is a text record.
     m_Recorder->Close();
     char prefix[64];
-    ZelvoProtocolLib::FormatHexLinePrefix(prefix, sizeof prefix, ProtoTimeAt(closedAtMs),
+    ZelvoProtocolLib::FormatHexLinePrefix(prefix, sizeof prefix,
+                                          ZelvoProtocolLib::ProtoTimeAt(closedAtMs),
                                           ZelvoProtocolLib::kLineText);
     closeLine = prefix + closeLine + "\r\n";
   }

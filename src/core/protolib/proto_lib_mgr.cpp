@@ -9,8 +9,13 @@ namespace ZelvoProtocolLib {
 ProtoTime ProtoClockNow() {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
+  return ProtoTimeAt(static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000);
+}
+
+ProtoTime ProtoTimeAt(std::int64_t ms) {
+  const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
   std::tm local{};
-  localtime_r(&ts.tv_sec, &local);
+  localtime_r(&seconds, &local);
   ProtoTime t;
   t.year = local.tm_year + 1900;
   t.month = local.tm_mon + 1;
@@ -18,8 +23,8 @@ ProtoTime ProtoClockNow() {
   t.hour = local.tm_hour;
   t.minute = local.tm_min;
   t.second = local.tm_sec;
-  t.millisecond = static_cast<int>(ts.tv_nsec / 1000000);
-  t.epochSeconds = static_cast<double>(ts.tv_sec) + t.millisecond / 1000.0;
+  t.millisecond = static_cast<int>(ms % 1000);
+  t.epochSeconds = static_cast<double>(ms / 1000) + t.millisecond / 1000.0;
   return t;
 }
 

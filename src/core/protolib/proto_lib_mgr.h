@@ -43,6 +43,8 @@ using ProtoClockFn = ProtoTime (*)();
 
 // The PC clock in the local time zone.
 ProtoTime ProtoClockNow();
+// The local time of a moment given in milliseconds since the epoch.
+ProtoTime ProtoTimeAt(std::int64_t ms);
 
 // Where a recording goes when the owner does not let the recorder open a file.
 class IProtoSink {
