@@ -146,6 +146,104 @@ class ViewUpdatesTest : public QObject {
     QCOMPARE(value.minimumSizeHint(), plain.minimumSizeHint());
   }
 
+  // A value label paints a line of text exactly as QLabel paints it, in
+  // every alignment and font, cut off where QLabel cuts it, greyed when
+  // disabled; texts QLabel's document lays out otherwise (tabs, lines) are
+  // painted by QLabel.
+  void valueLabelPaintsAsQLabel_data() {
+    QTest::addColumn<int>("align");
+    QTest::addColumn<int>("font");  // 0 the form's, 1 fixed, 2 larger
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("enabled");
+    const int left = Qt::AlignLeft | Qt::AlignVCenter;
+    const int right = Qt::AlignRight | Qt::AlignVCenter;
+    QTest::newRow("left") << left << 0 << QSize(260, 24) << true;
+    QTest::newRow("right") << right << 0 << QSize(260, 24) << true;
+    QTest::newRow("centred") << int(Qt::AlignCenter) << 0 << QSize(261, 25) << true;
+    QTest::newRow("top left") << int(Qt::AlignLeft | Qt::AlignTop) << 1 << QSize(300, 40) << true;
+    QTest::newRow("bottom right") << int(Qt::AlignRight | Qt::AlignBottom) << 2 << QSize(333, 61)
+                                  << true;
+    QTest::newRow("right, fixed font") << right << 1 << QSize(250, 19) << true;
+    QTest::newRow("narrow: cut off") << left << 0 << QSize(40, 12) << true;
+    QTest::newRow("disabled") << left << 2 << QSize(400, 50) << false;
+  }
+  void valueLabelPaintsAsQLabel() {
+    QFETCH(int, align);
+    QFETCH(int, font);
+    QFETCH(QSize, size);
+    QFETCH(bool, enabled);
+    const QStringList texts = {
+        QStringLiteral("47.3769012"),
+        QStringLiteral("-1234567.89"),
+        QStringLiteral("Valid Fix, 3-D, DR off (0x0204)"),
+        QStringLiteral("Latitude: 47\u00B0 22' 36.84\" N"),
+        QStringLiteral("  leading and trailing  "),
+        QStringLiteral("AVAWA fi ffl Wa.,;"),
+        QStringLiteral("tab\tstop"),
+        QStringLiteral("two\nlines"),
+        QString(),
+    };
+    QWidget host;
+    QLabel* plain = new QLabel(&host);
+    QLabel* value = FormLabel(&host);
+    SetUpLike(*plain, font == 1, 0);
+    if (font == 2) {
+      QFont bigger = plain->font();
+      bigger.setPointSizeF(bigger.pointSizeF() * 2.3);
+      plain->setFont(bigger);
+      value->setFont(bigger);
+    } else if (font == 1) {
+      value->setFont(plain->font());
+    }
+    for (QLabel* l : {plain, value}) {
+      l->setAlignment(Qt::Alignment(align));
+      l->setFixedSize(size);
+      l->setEnabled(enabled);
+    }
+    value->move(0, size.height() + 4);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    for (const QString& t : texts) {
+      plain->setText(t);
+      SetValueText(value, t);
+      QCOMPARE(value->size(), size);  // not in a layout: the size set stays
+      const QImage want = plain->grab().toImage();
+      const QImage got = value->grab().toImage();
+      QVERIFY2(got == want, qPrintable(QStringLiteral("\"%1\" painted otherwise").arg(t)));
+    }
+  }
+
+  // What the user selects with the mouse is the text shown, though the
+  // label painted its newest texts itself.
+  void valueLabelSelectsTheTextShown() {
+    QWidget host;
+    auto* grid = new QGridLayout(&host);
+    QLabel* value = FormLabel(&host, 3);
+    grid->addWidget(new QLabel(QStringLiteral("Caption:"), &host), 0, 0);
+    grid->addWidget(value, 0, 1);
+    host.resize(400, 100);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    for (const char* t : {"first value", "-1234.5678", "second, a longer value"}) {
+      SetFormText(value, t);
+      value->repaint();
+    }
+    QVERIFY(!value->hasSelectedText());
+    QTest::mousePress(value, Qt::LeftButton, {}, QPoint(1, value->height() / 2));
+    QMouseEvent move(QEvent::MouseMove, QPointF(value->width() - 1, value->height() / 2),
+                     value->mapToGlobal(QPointF(value->width() - 1, value->height() / 2)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(value, &move);
+    QTest::mouseRelease(value, Qt::LeftButton, {}, QPoint(value->width() - 1, value->height() / 2));
+    QCOMPARE(value->selectedText(), QStringLiteral("second, a longer value"));
+    value->repaint();  // QLabel paints the selection
+    // A new value ends the selection, and the label paints again.
+    SetFormText(value, "third");
+    value->repaint();
+    QVERIFY(!value->hasSelectedText());
+    QCOMPARE(value->text(), QStringLiteral("third"));
+  }
+
   // A value label set through SetFormText keeps the width of the widest
   // text it has shown, so a value that fits leaves the form's layout alone,
   // yet every text is shown whole, the text stays where an unfixed label

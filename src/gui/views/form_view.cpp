@@ -3,7 +3,9 @@
 #include <QEvent>
 #include <QFontDatabase>
 #include <QLayout>
+#include <QPainter>
 #include <QScrollArea>
+#include <QStyleOption>
 #include <QTextDocument>
 #include <QTextOption>
 #include <QVBoxLayout>
@@ -49,9 +51,63 @@ bool CValueLabel::OwnHint() const {
          margin() == 0 && pixmap().isNull();
 }
 
+bool CValueLabel::OwnLayout() const {
+  // One line of Latin text, left to right: laid out the same in a document
+  // and on its own. Other texts (tabs, line breaks, other scripts) are the
+  // document's.
+  if (!OwnHint() || layoutDirection() != Qt::LeftToRight) return false;
+  for (const QChar c : text()) {
+    const char16_t u = c.unicode();
+    if (u < 0x20 || (u >= 0x7F && u < 0xA0) || u > 0x24F) return false;
+  }
+  return true;
+}
+
+const QTextLayout& CValueLabel::LaidOut(qreal width) const {
+  const QString t = text();
+  if (m_LayoutValid && m_LayoutWidth == width && m_LayoutText == t && m_LayoutFont == font() &&
+      m_LayoutAlign == alignment())
+    return m_Layout;
+  // As the label's document lays out its one block: no wrapping, the
+  // label's alignment over the width it has.
+  m_Layout.setText(t);
+  m_Layout.setFont(font());
+  QTextOption opt(alignment());
+  opt.setWrapMode(QTextOption::ManualWrap);
+  opt.setTextDirection(Qt::LeftToRight);
+  m_Layout.setTextOption(opt);
+  for (qreal lineWidth = width;;) {
+    m_Layout.beginLayout();
+    QTextLine line = m_Layout.createLine();
+    line.setLineWidth(lineWidth);
+    line.setPosition(QPointF(0, 0));
+    m_Layout.endLayout();
+    // A text wider than the label starts at its left edge whatever the
+    // alignment, as in the document, and is cut off at the right.
+    if (line.naturalTextWidth() <= lineWidth) break;
+    lineWidth = line.naturalTextWidth();
+  }
+  m_LayoutText = t;
+  m_LayoutFont = font();
+  m_LayoutAlign = alignment();
+  m_LayoutWidth = width;
+  m_LayoutValid = true;
+  return m_Layout;
+}
+
 QSize CValueLabel::TextSize() const {
   const QString t = text();
   if (m_HintValid && m_HintText == t && m_HintFont == font()) return m_TextSize;
+  if (OwnLayout()) {
+    // Laid out at the width the label has now, ready to be painted unless
+    // the label must grow.
+    const QTextLine line = LaidOut(std::max(contentsRect().width(), 0)).lineAt(0);
+    m_TextSize = QSize(qCeil(line.naturalTextWidth()), qCeil(line.height()));
+    m_HintText = t;
+    m_HintFont = font();
+    m_HintValid = true;
+    return m_TextSize;
+  }
   // One document serves every label (the UI thread asks one at a time),
   // set up as QLabel sets up its own: no margin, no wrapping, the label's
   // font and alignment. Only a new text lays it out again.
@@ -150,6 +206,52 @@ void CValueLabel::changeEvent(QEvent* event) {
   setMinimumSize(m_FloorMinimum);
   setMaximumSize(m_FloorMaximum);
   PinToLayout();
+}
+
+bool CValueLabel::event(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::ContextMenu:
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+      // The user is about to work with the text: QLabel's document must
+      // hold the text shown. QLabel fills it when it computes its hint.
+      if (textInteractionFlags() != Qt::NoTextInteraction) (void)QLabel::sizeHint();
+      break;
+    default:
+      break;
+  }
+  return QLabel::event(event);
+}
+
+void CValueLabel::paintEvent(QPaintEvent* event) {
+  if (!OwnLayout() || hasSelectedText()) {
+    QLabel::paintEvent(event);
+    return;
+  }
+  // Where QLabel puts its document: the contents, the text's line centred
+  // (or put at the bottom) in their height, on whole pixels.
+  const QRect cr = contentsRect();
+  const QTextLayout& layout = LaidOut(cr.width());
+  const qreal rh = layout.lineAt(0).height();
+  const Qt::Alignment align = alignment();
+  qreal yo = 0;
+  if ((align & Qt::AlignVCenter) != 0)
+    yo = std::max((cr.height() - rh) / 2, qreal(0));
+  else if ((align & Qt::AlignBottom) != 0)
+    yo = std::max(cr.height() - rh, qreal(0));
+  const QRect lr = QRectF(cr.x(), yo + cr.y(), cr.width(), cr.height()).toAlignedRect();
+  // The document's text colour: the label's foreground.
+  QStyleOption opt;
+  opt.initFrom(this);
+  QColor ink = opt.palette.color(QPalette::Text);
+  if (foregroundRole() != QPalette::Text && isEnabled()) ink = opt.palette.color(foregroundRole());
+  QPainter painter(this);
+  painter.translate(lr.topLeft());
+  painter.setClipRect(QRect(0, 0, lr.width(), lr.height()));
+  painter.setPen(ink);
+  layout.draw(&painter, QPointF(0, 0));
 }
 
 QLabel* FormLabel(QWidget* parent, int id, bool monospace) {

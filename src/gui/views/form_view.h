@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QSize>
 #include <QString>
+#include <QTextLayout>
 #include <string>
 
 class QGridLayout;
@@ -25,6 +26,14 @@ QWidget* MakeScrollingForm(QWidget* view);
 // The hint is the one QLabel computes: the size of the text laid out in a
 // document like the label's own, with the label's margins and minimum size.
 // Labels that wrap, or show rich text, ask QLabel.
+//
+// A label of one line of Latin text measures and paints that text with a
+// text layout of its own, laid out once per new text: exactly the layout a
+// QLabel's document makes of it, drawn where QLabel draws it. A selectable
+// QLabel puts every new text into its document when it paints, and asks
+// itself to be painted again while doing so. QLabel's document takes over
+// whenever the user works with the text (a press, a menu, a key), and
+// paints while text is selected.
 //
 // Values set with SetValue() (SetFormText, SetValueText) keep the label at
 // a fixed size whose width only grows: as wide as the widest text it has
@@ -48,9 +57,13 @@ class CValueLabel : public QLabel {
 
  protected:
   void changeEvent(QEvent* event) override;
+  bool event(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   bool OwnHint() const;
+  bool OwnLayout() const;
+  const QTextLayout& LaidOut(qreal width) const;
   QSize TextSize() const;
   QSize OwnSizeHint() const;
   bool PinToLayout();
@@ -59,6 +72,14 @@ class CValueLabel : public QLabel {
   mutable QFont m_HintFont;
   mutable QSize m_TextSize;
   mutable bool m_HintValid = false;
+  // The text laid out on one line of m_LayoutWidth, as m_LayoutText with
+  // m_LayoutFont and m_LayoutAlign.
+  mutable QTextLayout m_Layout;
+  mutable QString m_LayoutText;
+  mutable QFont m_LayoutFont;
+  mutable Qt::Alignment m_LayoutAlign;
+  mutable qreal m_LayoutWidth = -1;
+  mutable bool m_LayoutValid = false;
   bool m_Pinned = false;  // fixed at the largest size shown so far
   QSize m_FloorMinimum;   // the minimum and maximum sizes set before it
   QSize m_FloorMaximum;   // was pinned
