@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -68,6 +69,15 @@ QTableWidgetItem* Item(const QString& text, bool right = true) {
   item->setTextAlignment(right ? (Qt::AlignRight | Qt::AlignVCenter)
                                : (Qt::AlignLeft | Qt::AlignVCenter));
   return item;
+}
+
+// The tables size their rows and columns to their contents, and would do so
+// for every text changed: the texts of a refresh are set with the table's
+// model quiet, and then the whole table is announced as changed once.
+void AllChanged(QTableWidget* t) {
+  QAbstractItemModel* m = t->model();
+  if (m->rowCount() > 0 && m->columnCount() > 0)
+    emit m->dataChanged(m->index(0, 0), m->index(m->rowCount() - 1, m->columnCount() - 1));
 }
 
 void Compact(QTableWidget* t) {
@@ -288,38 +298,49 @@ void CViewLinkHealth::Refresh() {
                  aux != nullptr
                      ? QStringLiteral("    Aux: %1").arg(QString::fromStdString(aux->Name()))
                      : QString()));
-  FillColumn(0, main);
-  FillColumn(2, aux);
+  {
+    const QSignalBlocker quiet(m_Counters->model());
+    FillColumn(0, main);
+    FillColumn(2, aux);
+  }
+  AllChanged(m_Counters);
   m_Counters->setColumnHidden(2, aux == nullptr);
   m_Counters->setColumnHidden(3, aux == nullptr);
 
   // Messages per MID, main then aux, only the MIDs seen. A row kept from the
-  // last refresh keeps its items and changes only the texts that differ
-  // (the table sizes its rows and columns to their contents, so each new
-  // item would size them again).
-  const auto put = [this](int r, int c, const QString& text, bool right) {
-    if (QTableWidgetItem* item = m_Mids->item(r, c))
-      item->setText(text);
-    else
-      m_Mids->setItem(r, c, Item(text, right));
+  // last refresh keeps its items and changes only the texts that differ.
+  struct MidRow {
+    QString mid, name, count, rate;
   };
-  int row = 0;
+  std::vector<MidRow> rows;
   for (CSrcDataSerial* s : {main, aux}) {
     if (s == nullptr) continue;
     const CLinkCounters& c = s->Framer().Counters();
     for (int mid = 0; mid < 256; ++mid) {
       const std::uint64_t n = c.MidCount(mid);
       if (n == 0) continue;
-      if (row >= m_Mids->rowCount()) m_Mids->insertRow(row);
-      const QString midText = s == aux ? QStringLiteral("aux %1").arg(mid) : QString::number(mid);
-      put(row, 0, midText, true);
-      put(row, 1, MidName(mid), false);
-      put(row, 2, Num(n), true);
-      put(row, 3, QString::number(c.MidRate(mid), 'f', 1), true);
-      ++row;
+      rows.push_back({s == aux ? QStringLiteral("aux %1").arg(mid) : QString::number(mid),
+                      MidName(mid), Num(n), QString::number(c.MidRate(mid), 'f', 1)});
     }
   }
-  m_Mids->setRowCount(row);
+  m_Mids->setRowCount(static_cast<int>(rows.size()));
+  {
+    const QSignalBlocker quiet(m_Mids->model());
+    const auto put = [this](int r, int c, const QString& text, bool right) {
+      if (QTableWidgetItem* item = m_Mids->item(r, c))
+        item->setText(text);
+      else
+        m_Mids->setItem(r, c, Item(text, right));
+    };
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+      const MidRow& m = rows[static_cast<std::size_t>(r)];
+      put(r, 0, m.mid, true);
+      put(r, 1, m.name, false);
+      put(r, 2, m.count, true);
+      put(r, 3, m.rate, true);
+    }
+  }
+  AllChanged(m_Mids);
 
   const auto history = [](CSrcDataSerial* s) {
     std::vector<std::uint32_t> v(CLinkCounters::kHistorySeconds);

@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
+#include <optional>
 
 #include "messages/cdata.h"
 #include "output/pc_clock.h"
@@ -134,6 +135,7 @@ void CViewSignal::Relayout() {
   m_LastY.fill(0);
   m_TextPending.fill(false);
   m_ChartPending.fill(false);
+  m_Drawn.fill({});
 
   QPainter p(&m_Canvas);
   // Labels above the first row. A label may run past its box as far as the
@@ -244,15 +246,27 @@ void CViewSignal::DrawPending() const {
     const SignalRowGeometry& r = m_Layout.rows[static_cast<std::size_t>(i)];
     const views::SignalRow& row = m_PendingRows[static_cast<std::size_t>(i)];
     const QColor colour = SatQColor(row.colour);
-    const auto texts = views::SignalRowTexts(row.channel);
-    // Each column is painted over, then written in the row's colour.
-    QPainter p(&m_Canvas);
-    p.setFont(m_TextFont);
-    for (int k = 0; k < 5; ++k) {
-      const QRect box(r.textX[static_cast<std::size_t>(k)], r.textY, column, r.h);
-      p.fillRect(box, WindowColour());
-      p.setPen(colour);
-      p.drawText(box, Qt::AlignLeft | Qt::AlignTop, QString::fromStdString(texts[k]));
+    auto texts = views::SignalRowTexts(row.channel);
+    DrawnTexts& drawn = m_Drawn[static_cast<std::size_t>(i)];
+    if (!drawn.valid || drawn.colour != colour.rgba()) {
+      drawn = {};
+      drawn.colour = colour.rgba();
+      drawn.valid = true;
+    }
+    // Each column that changed is painted over, then written in the row's
+    // colour.
+    std::optional<QPainter> p;
+    for (std::size_t k = 0; k < 5; ++k) {
+      if (drawn.valid && !drawn.texts[k].empty() && drawn.texts[k] == texts[k]) continue;
+      if (!p) {
+        p.emplace(&m_Canvas);
+        p->setFont(m_TextFont);
+        p->setPen(colour);
+      }
+      const QRect box(r.textX[k], r.textY, column, r.h);
+      p->fillRect(box, WindowColour());
+      p->drawText(box, Qt::AlignLeft | Qt::AlignTop, QString::fromStdString(texts[k]));
+      drawn.texts[k] = std::move(texts[k]);
     }
   }
   for (int i = 0; i < kSignalRows; ++i) {
@@ -274,6 +288,7 @@ void CViewSignal::ClearRow(int i, QRect& dirty) {
   const SignalRowGeometry& r = m_Layout.rows[static_cast<std::size_t>(i)];
   if (r.h <= 0) return;
   m_TextPending[static_cast<std::size_t>(i)] = false;
+  m_Drawn[static_cast<std::size_t>(i)] = {};
   QPainter p(&m_Canvas);
   const int column = (kSignalTextRight - kSignalTextLeft) / 5;
   const QRect texts(r.textX[0], r.textY, 5 * column, r.h);

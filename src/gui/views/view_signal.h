@@ -76,6 +76,14 @@ class CViewSignal : public CView {
   mutable std::array<bool, views::kSignalRows> m_TextPending{};
   mutable std::array<bool, views::kSignalRows> m_ChartPending{};
   std::array<views::SignalRow, views::kSignalRows> m_PendingRows{};
+  // The texts and colour each row shows in the canvas: a column is written
+  // again only when its text or the row's colour changed.
+  struct DrawnTexts {
+    std::array<std::string, 5> texts;
+    QRgb colour = 0;
+    bool valid = false;
+  };
+  mutable std::array<DrawnTexts, views::kSignalRows> m_Drawn{};
   std::array<QImage, views::kSignalRows> m_Charts;
   std::array<int, views::kSignalRows> m_LastY{};
   int m_GraphType = 0;

@@ -190,10 +190,9 @@ void CViewWheeltick::Plot(const zelvo::WheelTickRecord& record) {
     c.end();
     const qreal dpr = chart.devicePixelRatio();
     const QRect target(kSignalTextRight, r.top + 1, r.wg, r.h - 3);
+    // The scale right of the chart stays as Relayout drew it.
     p.drawImage(target, chart, QRectF(0, dpr, r.wg * dpr, (r.h - 3) * dpr));
-    DrawScale(p, i);
     dirty |= target;
-    dirty |= QRect(r.graphRight, r.top, width() - r.graphRight, r.h);
   }
   p.end();
   if (!dirty.isEmpty()) update(dirty);
