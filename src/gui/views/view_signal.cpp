@@ -136,6 +136,7 @@ void CViewSignal::Relayout() {
   m_TextPending.fill(false);
   m_ChartPending.fill(false);
   m_Drawn.fill({});
+  m_Cleared.fill(false);
 
   QPainter p(&m_Canvas);
   // Labels above the first row. A label may run past its box as far as the
@@ -205,6 +206,7 @@ void CViewSignal::DrawRows(const views::SignalRows& rows) {
 void CViewSignal::DrawRow(int i, const views::SignalRow& row, QRect& dirty) {
   const SignalRowGeometry& r = m_Layout.rows[static_cast<std::size_t>(i)];
   if (r.h <= 0) return;
+  m_Cleared[static_cast<std::size_t>(i)] = false;
   const QColor colour = SatQColor(row.colour);
 
   // Texts: written when the view is painted.
@@ -286,7 +288,8 @@ void CViewSignal::DrawPending() const {
 
 void CViewSignal::ClearRow(int i, QRect& dirty) {
   const SignalRowGeometry& r = m_Layout.rows[static_cast<std::size_t>(i)];
-  if (r.h <= 0) return;
+  if (r.h <= 0 || m_Cleared[static_cast<std::size_t>(i)]) return;
+  m_Cleared[static_cast<std::size_t>(i)] = true;
   m_TextPending[static_cast<std::size_t>(i)] = false;
   m_Drawn[static_cast<std::size_t>(i)] = {};
   QPainter p(&m_Canvas);

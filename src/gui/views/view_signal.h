@@ -84,6 +84,9 @@ class CViewSignal : public CView {
     bool valid = false;
   };
   mutable std::array<DrawnTexts, views::kSignalRows> m_Drawn{};
+  // Rows cleared with nothing drawn into them since: clearing them again
+  // changes nothing.
+  std::array<bool, views::kSignalRows> m_Cleared{};
   std::array<QImage, views::kSignalRows> m_Charts;
   std::array<int, views::kSignalRows> m_LastY{};
   int m_GraphType = 0;
