@@ -3,6 +3,8 @@
 // many lines in one delivery keeps exactly the newest ones in order.
 #include <QFontDatabase>
 #include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
 #include <QtTest>
@@ -278,6 +280,67 @@ class ViewUpdatesTest : public QObject {
     SetUpLike(plain, false, 0);
     QTRY_VERIFY(value->width() >= plain.sizeHint().width());
     QVERIFY(!value->visibleRegion().isEmpty());
+  }
+
+  // A form's group box looks as QGroupBox does (within one step of a colour
+  // channel), after every change of size, title, state or font, with its
+  // values painted again over it.
+  void formGroupBoxPaintsAsQGroupBox() {
+    QWidget host;
+    auto* row = new QHBoxLayout(&host);
+    QGroupBox* plain = new QGroupBox(QStringLiteral("Navigation Solution"), &host);
+    QGroupBox* cached = new CFormGroupBox(QStringLiteral("Navigation Solution"), &host);
+    std::array<QLabel*, 2> values{};
+    for (int i = 0; i < 2; ++i) {
+      QGroupBox* box = i == 0 ? plain : cached;
+      auto* grid = new QGridLayout(box);
+      grid->addWidget(new QLabel(QStringLiteral("Latitude:"), box), 0, 0);
+      values[static_cast<std::size_t>(i)] = FormLabel(box, 1);
+      grid->addWidget(values[static_cast<std::size_t>(i)], 0, 1);
+      box->setFixedSize(280, 120);
+      row->addWidget(box);
+    }
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    const auto same = [&](const char* what) {
+      for (QLabel* v : values) v->repaint();  // paints the box under the value
+      const QImage want = plain->grab().toImage();
+      const QImage got = cached->grab().toImage();
+      QCOMPARE(got.size(), want.size());
+      // The frame's soft edges are drawn onto a transparent picture first:
+      // blending it over the background may round one step otherwise.
+      int worst = 0;
+      const QImage a = want.convertToFormat(QImage::Format_ARGB32);
+      const QImage b = got.convertToFormat(QImage::Format_ARGB32);
+      for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+          const QRgb p = a.pixel(x, y);
+          const QRgb q = b.pixel(x, y);
+          worst = std::max({worst, qAbs(qRed(p) - qRed(q)), qAbs(qGreen(p) - qGreen(q)),
+                            qAbs(qBlue(p) - qBlue(q)), qAbs(qAlpha(p) - qAlpha(q))});
+        }
+      QVERIFY2(worst <= 1, qPrintable(QStringLiteral("%1: off by %2").arg(what).arg(worst)));
+    };
+    same("first paint");
+    for (const char* t : {"47.3769012", "-1234567.89", "0"})
+      for (QLabel* v : values) SetFormText(v, t);
+    same("values changed");
+    for (QGroupBox* b : {plain, cached}) b->setFixedSize(330, 140);
+    same("resized");
+    for (QGroupBox* b : {plain, cached}) b->setTitle(QStringLiteral("Geodetic Navigation"));
+    same("title changed");
+    for (QGroupBox* b : {plain, cached}) b->setEnabled(false);
+    same("disabled");
+    for (QGroupBox* b : {plain, cached}) {
+      b->setEnabled(true);
+      b->setCheckable(true);
+      b->setChecked(false);
+    }
+    same("checkable");
+    QFont bigger = plain->font();
+    bigger.setPointSizeF(bigger.pointSizeF() * 1.5);
+    for (QGroupBox* b : {plain, cached}) b->setFont(bigger);
+    same("font");
   }
 
   // A value label set through SetFormText keeps the width of the widest

@@ -3,9 +3,11 @@
 #include <QEvent>
 #include <QFontDatabase>
 #include <QLayout>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QStyleOption>
+#include <QStyleOptionGroupBox>
 #include <QTextDocument>
 #include <QTextOption>
 #include <QVBoxLayout>
@@ -271,6 +273,41 @@ void CValueLabel::paintEvent(QPaintEvent* event) {
   painter.setClipRect(QRect(0, 0, lr.width(), lr.height()));
   painter.setPen(ink);
   layout.draw(&painter, QPointF(0, 0));
+}
+
+void CFormGroupBox::paintEvent(QPaintEvent* event) {
+  QStyleOptionGroupBox opt;
+  initStyleOption(&opt);
+  const qreal dpr = devicePixelRatioF();
+  if (m_Picture.isNull() || m_Picture.size() != size() * dpr ||
+      m_Picture.devicePixelRatio() != dpr || m_PictureText != opt.text ||
+      m_PictureState != opt.state || m_PictureActive != opt.activeSubControls ||
+      m_PicturePalette != opt.palette.cacheKey() || m_PictureStyle != style() ||
+      m_PictureFont != font()) {
+    // Drawn as QGroupBox paints itself, onto a transparent picture with the
+    // painter set up as for the widget.
+    m_Picture = QPixmap(size() * dpr);
+    m_Picture.setDevicePixelRatio(dpr);
+    m_Picture.fill(Qt::transparent);
+    QPainter p(&m_Picture);
+    p.setFont(font());
+    p.setPen(QPen(palette().brush(foregroundRole()), 1));
+    p.setBackground(palette().brush(backgroundRole()));
+    p.setLayoutDirection(layoutDirection());
+    // A painter on a widget of more than one device pixel per pixel scales
+    // pictures smoothly.
+    if (dpr > 1) p.setRenderHint(QPainter::SmoothPixmapTransform);
+    style()->drawComplexControl(QStyle::CC_GroupBox, &opt, &p, this);
+    m_PictureText = opt.text;
+    m_PictureState = opt.state;
+    m_PictureActive = opt.activeSubControls;
+    m_PicturePalette = opt.palette.cacheKey();
+    m_PictureStyle = style();
+    m_PictureFont = font();
+  }
+  QPainter painter(this);
+  painter.setClipRegion(event->region());
+  painter.drawPixmap(0, 0, m_Picture);
 }
 
 QLabel* FormLabel(QWidget* parent, int id, bool monospace) {

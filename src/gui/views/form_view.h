@@ -5,9 +5,12 @@
 #pragma once
 
 #include <QFont>
+#include <QGroupBox>
 #include <QLabel>
+#include <QPixmap>
 #include <QSize>
 #include <QString>
+#include <QStyle>
 #include <QTextLayout>
 #include <string>
 
@@ -86,6 +89,28 @@ class CValueLabel : public QLabel {
   bool m_FitPending = false;  // a text set out of sight, not yet measured
   QSize m_FloorMinimum;       // the minimum and maximum sizes set before it
   QSize m_FloorMaximum;       // was pinned
+};
+
+// A form's group box. Its frame and title are drawn once for each size,
+// state and palette into a picture of its own, which is copied where the
+// group box is painted: a value label inside it has no background of its
+// own, so every new value paints the group box under it again.
+class CFormGroupBox : public QGroupBox {
+  Q_OBJECT
+ public:
+  using QGroupBox::QGroupBox;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QPixmap m_Picture;
+  QString m_PictureText;
+  QStyle::State m_PictureState;
+  QStyle::SubControls m_PictureActive;
+  qint64 m_PicturePalette = 0;
+  const QStyle* m_PictureStyle = nullptr;
+  QFont m_PictureFont;
 };
 
 // A value label: plain text, selectable; objectName "ctl<id>" when id > 0.

@@ -52,7 +52,7 @@ CViewDgps::CViewDgps(QWidget* parent) : CView(kSlotDgps, parent) {
   sourceRow->addWidget(m_Controls[1546] = FormLabel(form, 1546), 1);
   layout->addLayout(sourceRow);
 
-  auto* channels = new QGroupBox(QStringLiteral("Corrections"), form);
+  auto* channels = new CFormGroupBox(QStringLiteral("Corrections"), form);
   auto* grid = new QGridLayout(channels);
   grid->setHorizontalSpacing(16);
   grid->setVerticalSpacing(2);
@@ -79,9 +79,9 @@ CViewDgps::CViewDgps(QWidget* parent) : CView(kSlotDgps, parent) {
     g->setColumnStretch(1, 1);
     g->setRowStretch(static_cast<int>(n), 1);
   };
-  auto* beacon = new QGroupBox(QStringLiteral("Beacon Receiver"), form);
+  auto* beacon = new CFormGroupBox(QStringLiteral("Beacon Receiver"), form);
   addFields(beacon, kBeacon, std::size(kBeacon));
-  auto* sbas = new QGroupBox(QStringLiteral("SBAS"), form);
+  auto* sbas = new CFormGroupBox(QStringLiteral("SBAS"), form);
   addFields(sbas, kSbas, std::size(kSbas));
   auto* right = new QVBoxLayout;
   right->addWidget(beacon);

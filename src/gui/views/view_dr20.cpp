@@ -17,7 +17,7 @@ CViewDr20::CViewDr20(QWidget* parent)
   QWidget* form = MakeScrollingForm(this);
   auto* layout = new QVBoxLayout(form);
 
-  auto* status = new QGroupBox(QStringLiteral("DR Navigation Status"), form);
+  auto* status = new CFormGroupBox(QStringLiteral("DR Navigation Status"), form);
   auto* statusGrid = new QGridLayout(status);
   statusGrid->setVerticalSpacing(2);
   statusGrid->setHorizontalSpacing(20);
@@ -30,7 +30,7 @@ CViewDr20::CViewDr20(QWidget* parent)
   layout->addWidget(status);
 
   auto valueGroup = [form](const char* title, auto& labels) {
-    auto* box = new QGroupBox(QString::fromUtf8(title), form);
+    auto* box = new CFormGroupBox(QString::fromUtf8(title), form);
     auto* grid = new QGridLayout(box);
     grid->setVerticalSpacing(2);
     grid->setHorizontalSpacing(16);

@@ -19,7 +19,7 @@ CViewDr20Sensor::CViewDr20Sensor(QWidget* parent) : CView(kSlotDr20Sensor, paren
     layout->addWidget(l);
   }
   m_Lines[1]->setWordWrap(true);
-  auto* box = new QGroupBox(QStringLiteral("Sensor Data"), form);
+  auto* box = new CFormGroupBox(QStringLiteral("Sensor Data"), form);
   auto* grid = new QGridLayout(box);
   grid->setVerticalSpacing(2);
   grid->setHorizontalSpacing(14);

@@ -38,7 +38,7 @@ CViewEphInfo::CViewEphInfo(QWidget* parent) : CView(kSlotEphInfo, parent) {
   for (int i = 0; i < 6; ++i)
     m_Buttons[static_cast<std::size_t>(i)] = MakeButton(buttonTexts[i], kButton0 + i, form);
 
-  auto* ack = new QGroupBox(
+  auto* ack = new CFormGroupBox(
       QStringLiteral("Zelvo Binary Msg 56, SubID 255 (ACK Disable Broadcast Ephemeris)"), form);
   auto* ackGrid = new QGridLayout(ack);
   ackGrid->addWidget(m_Info[3], 0, 0);
@@ -51,7 +51,7 @@ CViewEphInfo::CViewEphInfo(QWidget* parent) : CView(kSlotEphInfo, parent) {
   ackGrid->setColumnStretch(0, 1);
   layout->addWidget(ack);
 
-  auto* request = new QGroupBox(
+  auto* request = new CFormGroupBox(
       QStringLiteral("Zelvo Binary Msg 56, SubID 1 (Client Request Ephemeris from CLM)"), form);
   auto* requestGrid = new QGridLayout(request);
   requestGrid->addWidget(m_Info[0], 0, 0);
@@ -63,7 +63,7 @@ CViewEphInfo::CViewEphInfo(QWidget* parent) : CView(kSlotEphInfo, parent) {
   layout->addWidget(request);
 
   // Ephemeris flags in two columns of sixteen; the poll rows in one.
-  auto* flags = new QGroupBox(QStringLiteral("Zelvo Binary Msg 30"), form);
+  auto* flags = new CFormGroupBox(QStringLiteral("Zelvo Binary Msg 30"), form);
   auto* flagGrid = new QGridLayout(flags);
   flagGrid->setVerticalSpacing(1);
   flagGrid->setHorizontalSpacing(16);
@@ -75,7 +75,8 @@ CViewEphInfo::CViewEphInfo(QWidget* parent) : CView(kSlotEphInfo, parent) {
   flagGrid->addWidget(m_Buttons[3], 16, 0, 1, 2, Qt::AlignLeft);
   flagGrid->setRowStretch(17, 1);
 
-  auto* poll = new QGroupBox(QStringLiteral("Zelvo Binary Msg 56, SubID 3 (Poll Eph Rsp)"), form);
+  auto* poll =
+      new CFormGroupBox(QStringLiteral("Zelvo Binary Msg 56, SubID 3 (Poll Eph Rsp)"), form);
   auto* pollGrid = new QGridLayout(poll);
   pollGrid->setVerticalSpacing(1);
   QLabel* heading = FormLabel(poll, 0, true);

@@ -45,7 +45,7 @@ const Field kFields[] = {
 CViewGeod::CViewGeod(QWidget* parent) : CView(kSlotGeod, parent) {
   setAutoFillBackground(true);
   auto* layout = new QVBoxLayout(MakeScrollingForm(this));
-  auto* box = new QGroupBox(QStringLiteral("Geodetic Navigation"), this);
+  auto* box = new CFormGroupBox(QStringLiteral("Geodetic Navigation"), this);
   box->installEventFilter(this);
   auto* grid = new QGridLayout(box);
   grid->setHorizontalSpacing(16);

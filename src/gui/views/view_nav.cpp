@@ -55,7 +55,7 @@ QLabel* ValueLabel(QWidget* parent, int id) {
 CViewNav::CViewNav(QWidget* parent) : CView(kSlotNav, parent) {
   setAutoFillBackground(true);
   auto* layout = new QVBoxLayout(MakeScrollingForm(this));
-  auto* solution = new QGroupBox(QStringLiteral("Navigation Solution"), this);
+  auto* solution = new CFormGroupBox(QStringLiteral("Navigation Solution"), this);
   auto* grid = new QGridLayout(solution);
   grid->setHorizontalSpacing(10);
   int row = 0;

@@ -34,7 +34,7 @@ CViewTiming::CViewTiming(QWidget* parent) : CView(kSlotTiming, parent) {
   setAutoFillBackground(true);
   QWidget* form = MakeScrollingForm(this);
   auto* layout = new QVBoxLayout(form);
-  auto* box = new QGroupBox(QStringLiteral("PPS Time"), form);
+  auto* box = new CFormGroupBox(QStringLiteral("PPS Time"), form);
   auto* grid = new QGridLayout(box);
   grid->setHorizontalSpacing(12);
   for (int i = 0; i < 6; ++i) {
