@@ -6,7 +6,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScrollArea>
 #include <QtTest>
 
 #include "../core/settings/temp_dir.h"
@@ -245,41 +244,6 @@ class ViewUpdatesTest : public QObject {
     value->repaint();
     QVERIFY(!value->hasSelectedText());
     QCOMPARE(value->text(), QStringLiteral("third"));
-  }
-
-  // A value label out of sight (scrolled away in its form) takes new texts
-  // without measuring them, and grows to show its text whole once it comes
-  // into sight.
-  void valueLabelOutOfSightFitsWhenSeen() {
-    QWidget view;
-    QWidget* form = MakeScrollingForm(&view);
-    auto* grid = new QGridLayout(form);
-    QLabel* value = FormLabel(form, 9);
-    grid->addWidget(new QLabel(QStringLiteral("Caption:"), form), 0, 0);
-    grid->addWidget(value, 0, 1);
-    grid->setRowMinimumHeight(1, 900);  // the value sits above a tall gap
-    QLabel* last = new QLabel(QStringLiteral("end"), form);
-    grid->addWidget(last, 2, 0);
-    grid->setColumnStretch(2, 1);
-    view.resize(400, 120);
-    view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
-    SetFormText(value, "1");
-    const int narrow = value->width();
-    auto* scroll = view.findChild<QScrollArea*>(QStringLiteral("formScroll"));
-    QVERIFY(scroll != nullptr);
-    scroll->ensureWidgetVisible(last);
-    QCoreApplication::processEvents();
-    QVERIFY(value->visibleRegion().isEmpty());
-    const QString wide = QStringLiteral("Valid Fix, 3-D, DR off (0x0204)");
-    SetFormText(value, wide.toStdString());
-    QCOMPARE(value->text(), wide);
-    QCOMPARE(value->width(), narrow);  // not measured out of sight
-    scroll->ensureWidgetVisible(value);
-    QLabel plain(wide);
-    SetUpLike(plain, false, 0);
-    QTRY_VERIFY(value->width() >= plain.sizeHint().width());
-    QVERIFY(!value->visibleRegion().isEmpty());
   }
 
   // A form's group box looks as QGroupBox does (within one step of a colour

@@ -188,18 +188,6 @@ void CValueLabel::SetValue(const QString& value) {
   // Fixed: the new text invalidates no layout unless the label must grow.
   setText(value);
   if (value.isEmpty()) return;
-  // Out of sight (scrolled away in its form, its window hidden), the label
-  // measures its text when it is painted next.
-  if (visibleRegion().isEmpty()) {
-    m_FitPending = true;
-    return;
-  }
-  Fit();
-}
-
-void CValueLabel::Fit() {
-  m_FitPending = false;
-  if (!m_Pinned || text().isEmpty()) return;
   ensurePolished();
   const QMargins m = contentsMargins();
   const QSize need =
@@ -217,7 +205,6 @@ void CValueLabel::changeEvent(QEvent* event) {
   if (event->type() != QEvent::FontChange && event->type() != QEvent::StyleChange) return;
   // Another font: the sizes seen so far no longer apply.
   m_Pinned = false;
-  m_FitPending = false;
   setMinimumSize(m_FloorMinimum);
   setMaximumSize(m_FloorMaximum);
   PinToLayout();
@@ -241,12 +228,6 @@ bool CValueLabel::event(QEvent* event) {
 }
 
 void CValueLabel::paintEvent(QPaintEvent* event) {
-  if (m_FitPending) {
-    // Comes into sight with a text it has not measured: grows, if it must,
-    // once this paint is done (a label does not resize while it paints).
-    m_FitPending = false;
-    QMetaObject::invokeMethod(this, &CValueLabel::Fit, Qt::QueuedConnection);
-  }
   if (!OwnLayout() || hasSelectedText()) {
     QLabel::paintEvent(event);
     return;

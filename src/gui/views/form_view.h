@@ -70,8 +70,6 @@ class CValueLabel : public QLabel {
   QSize TextSize() const;
   QSize OwnSizeHint() const;
   bool PinToLayout();
-  // Grows the label when its text needs more room than it has.
-  void Fit();
 
   mutable QString m_HintText;
   mutable QFont m_HintFont;
@@ -85,10 +83,9 @@ class CValueLabel : public QLabel {
   mutable Qt::Alignment m_LayoutAlign;
   mutable qreal m_LayoutWidth = -1;
   mutable bool m_LayoutValid = false;
-  bool m_Pinned = false;      // fixed at the largest size shown so far
-  bool m_FitPending = false;  // a text set out of sight, not yet measured
-  QSize m_FloorMinimum;       // the minimum and maximum sizes set before it
-  QSize m_FloorMaximum;       // was pinned
+  bool m_Pinned = false;  // fixed at the largest size shown so far
+  QSize m_FloorMinimum;   // the minimum and maximum sizes set before it
+  QSize m_FloorMaximum;   // was pinned
 };
 
 // A form's group box. Its frame and title are drawn once for each size,
