@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <QtTest>
 
 #include "../core/settings/temp_dir.h"
@@ -244,6 +245,46 @@ class ViewUpdatesTest : public QObject {
     value->repaint();
     QVERIFY(!value->hasSelectedText());
     QCOMPARE(value->text(), QStringLiteral("third"));
+  }
+
+  // A value label that cannot be seen (its window hidden, or scrolled away
+  // in its form) is as wide as its text at once: a picture of the window,
+  // or the first paint after it is shown, shows the value whole.
+  void valueLabelOutOfSightIsWholeAtOnce_data() {
+    QTest::addColumn<bool>("hidden");
+    QTest::newRow("window hidden") << true;
+    QTest::newRow("scrolled away") << false;
+  }
+  void valueLabelOutOfSightIsWholeAtOnce() {
+    QFETCH(bool, hidden);
+    QWidget view;
+    QWidget* form = MakeScrollingForm(&view);
+    auto* grid = new QGridLayout(form);
+    QLabel* value = FormLabel(form, 9);
+    grid->addWidget(new QLabel(QStringLiteral("Caption:"), form), 0, 0);
+    grid->addWidget(value, 0, 1);
+    grid->setRowMinimumHeight(1, 900);  // the value sits above a tall gap
+    QLabel* last = new QLabel(QStringLiteral("end"), form);
+    grid->addWidget(last, 2, 0);
+    grid->setColumnStretch(2, 1);
+    view.resize(400, 120);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    SetFormText(value, "1");
+    if (hidden) {
+      view.hide();
+    } else {
+      auto* scroll = view.findChild<QScrollArea*>(QStringLiteral("formScroll"));
+      QVERIFY(scroll != nullptr);
+      scroll->ensureWidgetVisible(last);
+      QCoreApplication::processEvents();
+      QVERIFY(value->visibleRegion().isEmpty());
+    }
+    const QString wide = QStringLiteral("Valid Fix, 3-D, DR off (0x0204)");
+    SetFormText(value, wide.toStdString());
+    QLabel plain(wide);
+    SetUpLike(plain, false, 0);
+    QVERIFY(value->width() >= plain.sizeHint().width());
   }
 
   // A form's group box looks as QGroupBox does (within one step of a colour
