@@ -56,39 +56,49 @@ void CViewZelvoSenseGraph::Draw() const {
   m_Geometry = views::LayoutSenseGraph(width(), height(), m_Means);
   const views::SenseGraphGeometry& g = m_Geometry;
   if (g.size <= 0) return;
-  m_Square = MakeImage(QSize(g.size, g.size), devicePixelRatioF(), Qt::black);
+  const qreal dpr = devicePixelRatioF();
+  const QPointF centre(g.e, g.e);
+  const int radius = views::SenseGraphGeometry::kArcRadius;
+  if (m_Axes.isNull() || m_AxesSize != g.size || m_AxesDpr != dpr) {
+    m_Axes = MakeImage(QSize(g.size, g.size), dpr, Qt::black);
+    m_AxesSize = g.size;
+    m_AxesDpr = dpr;
+    QPainter p(&m_Axes);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setFont(ArialFont(11, false));
+    for (const views::SenseAxis& a : g.axes) {
+      p.setPen(QPen(a.bright ? kGrey : kDarkGrey, 1));
+      Arrow(p, centre, Q(a.end));
+      // A tick across the axis at its middle.
+      const QPointF mid = Q(a.mid);
+      const QPointF dir = QPointF(a.end.x - g.e, a.end.y - g.e);
+      const double len = std::hypot(dir.x(), dir.y());
+      if (len > 0) {
+        const QPointF across(-dir.y() / len * 4, dir.x() / len * 4);
+        p.drawLine(mid - across, mid + across);
+      }
+      p.setPen(kGrey);
+      p.drawText(mid + QPointF(5, -4), QStringLiteral("1"));
+    }
+    // The "2" at each axis's end, clear of the rate circles beside the up
+    // and right axes.
+    for (std::size_t i = 0; i < g.axes.size(); ++i) {
+      const views::PointI end = g.axes[i].end;
+      QPointF at(end.x + (end.x < g.e ? 4 : -12), end.y + (end.y < g.e ? 12 : -4));
+      if (i == 0) at = QPointF(end.x + 5, end.y + 4);
+      if (i == 1) at = QPointF(end.x - 4, end.y - 5);
+      p.drawText(at, QStringLiteral("2"));
+    }
+    p.setPen(QPen(kDarkGrey, 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(Q(g.yawCentre), radius, radius);
+    p.drawEllipse(Q(g.gyro2Centre), radius, radius);
+  }
+  // The accelerations and rates of this message over the axes.
+  m_Square = m_Axes.copy();
   QPainter p(&m_Square);
   p.setRenderHint(QPainter::Antialiasing);
-  const QPointF centre(g.e, g.e);
-  p.setFont(ArialFont(11, false));
-  for (const views::SenseAxis& a : g.axes) {
-    p.setPen(QPen(a.bright ? kGrey : kDarkGrey, 1));
-    Arrow(p, centre, Q(a.end));
-    // A tick across the axis at its middle.
-    const QPointF mid = Q(a.mid);
-    const QPointF dir = QPointF(a.end.x - g.e, a.end.y - g.e);
-    const double len = std::hypot(dir.x(), dir.y());
-    if (len > 0) {
-      const QPointF across(-dir.y() / len * 4, dir.x() / len * 4);
-      p.drawLine(mid - across, mid + across);
-    }
-    p.setPen(kGrey);
-    p.drawText(mid + QPointF(5, -4), QStringLiteral("1"));
-  }
-  // The "2" at each axis's end, clear of the rate circles beside the up and
-  // right axes.
-  for (std::size_t i = 0; i < g.axes.size(); ++i) {
-    const views::PointI end = g.axes[i].end;
-    QPointF at(end.x + (end.x < g.e ? 4 : -12), end.y + (end.y < g.e ? 12 : -4));
-    if (i == 0) at = QPointF(end.x + 5, end.y + 4);
-    if (i == 1) at = QPointF(end.x - 4, end.y - 5);
-    p.drawText(at, QStringLiteral("2"));
-  }
-  const int radius = views::SenseGraphGeometry::kArcRadius;
-  p.setPen(QPen(kDarkGrey, 1));
   p.setBrush(Qt::NoBrush);
-  p.drawEllipse(Q(g.yawCentre), radius, radius);
-  p.drawEllipse(Q(g.gyro2Centre), radius, radius);
 
   QPen green(kGreen, 2);
   green.setCapStyle(Qt::FlatCap);

@@ -43,6 +43,11 @@ class CViewZelvoSenseGraph : public CView {
   // so that of the messages of one delivery only the last one is drawn.
   mutable views::SenseGraphGeometry m_Geometry;
   mutable QImage m_Square;
+  // The axes, their ticks and figures and the rate circles, which depend on
+  // the square's size only: drawn once per size, under every picture.
+  mutable QImage m_Axes;
+  mutable int m_AxesSize = 0;
+  mutable qreal m_AxesDpr = 0;
   mutable bool m_Dirty = false;
 };
 
