@@ -44,13 +44,18 @@ QLayoutItem* FindItem(QLayout* layout, const QWidget* widget) {
 
 }  // namespace
 
-bool CValueLabel::OwnHint() const {
+bool CValueLabel::PlainLine() const {
   // The label's text in a document of its own (selectable, plain), no
-  // wrapping, no frame, indent or margin of QLabel's. QLabel gives an empty
-  // text a width of its own.
-  return !text().isEmpty() && textFormat() == Qt::PlainText && !wordWrap() &&
+  // wrapping, no frame, indent or margin of QLabel's: its size is its
+  // text's.
+  return textFormat() == Qt::PlainText && !wordWrap() &&
          (textInteractionFlags() & Qt::TextSelectableByMouse) != 0 && frameWidth() == 0 &&
          margin() == 0 && pixmap().isNull();
+}
+
+bool CValueLabel::OwnHint() const {
+  // QLabel gives an empty text a width of its own.
+  return !text().isEmpty() && PlainLine();
 }
 
 bool CValueLabel::OwnLayout() const {
@@ -98,18 +103,14 @@ const QTextLayout& CValueLabel::LaidOut(qreal width) const {
 }
 
 QSize CValueLabel::TextSize() const {
+  if (OwnLayout()) {
+    // The label's own layout, at the width the label has now: ready to be
+    // painted unless the label must grow.
+    const QTextLine line = LaidOut(std::max(contentsRect().width(), 0)).lineAt(0);
+    return QSize(qCeil(line.naturalTextWidth()), qCeil(line.height()));
+  }
   const QString t = text();
   if (m_HintValid && m_HintText == t && m_HintFont == font()) return m_TextSize;
-  if (OwnLayout()) {
-    // Laid out at the width the label has now, ready to be painted unless
-    // the label must grow.
-    const QTextLine line = LaidOut(std::max(contentsRect().width(), 0)).lineAt(0);
-    m_TextSize = QSize(qCeil(line.naturalTextWidth()), qCeil(line.height()));
-    m_HintText = t;
-    m_HintFont = font();
-    m_HintValid = true;
-    return m_TextSize;
-  }
   // One document serves every label (the UI thread asks one at a time),
   // set up as QLabel sets up its own: no margin, no wrapping, the label's
   // font and alignment. Only a new text lays it out again.
@@ -153,10 +154,7 @@ QSize CValueLabel::minimumSizeHint() const {
 
 bool CValueLabel::PinToLayout() {
   // Only labels whose hint is their text's size, in a layout.
-  if (textFormat() != Qt::PlainText || wordWrap() ||
-      (textInteractionFlags() & Qt::TextSelectableByMouse) == 0 || frameWidth() != 0 ||
-      margin() != 0 || !pixmap().isNull())
-    return false;
+  if (!PlainLine()) return false;
   QWidget* parent = parentWidget();
   QLayoutItem* item =
       parent != nullptr && parent->layout() != nullptr ? FindItem(parent->layout(), this) : nullptr;

@@ -64,11 +64,11 @@ class CValueLabel : public QLabel {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  bool PlainLine() const;
   bool OwnHint() const;
   bool OwnLayout() const;
   const QTextLayout& LaidOut(qreal width) const;
   QSize TextSize() const;
-  QSize OwnSizeHint() const;
   bool PinToLayout();
 
   mutable QString m_HintText;

@@ -50,10 +50,7 @@ CViewGeod::CViewGeod(QWidget* parent) : CView(kSlotGeod, parent) {
   auto* grid = new QGridLayout(box);
   grid->setHorizontalSpacing(16);
   for (const Field& f : kFields) {
-    auto* l = new CValueLabel(box);
-    l->setObjectName(QStringLiteral("ctl%1").arg(f.id));
-    l->setTextFormat(Qt::PlainText);
-    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QLabel* l = FormLabel(box, f.id);
     l->installEventFilter(this);
     grid->addWidget(l, f.row, f.column, 1, f.span);
     m_Controls[f.id] = l;

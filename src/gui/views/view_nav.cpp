@@ -42,10 +42,7 @@ const Field kWide[] = {
 };
 
 QLabel* ValueLabel(QWidget* parent, int id) {
-  auto* l = new CValueLabel(parent);
-  l->setObjectName(QStringLiteral("ctl%1").arg(id));
-  l->setTextFormat(Qt::PlainText);
-  l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  QLabel* l = FormLabel(parent, id);
   l->setMinimumWidth(60);
   return l;
 }
