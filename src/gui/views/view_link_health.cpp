@@ -72,10 +72,16 @@ QTableWidgetItem* Item(const QString& text, bool right = true) {
 }
 
 // The tables size their rows and columns to their contents, and would do so
-// for every text changed: the texts of a refresh are set with the table's
-// model quiet, and then the whole table is announced as changed once.
-void AllChanged(QTableWidget* t) {
+// for every text changed: set runs with the table's model quiet, and then
+// the whole table is announced as changed once. set changes texts only (no
+// rows added or taken away).
+template <class Set>
+void SetTextsQuietly(QTableWidget* t, Set&& set) {
   QAbstractItemModel* m = t->model();
+  {
+    const QSignalBlocker quiet(m);
+    set();
+  }
   if (m->rowCount() > 0 && m->columnCount() > 0)
     emit m->dataChanged(m->index(0, 0), m->index(m->rowCount() - 1, m->columnCount() - 1));
 }
@@ -298,12 +304,10 @@ void CViewLinkHealth::Refresh() {
                  aux != nullptr
                      ? QStringLiteral("    Aux: %1").arg(QString::fromStdString(aux->Name()))
                      : QString()));
-  {
-    const QSignalBlocker quiet(m_Counters->model());
+  SetTextsQuietly(m_Counters, [&] {
     FillColumn(0, main);
     FillColumn(2, aux);
-  }
-  AllChanged(m_Counters);
+  });
   m_Counters->setColumnHidden(2, aux == nullptr);
   m_Counters->setColumnHidden(3, aux == nullptr);
 
@@ -324,8 +328,7 @@ void CViewLinkHealth::Refresh() {
     }
   }
   m_Mids->setRowCount(static_cast<int>(rows.size()));
-  {
-    const QSignalBlocker quiet(m_Mids->model());
+  SetTextsQuietly(m_Mids, [&] {
     const auto put = [this](int r, int c, const QString& text, bool right) {
       if (QTableWidgetItem* item = m_Mids->item(r, c))
         item->setText(text);
@@ -339,8 +342,7 @@ void CViewLinkHealth::Refresh() {
       put(r, 2, m.count, true);
       put(r, 3, m.rate, true);
     }
-  }
-  AllChanged(m_Mids);
+  });
 
   const auto history = [](CSrcDataSerial* s) {
     std::vector<std::uint32_t> v(CLinkCounters::kHistorySeconds);

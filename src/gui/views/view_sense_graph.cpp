@@ -59,10 +59,9 @@ void CViewZelvoSenseGraph::Draw() const {
   const qreal dpr = devicePixelRatioF();
   const QPointF centre(g.e, g.e);
   const int radius = views::SenseGraphGeometry::kArcRadius;
-  if (m_Axes.isNull() || m_AxesSize != g.size || m_AxesDpr != dpr) {
+  if (m_Axes.isNull() || m_AxesSize != g.size || m_Axes.devicePixelRatio() != dpr) {
     m_Axes = MakeImage(QSize(g.size, g.size), dpr, Qt::black);
     m_AxesSize = g.size;
-    m_AxesDpr = dpr;
     QPainter p(&m_Axes);
     p.setRenderHint(QPainter::Antialiasing);
     p.setFont(ArialFont(11, false));

@@ -47,7 +47,6 @@ class CViewZelvoSenseGraph : public CView {
   // the square's size only: drawn once per size, under every picture.
   mutable QImage m_Axes;
   mutable int m_AxesSize = 0;
-  mutable qreal m_AxesDpr = 0;
   mutable bool m_Dirty = false;
 };
 

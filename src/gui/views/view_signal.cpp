@@ -250,16 +250,12 @@ void CViewSignal::DrawPending() const {
     const QColor colour = SatQColor(row.colour);
     auto texts = views::SignalRowTexts(row.channel);
     DrawnTexts& drawn = m_Drawn[static_cast<std::size_t>(i)];
-    if (!drawn.valid || drawn.colour != colour.rgba()) {
-      drawn = {};
-      drawn.colour = colour.rgba();
-      drawn.valid = true;
-    }
+    if (drawn.colour != colour.rgba()) drawn = {{}, colour.rgba()};
     // Each column that changed is painted over, then written in the row's
     // colour.
     std::optional<QPainter> p;
     for (std::size_t k = 0; k < 5; ++k) {
-      if (drawn.valid && !drawn.texts[k].empty() && drawn.texts[k] == texts[k]) continue;
+      if (!drawn.texts[k].empty() && drawn.texts[k] == texts[k]) continue;
       if (!p) {
         p.emplace(&m_Canvas);
         p->setFont(m_TextFont);
@@ -275,14 +271,12 @@ void CViewSignal::DrawPending() const {
     bool& pending = m_ChartPending[static_cast<std::size_t>(i)];
     if (!pending) continue;
     pending = false;
-    const SignalRowGeometry& r = m_Layout.rows[static_cast<std::size_t>(i)];
     const QImage& chart = m_Charts[static_cast<std::size_t>(i)];
     if (chart.isNull()) continue;
     const qreal dpr = chart.devicePixelRatio();
-    // Rows 1..h-3: the plotting area between the box borders.
-    const QRect target(kSignalTextRight, r.top + 1, r.wg, r.h - 3);
+    const QRect target = ChartArea(i);
     QPainter p(&m_Canvas);
-    p.drawImage(target, chart, QRectF(0, dpr, r.wg * dpr, (r.h - 3) * dpr));
+    p.drawImage(target, chart, QRectF(0, dpr, target.width() * dpr, target.height() * dpr));
   }
 }
 
@@ -303,10 +297,13 @@ void CViewSignal::ClearRow(int i, QRect& dirty) {
   BlitChart(i, dirty);
 }
 
-void CViewSignal::BlitChart(int i, QRect& dirty) {
+QRect CViewSignal::ChartArea(int i) const {
   const SignalRowGeometry& r = m_Layout.rows[static_cast<std::size_t>(i)];
-  // Rows 1..h-3: the plotting area between the box borders.
-  dirty |= QRect(kSignalTextRight, r.top + 1, r.wg, r.h - 3);
+  return QRect(kSignalTextRight, r.top + 1, r.wg, r.h - 3);
+}
+
+void CViewSignal::BlitChart(int i, QRect& dirty) {
+  dirty |= ChartArea(i);
   m_ChartPending[static_cast<std::size_t>(i)] = true;
 }
 

@@ -63,6 +63,9 @@ class CViewSignal : public CView {
   void FillEmptyChart(int i);
   // Marks the chart for copying into the canvas.
   void BlitChart(int i, QRect& dirty);
+  // Where row i's chart shows in the canvas: rows 1..h-3 of it, the
+  // plotting area between the box borders.
+  QRect ChartArea(int i) const;
   void UpdatePcClock();
   void OpenSettings();
 
@@ -78,10 +81,10 @@ class CViewSignal : public CView {
   std::array<views::SignalRow, views::kSignalRows> m_PendingRows{};
   // The texts and colour each row shows in the canvas: a column is written
   // again only when its text or the row's colour changed.
+  // (The colour is opaque once anything was written: 0 is nothing yet.)
   struct DrawnTexts {
     std::array<std::string, 5> texts;
     QRgb colour = 0;
-    bool valid = false;
   };
   mutable std::array<DrawnTexts, views::kSignalRows> m_Drawn{};
   // Rows cleared with nothing drawn into them since: clearing them again
