@@ -95,6 +95,7 @@ const Field<CDataSrcSettings> kDataSrcFields[] = {
     {"SerSbit", &CDataSrcSettings::serSbit},
     {"FileName", &CDataSrcSettings::fileName},
     {"FileType", &CDataSrcSettings::fileType},
+    {"FileFormat", &CDataSrcSettings::fileFormat},
     {"AuxSerPort", &CDataSrcSettings::auxSerPort},
     {"AuxSerBaud", &CDataSrcSettings::auxSerBaud},
     {"AuxSerDbit", &CDataSrcSettings::auxSerDbit},

@@ -78,6 +78,9 @@ struct CDataSrcSettings {
   std::string serSbit = "1";
   std::string fileName;
   std::string fileType = "Binary";
+  // The recording's format: "Auto" (told from the content), "Binary", "Hex"
+  // or "Text".
+  std::string fileFormat = "Auto";
   std::string auxSerPort = "COM2";
   std::string auxSerBaud = "115200";
   std::string auxSerDbit = "8";

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "messages/frame.h"
 #include "platform/host.h"
 #include "platform/prompt.h"
 #include "settings/settings.h"
@@ -252,6 +253,41 @@ CData* CSrcDataLineFile::Pump() {
 CSrcDataFile::CSrcDataFile(CSrcMeas* owner, std::string name)
     : CSrcDataLineFile(owner, std::move(name)) {}
 
+namespace {
+
+// A logged NMEA sentence: "$", the body, "*" and the two hexadecimal digits
+// of its checksum (trailing blanks aside), and the checksum right.
+bool IsLoggedSentence(std::string_view& line) {
+  while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+  if (line.size() < 4 || line.size() > 250 || line[0] != '$') return false;
+  const std::size_t star = line.size() - 3;
+  if (line[star] != '*') return false;
+  unsigned sum = 0;
+  for (std::size_t i = star + 1; i < line.size(); ++i) {
+    const char c = line[i];
+    const int digit = c >= '0' && c <= '9'   ? c - '0'
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                             : -1;
+    if (digit < 0) return false;
+    sum = sum * 16 + static_cast<unsigned>(digit);
+  }
+  for (std::size_t i = 1; i < star; ++i)
+    if (line[i] < 0x20 || line[i] > 0x7E) return false;
+  return zelvo::NmeaChecksum(line.data() + 1, star - 1) == sum;
+}
+
+}  // namespace
+
 bool CSrcDataFile::TakeLine(std::string_view line) {
-  return m_Data.ParseLogLine(line.data(), static_cast<int>(line.size())) == 0;
+  if (m_Data.ParseLogLine(line.data(), static_cast<int>(line.size())) == 0) return true;
+  // The text log of a receiver speaking NMEA holds its sentences as they
+  // came: they play back as sentences.
+  if (!IsLoggedSentence(line)) return false;
+  char sentence[256];
+  std::memcpy(sentence, line.data(), line.size());
+  std::memcpy(sentence + line.size(), "\r\n", 2);
+  m_Data.DecodeText(sentence, static_cast<int>(line.size()) + 2);
+  RunNmeaSideEffects();
+  return true;
 }

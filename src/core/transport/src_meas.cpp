@@ -12,6 +12,7 @@
 #include "platform/host.h"
 #include "platform/prompt.h"
 #include "settings/inifile.h"
+#include "transport/capture_format.h"
 #include "transport/src_data_serial.h"
 
 CSrc::CSrc() : m_Store(new CData()) {}
@@ -117,16 +118,25 @@ bool MainSourceSpec(const zelvo::CDataSrcSettings& ds, SourceSpec& spec) {
         spec.hardwareFlowControl = strcasecmp(ds.hwfc.c_str(), "ON") == 0;
       }
       return true;
-    case 1:
-      // The extension is looked for anywhere in the name.
+    case 1: {
       spec.name = ds.fileName;
-      if (Contains(ds.fileName, ".gps"))
-        spec.kind = SourceSpec::Kind::TextLog;
-      else if (Contains(ds.fileName, ".gpx") || Contains(ds.fileName, ".gp2"))
-        spec.kind = SourceSpec::Kind::HexFile;
-      else
-        spec.kind = SourceSpec::Kind::BinaryFile;
+      // The format chosen, else the one the content shows, else the one the
+      // extension (looked for anywhere in the name) suggests.
+      zelvo::CaptureFormat format = zelvo::CaptureFormatFromKey(ds.fileFormat);
+      if (format == zelvo::CaptureFormat::kUnknown) format = zelvo::DetectCaptureFile(ds.fileName);
+      if (format == zelvo::CaptureFormat::kUnknown) {
+        if (Contains(ds.fileName, ".gps"))
+          format = zelvo::CaptureFormat::kTextLog;
+        else if (Contains(ds.fileName, ".gpx") || Contains(ds.fileName, ".gp2"))
+          format = zelvo::CaptureFormat::kHexDump;
+        else
+          format = zelvo::CaptureFormat::kBinary;
+      }
+      spec.kind = format == zelvo::CaptureFormat::kTextLog   ? SourceSpec::Kind::TextLog
+                  : format == zelvo::CaptureFormat::kHexDump ? SourceSpec::Kind::HexFile
+                                                             : SourceSpec::Kind::BinaryFile;
       return true;
+    }
     case 2:
       spec.kind = SourceSpec::Kind::Random;
       return true;

@@ -97,16 +97,18 @@ TEST_F(Fixtures, HexDumpPlaysEveryFrameOneEpochPerTick) {
 }
 
 TEST_F(Fixtures, TextLogWrittenWhilePlayingTheCaptureReadsBackTheSameMessages) {
-  // The log holds every message; tracker, geodetic, navigation data and the
-  // version are read back.
+  // The log holds every message; tracker, geodetic, navigation data, the
+  // version and the NMEA sentences are read back.
   std::vector<std::string> expected;
   for (const pb::Item& item : pb::Items()) {
-    if (item.kind != pb::Item::Kind::kFrame) continue;
+    if (item.kind != pb::Item::Kind::kFrame && item.kind != pb::Item::Kind::kSentence) continue;
     const int mid = Mid(item);
-    if (mid == 2 || mid == 4 || mid == 6 || mid == 41) expected.push_back(TextOf(item));
+    if (mid == 2 || mid == 4 || mid == 6 || mid == 41 || mid == 255)
+      expected.push_back(TextOf(item));
   }
   const int ticks = PlayToEnd(DataFile(pb::kLogName));
-  EXPECT_EQ(ticks, pb::kEpochs - 2 + 1);
+  // The sentence after the last navigation message takes a tick of its own.
+  EXPECT_EQ(ticks, pb::kEpochs - 2 + 2);
   EXPECT_EQ(log.texts, expected);
   EXPECT_EQ(Count(kNotifyEndOfData), 1);
   // The user text at the top gives the recording's time.

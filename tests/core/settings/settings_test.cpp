@@ -282,6 +282,7 @@ std::vector<KeyRow> AllGroupKeys() {
       {"DataSrc", "SerSbit", 'S', "1"},
       {"DataSrc", "FileName", 'S', ""},
       {"DataSrc", "FileType", 'S', "Binary"},
+      {"DataSrc", "FileFormat", 'S', "Auto"},
       {"DataSrc", "AuxSerPort", 'S', "COM2"},
       {"DataSrc", "AuxSerBaud", 'S', "115200"},
       {"DataSrc", "AuxSerDbit", 'S', "8"},
