@@ -130,7 +130,8 @@ class HealthViewsTest : public QObject {
 
     QTableWidget* t = view.Table();
     QCOMPARE(t->rowCount(), 2);
-    QCOMPARE(t->item(0, CViewCommandTimeline::kColName)->text(), QString("SetMsgRate"));
+    QCOMPARE(t->item(0, CViewCommandTimeline::kColName)->text(), QString("Set Message Rate"));
+    QCOMPARE(t->item(1, CViewCommandTimeline::kColName)->text(), QString("Poll Software Version"));
     QCOMPARE(t->item(0, CViewCommandTimeline::kColOutcome)->text(), QString("Ack"));
     QCOMPARE(t->item(1, CViewCommandTimeline::kColOutcome)->text(), QString("held"));
     QCOMPARE(t->item(1, CViewCommandTimeline::kColMidSid)->text(), QString("132"));

@@ -372,6 +372,13 @@ int GetMidLabel(const CData& message, char* buffer, std::size_t size) {
   return 1;
 }
 
+const char* GetMidLabelText(int mid, int sid) {
+  const MidRow* row = FindMid(static_cast<unsigned>(mid));
+  if (row == nullptr) return nullptr;
+  const SidRow* s = FindSid(*row, static_cast<unsigned>(sid));
+  return s != nullptr && s->label != nullptr ? s->label : row->label;
+}
+
 const char* GetErrorIdFormat(unsigned errorId) {
   for (const ErrorIdRow& row : kErrorIds)
     if (row.id == errorId) return row.format;

@@ -203,6 +203,11 @@ const char* GetMidName(int mid, int sid);
 // 0 writes nothing.
 int GetMidLabel(const CData& message, char* buffer, std::size_t size);
 
+// The label text alone (the SID's own where it has one), or null when the
+// MID has none; both arguments are taken modulo 256. (MID 255's label
+// depends on the store's text source; this gives "NMEA Data".)
+const char* GetMidLabelText(int mid, int sid);
+
 // Per MID: the short name the log filter shows ("" when the MID has none), and
 // whether the filter lists it.
 extern const char* const MidShortName[256];

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "commands/command_words.h"
 #include "messages/catalogue.h"
 #include "platform/clock.h"
 
@@ -89,14 +90,27 @@ const char* OutcomeText(CommandOutcome outcome) {
 std::string TimelineEntry::Hex(int maxBytes) const {
   static const char kDigits[] = "0123456789ABCDEF";
   std::string s;
+  const int kept = wire ? static_cast<int>(wire->size()) : 0;
   const int shown = std::min(kept, std::max(maxBytes, 0));
   s.reserve(static_cast<std::size_t>(shown) * 3 + 4);
   for (int i = 0; i < shown; ++i) {
+    const std::uint8_t b = (*wire)[static_cast<std::size_t>(i)];
     if (i > 0) s += ' ';
-    s += kDigits[bytes[i] >> 4];
-    s += kDigits[bytes[i] & 0x0F];
+    s += kDigits[b >> 4];
+    s += kDigits[b & 0x0F];
   }
   if (shown < length) s += " ...";
+  return s;
+}
+
+std::string TimelineEntry::Text() const {
+  if (!nmea) return Hex(length);
+  if (!wire) return {};
+  std::string s(wire->begin(), wire->end());
+  while (!s.empty() && (s.back() == '\r' || s.back() == '\n')) s.pop_back();
+  // Anything else that is no printable character shows as a dot.
+  for (char& c : s)
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) c = '.';
   return s;
 }
 
@@ -160,6 +174,15 @@ void CCommandTimeline::OnSend(const void* source, bool aux, bool nmea, const std
                               int length, Send result) {
   if (wire == nullptr || length <= 0) return;
   const std::int64_t now = m_Clock.NowMs();
+  // Described before the lock is taken: a command is sent now and then, and
+  // its words are worth the few allocations.
+  CommandWords words;
+  if (nmea)
+    words = DescribeNmeaCommand(
+        std::string_view(reinterpret_cast<const char*>(wire), static_cast<std::size_t>(length)));
+  else if (length > 8)
+    words = DescribeBinaryCommand(wire + 4, static_cast<std::size_t>(length - 8));
+  auto bytes = std::make_shared<const std::vector<std::uint8_t>>(wire, wire + length);
   std::lock_guard lock(m_Lock);
   TimelineEntry& e = Push();
   e.seq = ++m_Seq;
@@ -167,8 +190,9 @@ void CCommandTimeline::OnSend(const void* source, bool aux, bool nmea, const std
   e.aux = aux;
   e.nmea = nmea;
   e.length = length;
-  e.kept = std::min(length, TimelineEntry::kBytesKept);
-  std::memcpy(e.bytes, wire, static_cast<std::size_t>(e.kept));
+  e.wire = std::move(bytes);
+  e.label = std::move(words.label);
+  e.parameters = std::move(words.parameters);
   e.source = source;
 
   bool expectsReply = true;
@@ -181,6 +205,7 @@ void CCommandTimeline::OnSend(const void* source, bool aux, bool nmea, const std
       if (off > 0 && payload > off) e.sid = wire[4 + off];
       const char* name = GetMidName(e.mid, e.sid >= 0 ? e.sid : 0);
       CopyName(e.name, name, std::strlen(name));
+      if (e.label.empty()) e.label = e.name;
       e.answerMid = AnswerOf(e.mid);
     }
   } else {
@@ -190,6 +215,7 @@ void CCommandTimeline::OnSend(const void* source, bool aux, bool nmea, const std
     int end = start;
     while (end < length && text[end] != ',' && text[end] != '*' && text[end] != '\r') ++end;
     CopyName(e.name, text + start, static_cast<std::size_t>(end - start));
+    if (e.label.empty()) e.label = e.name;
     // A rate query is answered by the sentence it names; other sentences
     // are not acknowledged in NMEA.
     int query = -1, mode = -1;
@@ -329,8 +355,8 @@ std::string TimeOfDay(std::int64_t ms) {
 std::string CCommandTimeline::RowText(const TimelineEntry& row) {
   std::string s = TimeOfDay(row.timeMs);
   for (const std::string& field :
-       {std::string(row.aux ? "aux" : "main"), std::string(row.name), row.MidSid(),
-        std::to_string(row.length), row.Hex(TimelineEntry::kBytesKept), row.OutcomeColumn()}) {
+       {std::string(row.aux ? "aux" : "main"), row.label, row.parameters, row.MidSid(),
+        std::to_string(row.length), row.Text(), row.OutcomeColumn()}) {
     s += '\t';
     s += field;
   }
@@ -355,15 +381,16 @@ void CsvField(std::string& out, const std::string& field) {
 }  // namespace
 
 std::string CCommandTimeline::Csv() const {
-  std::string out = "time,port,kind,name,mid_sid,length,hex,outcome,outcome_time\r\n";
+  std::string out = "time,port,kind,name,parameters,mid_sid,length,hex,outcome,outcome_time\r\n";
   for (const TimelineEntry& row : Rows()) {
     const std::string fields[] = {TimeOfDay(row.timeMs),
                                   row.aux ? "aux" : "main",
                                   row.nmea ? "NMEA" : "binary",
-                                  row.name,
+                                  row.label,
+                                  row.parameters,
                                   row.MidSid(),
                                   std::to_string(row.length),
-                                  row.Hex(TimelineEntry::kBytesKept),
+                                  row.Hex(row.length),
                                   row.OutcomeColumn(),
                                   TimeOfDay(row.outcomeMs)};
     bool first = true;

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -32,8 +33,6 @@ enum class CommandOutcome {
 const char* OutcomeText(CommandOutcome outcome);
 
 struct TimelineEntry {
-  static constexpr int kBytesKept = 64;  // of the command, for the hex column
-
   std::uint64_t seq = 0;       // 1, 2, ... in order of sending
   std::int64_t timeMs = 0;     // when it was sent or held (ms since 1970)
   std::int64_t outcomeMs = 0;  // when the outcome was last changed
@@ -42,10 +41,12 @@ struct TimelineEntry {
   bool nmea = false;
   int mid = -1;  // binary: MID and SID (-1: none); NMEA: -1
   int sid = -1;
-  int length = 0;      // bytes on the wire
-  char name[40] = {};  // symbolic MID name, or the sentence's address
-  std::uint8_t bytes[kBytesKept] = {};
-  int kept = 0;  // bytes kept (at most kBytesKept)
+  int length = 0;          // bytes on the wire
+  char name[40] = {};      // symbolic MID name, or the sentence's address
+  std::string label;       // the command's name as the menus and the catalogue give it
+  std::string parameters;  // its parameters in words ("hot start, 12 channels"), or ""
+  // The whole frame or sentence as written (shared by the copies of a row).
+  std::shared_ptr<const std::vector<std::uint8_t>> wire;
   CommandOutcome outcome = CommandOutcome::Sent;
   int answerMid = -1;            // the MID of the answer it waits for, or -1
   char answerName[8] = {};       // NMEA: the sentence type of the answer, or ""
@@ -53,8 +54,11 @@ struct TimelineEntry {
   bool expectsReply = true;      // false: nothing comes back (most NMEA input)
   const void* source = nullptr;  // the sending source while it may match
 
-  // Hex of the kept bytes, elided with "..." after maxBytes bytes.
+  // Hex of the bytes, elided with " ..." after maxBytes bytes.
   std::string Hex(int maxBytes) const;
+  // The whole command as a person reads it: an NMEA sentence as its text
+  // (without the line end), a binary frame in hex.
+  std::string Text() const;
   // "MID/SID" column: "132", "172/80", "" for NMEA.
   std::string MidSid() const;
   // The outcome column ("Ack", "answered MID 6", "no answer", ...), with
@@ -98,8 +102,8 @@ class CCommandTimeline {
   void Clear();
   int TimeoutMs() const { return m_TimeoutMs; }
 
-  // One row as the text that "copy" puts on the clipboard (tab-separated),
-  // and the CSV of all rows with a header line.
+  // One row as the text that "copy" puts on the clipboard (tab-separated,
+  // the whole command included), and the CSV of all rows with a header line.
   static std::string RowText(const TimelineEntry& row);
   // (Saved with ReplaceFileContent, which never leaves a half-written file.)
   std::string Csv() const;

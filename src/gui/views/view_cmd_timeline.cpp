@@ -41,11 +41,19 @@ QColor OutcomeColour(CommandOutcome o, const QPalette& palette) {
   }
 }
 
-// The symbolic name without its "MID_" prefix.
-QString ShortName(const char* name) {
-  QString s = QString::fromUtf8(name);
-  if (s.startsWith(QStringLiteral("MID_"))) s.remove(0, 4);
-  return s;
+// The bytes column: an NMEA sentence as its text, a frame's first bytes in hex.
+QString Shown(const TimelineEntry& e) {
+  return QString::fromStdString(e.nmea ? e.Text() : e.Hex(kHexShown));
+}
+
+// The whole command, wrapped for a tooltip: hex 16 bytes to a line.
+QString WholeCommand(const TimelineEntry& e) {
+  QString text = QString::fromStdString(e.Text());
+  if (!e.nmea)
+    for (int at = 16 * 3 - 1; at < text.size(); at += 16 * 3) text[at] = QLatin1Char('\n');
+  QString tip = QString::fromStdString(e.label);
+  if (!e.parameters.empty()) tip += QStringLiteral(": ") + QString::fromStdString(e.parameters);
+  return tip + QStringLiteral("\n") + text;
 }
 
 }  // namespace
@@ -60,12 +68,12 @@ CViewCommandTimeline::CViewCommandTimeline(QWidget* parent, CCommandTimeline* ti
       m_Timeline(timeline != nullptr ? *timeline : ProgramCommandTimeline()) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(6, 6, 6, 6);
-  m_Table = new QTableWidget(0, 7, this);
+  m_Table = new QTableWidget(0, kColumns, this);
   m_Table->setObjectName(QStringLiteral("timeline"));
   m_Table->setHorizontalHeaderLabels({QStringLiteral("Time"), QStringLiteral("Port"),
-                                      QStringLiteral("Name"), QStringLiteral("MID/SID"),
-                                      QStringLiteral("Len"), QStringLiteral("Hex"),
-                                      QStringLiteral("Outcome")});
+                                      QStringLiteral("Name"), QStringLiteral("Parameters"),
+                                      QStringLiteral("MID/SID"), QStringLiteral("Len"),
+                                      QStringLiteral("Bytes"), QStringLiteral("Outcome")});
   m_Table->verticalHeader()->hide();
   m_Table->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   // The outcome is always shown whole; the hex takes what is left.
@@ -112,7 +120,7 @@ CViewCommandTimeline::CViewCommandTimeline(QWidget* parent, CCommandTimeline* ti
 QSize CViewCommandTimeline::PreferredViewSize() const {
   // Every column of a command whole, and a few rows; a smaller window
   // scrolls the table.
-  return QSize(640, 260).expandedTo(MinimumViewSize());
+  return QSize(760, 260).expandedTo(MinimumViewSize());
 }
 
 void CViewCommandTimeline::OnInitialUpdate() {
@@ -136,20 +144,23 @@ void CViewCommandTimeline::Refresh() {
   const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   for (int i = 0; i < static_cast<int>(m_Rows.size()); ++i) {
     const TimelineEntry& e = m_Rows[static_cast<std::size_t>(i)];
-    const QString texts[] = {QString::fromStdString(TimeOfDay(e.timeMs)),
-                             e.aux ? QStringLiteral("aux") : QStringLiteral("main"),
-                             ShortName(e.name),
-                             QString::fromStdString(e.MidSid()),
-                             QString::number(e.length),
-                             QString::fromStdString(e.Hex(kHexShown)),
-                             QString::fromStdString(e.OutcomeColumn())};
-    for (int c = 0; c < 7; ++c) {
+    const QString texts[kColumns] = {QString::fromStdString(TimeOfDay(e.timeMs)),
+                                     e.aux ? QStringLiteral("aux") : QStringLiteral("main"),
+                                     QString::fromStdString(e.label),
+                                     QString::fromStdString(e.parameters),
+                                     QString::fromStdString(e.MidSid()),
+                                     QString::number(e.length),
+                                     Shown(e),
+                                     QString::fromStdString(e.OutcomeColumn())};
+    const QString tip = WholeCommand(e);
+    for (int c = 0; c < kColumns; ++c) {
       QTableWidgetItem* item = m_Table->item(i, c);
       if (item == nullptr) {
         item = new QTableWidgetItem;
         m_Table->setItem(i, c, item);
       }
       item->setText(texts[c]);
+      item->setToolTip(tip);
       if (c == kColHex) item->setFont(fixed);
       if (c == kColLength || c == kColMidSid)
         item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -1,6 +1,7 @@
 // CViewCommandTimeline: every command the program sent, newest last, with
-// its time, port, name, MID/SID, length, hex and what became of it. A row
-// can be copied; the whole timeline can be saved as CSV.
+// its time, port, name, parameters, MID/SID, length, bytes (an NMEA sentence
+// as its text) and what became of it. The whole command shows in a row's
+// tooltip and goes with Copy Row; the whole timeline can be saved as CSV.
 #pragma once
 
 #include <vector>
@@ -34,7 +35,17 @@ class CViewCommandTimeline : public CView {
   bool ExportCsv(const QString& path);
 
   QTableWidget* Table() const { return m_Table; }
-  enum Column { kColTime, kColPort, kColName, kColMidSid, kColLength, kColHex, kColOutcome };
+  enum Column {
+    kColTime,
+    kColPort,
+    kColName,
+    kColParameters,
+    kColMidSid,
+    kColLength,
+    kColHex,
+    kColOutcome,
+    kColumns
+  };
 
  private:
   void AskAndExport();

@@ -194,6 +194,41 @@ TEST(CommandTimeline, SubIdentifiersAndNames) {
   EXPECT_NE(rows[2].name[0], '\0');
 }
 
+// Hot and cold start differ in their parameters; every row of a series of
+// uploads names its satellite; a long command is kept whole for copying and
+// the CSV, the view's hex column cuts it.
+TEST(CommandTimeline, RowsNameTheCommandAndItsParameters) {
+  Rig rig;
+  rig.Command({128, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 12, 0x40});
+  rig.Command({128, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 12, 0x04});
+  Bytes eph(91, 0);
+  eph[0] = 149;
+  for (std::uint8_t sv : {3, 17}) {
+    eph[2] = sv;
+    rig.Command(eph);
+  }
+  rig.Nmea("$ROVA101,0,0,0,0,0,0,12,1*18\r\n");
+  const auto rows = rig.timeline.Rows();
+  ASSERT_EQ(rows.size(), 5u);
+  const Strings labels = {rows[0].label, rows[1].label, rows[2].label, rows[3].label,
+                          rows[4].label};
+  const Strings parameters = {rows[0].parameters, rows[1].parameters, rows[2].parameters,
+                              rows[3].parameters, rows[4].parameters};
+  EXPECT_EQ(labels,
+            (Strings{"Initialize Data Source", "Initialize Data Source", "Set Ephemeris (upload)",
+                     "Set Ephemeris (upload)", "Initialize Data Source"}));
+  EXPECT_EQ(parameters, (Strings{"hot start, 12 channels", "cold start, 12 channels", "SV 3",
+                                 "SV 17", "hot start, 12 channels"}));
+  EXPECT_EQ(rows[2].length, 99);
+  EXPECT_EQ(rows[2].Hex(4), "A0 A2 00 5B ...");
+  const std::string whole = rows[2].Text();
+  EXPECT_EQ(whole.size(), 99u * 3 - 1);
+  EXPECT_EQ(whole.substr(whole.size() - 5), "B0 B3");
+  EXPECT_NE(CCommandTimeline::RowText(rows[2]).find(whole), std::string::npos);
+  EXPECT_NE(rig.timeline.Csv().find(whole), std::string::npos);
+  EXPECT_EQ(rows[4].Text(), "$ROVA101,0,0,0,0,0,0,12,1*18");
+}
+
 TEST(CommandTimeline, TheOldestRowsGoWhenFull) {
   Rig rig;
   const int n = CCommandTimeline::kCapacity + 5;
@@ -214,14 +249,17 @@ TEST(CommandTimeline, CsvAndRowText) {
   rig.Nmea("$PSRF105,1*3E\r\n");
   const std::string csv = rig.timeline.Csv();
   const std::string t = zelvo::TimeOfDay(rig.clock.now);
-  EXPECT_EQ(csv, "time,port,kind,name,mid_sid,length,hex,outcome,outcome_time\r\n" + t +
-                     ",main,binary,MID_SetMsgRate,166,12,A0 A2 00 04 A6 00 02 01 00 A9 B0 B3,Ack," +
-                     t + "\r\n" + t +
-                     ",main,NMEA,PSRF105,,15,24 50 53 52 46 31 30 35 2C 31 2A 33 45 0D " +
-                     "0A,sent," + t + "\r\n");
+  EXPECT_EQ(csv,
+            "time,port,kind,name,parameters,mid_sid,length,hex,outcome,outcome_time\r\n" + t +
+                ",main,binary,Set Message Rate,,166,12,A0 A2 00 04 A6 00 02 01 00 A9 B0 B3,Ack," +
+                t + "\r\n" + t +
+                ",main,NMEA,PSRF105,,,15,24 50 53 52 46 31 30 35 2C 31 2A 33 45 0D " + "0A,sent," +
+                t + "\r\n");
   const auto rows = rig.timeline.Rows();
   EXPECT_EQ(CCommandTimeline::RowText(rows[0]),
-            t + "\tmain\tMID_SetMsgRate\t166\t12\tA0 A2 00 04 A6 00 02 01 00 A9 B0 B3\tAck");
+            t + "\tmain\tSet Message Rate\t\t166\t12\tA0 A2 00 04 A6 00 02 01 00 A9 B0 B3\tAck");
+  // An NMEA command is copied as its text.
+  EXPECT_EQ(CCommandTimeline::RowText(rows[1]), t + "\tmain\tPSRF105\t\t\t15\t$PSRF105,1*3E\tsent");
   rig.timeline.Clear();
   EXPECT_TRUE(rig.timeline.Rows().empty());
   EXPECT_FALSE(rig.timeline.Waiting());
