@@ -1,8 +1,17 @@
 #include "views/text_list_view.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <QTime>
 #include <QVBoxLayout>
 #include <algorithm>
+
+#include "output/text_file_io.h"
 
 namespace zelvo::gui {
 
@@ -48,7 +57,7 @@ CTextListView::CTextListView(int slot, QWidget* parent)
     : CView(slot, parent), m_Model(new CTextListModel(this)), m_List(new CTextList(this)) {
   m_List->setModel(m_Model);
   m_List->setUniformItemSizes(true);
-  m_List->setSelectionMode(QAbstractItemView::SingleSelection);
+  m_List->setSelectionMode(QAbstractItemView::ExtendedSelection);
   m_List->setEditTriggers(QAbstractItemView::NoEditTriggers);
   m_List->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   m_List->setObjectName(QStringLiteral("list"));
@@ -56,9 +65,101 @@ CTextListView::CTextListView(int slot, QWidget* parent)
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(m_List);
   connect(m_List, &CTextList::clearRequested, this, &CTextListView::Clear);
+  m_List->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(m_List, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { ContextMenu()->popup(m_List->viewport()->mapToGlobal(at)); });
+  // Ctrl+C on the list copies what is selected (Ctrl+A selects all already).
+  auto* copy = new QAction(this);
+  copy->setShortcut(QKeySequence::Copy);
+  copy->setShortcutContext(Qt::WidgetShortcut);
+  connect(copy, &QAction::triggered, this, [this] { CopySelection(); });
+  m_List->addAction(copy);
+}
+
+QMenu* CTextListView::ContextMenu() {
+  if (m_Menu == nullptr) {
+    m_Menu = new QMenu(this);
+    m_Menu->setObjectName(QStringLiteral("textViewMenu"));
+    const auto item = [this](const QString& text, const QString& name, auto run) {
+      QAction* a = m_Menu->addAction(text);
+      a->setObjectName(name);
+      connect(a, &QAction::triggered, this, run);
+      return a;
+    };
+    m_CopyAction =
+        item(QStringLiteral("&Copy"), QStringLiteral("copy"), [this] { CopySelection(); });
+    m_CopyAction->setShortcut(QKeySequence::Copy);
+    item(QStringLiteral("Select &All"), QStringLiteral("selectAll"), [this] {
+      SelectAll();
+    })->setShortcut(QKeySequence::SelectAll);
+    m_Menu->addSeparator();
+    item(QStringLiteral("&Save As..."), QStringLiteral("saveAs"), [this] { AskAndSave(); });
+    item(QStringLiteral("C&lear"), QStringLiteral("clear"), [this] { Clear(); });
+    m_Menu->addSeparator();
+    m_StampAction = m_Menu->addAction(QStringLiteral("&Time Stamps"));
+    m_StampAction->setObjectName(QStringLiteral("timeStamps"));
+    m_StampAction->setCheckable(true);
+    connect(m_StampAction, &QAction::toggled, this, [this](bool on) { m_TimeStamps = on; });
+    for (QAction* a : m_Menu->actions()) a->setShortcutVisibleInContextMenu(true);
+    connect(m_Menu, &QMenu::aboutToShow, this, [this] {
+      m_CopyAction->setEnabled(m_List->selectionModel()->hasSelection());
+      m_StampAction->setChecked(m_TimeStamps);
+    });
+  }
+  return m_Menu;
+}
+
+QString CTextListView::SelectedText() const {
+  Flush();
+  QModelIndexList rows = m_List->selectionModel()->selectedRows();
+  std::sort(rows.begin(), rows.end(),
+            [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+  QString text;
+  for (const QModelIndex& i : rows)
+    text += m_Model->Lines()[static_cast<std::size_t>(i.row())] + '\n';
+  return text;
+}
+
+bool CTextListView::CopySelection() {
+  const QString text = SelectedText();
+  if (text.isEmpty()) return false;
+  QApplication::clipboard()->setText(text);
+  return true;
+}
+
+void CTextListView::SelectAll() {
+  Flush();
+  m_List->selectAll();
+}
+
+bool CTextListView::SaveLines(const QString& path) const {
+  if (path.isEmpty()) return false;
+  Flush();
+  std::string text;
+  for (const QString& line : m_Model->Lines()) {
+    text += line.toLatin1().toStdString();
+    text += '\n';
+  }
+  return ReplaceFileContent(path.toStdString(), text);
+}
+
+void CTextListView::AskAndSave() {
+  const QString path = QFileDialog::getSaveFileName(
+      this, QStringLiteral("Save %1 As").arg(FrameTitle()), QStringLiteral("lines.txt"),
+      QStringLiteral("Text files (*.txt);;All files (*)"));
+  if (path.isEmpty()) return;
+  if (!SaveLines(path))
+    QMessageBox::warning(this, QStringLiteral("ZelvoDemo"),
+                         QStringLiteral("Cannot write the file %1.").arg(path));
+}
+
+void CTextListView::SetTimeStamps(bool on) {
+  m_TimeStamps = on;
+  if (m_StampAction != nullptr) m_StampAction->setChecked(on);
 }
 
 void CTextListView::AppendLine(QString line) {
+  if (m_TimeStamps) line.prepend(QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz ")));
   // At full message rate a delivery brings many lines: the list takes them
   // all at once and scrolls to the newest once per turn of the event loop.
   m_Pending.push_back(std::move(line));

@@ -2,7 +2,9 @@
 // view; AddText appends lines (at most 300 are kept, the newest scrolled into
 // view) and a double-click anywhere on the list clears it. The lines of one
 // delivery reach the list together, once the event loop turns (or when the
-// lines are read), rather than one row at a time.
+// lines are read), rather than one row at a time. The list's context menu
+// copies, selects, saves and clears the lines, and turns time stamps on new
+// lines on or off (off at first, so that the lines are the receiver's own).
 #pragma once
 
 #include <QAbstractListModel>
@@ -12,6 +14,9 @@
 #include <string_view>
 
 #include "views/view.h"
+
+class QAction;
+class QMenu;
 
 namespace zelvo::gui {
 
@@ -64,6 +69,20 @@ class CTextListView : public CView {
   QString Line(int i) const;
   CTextList* List() const { return m_List; }
 
+  // The context menu's commands. The selected lines, one per line ("" when
+  // none is selected); Copy puts them on the clipboard.
+  QString SelectedText() const;
+  bool CopySelection();
+  void SelectAll();
+  // Writes every line to path, each ending in a newline; the file is
+  // replaced whole or not at all.
+  bool SaveLines(const QString& path) const;
+  // Time stamps ("HH:MM:SS.mmm ", the PC's local time) before new lines.
+  void SetTimeStamps(bool on);
+  bool TimeStamps() const { return m_TimeStamps; }
+  // The context menu as it shows (built once).
+  QMenu* ContextMenu();
+
  protected:
   // Hook for views that react to what they append (the Debug view's title).
   virtual void OnAppended(std::string_view /*text*/) {}
@@ -72,6 +91,7 @@ class CTextListView : public CView {
   void AppendLine(QString line);
   // Hands the waiting lines to the list.
   void Flush() const;
+  void AskAndSave();
 
   CTextListModel* m_Model;
   CTextList* m_List;
@@ -79,6 +99,10 @@ class CTextListView : public CView {
   // keeps.
   mutable std::deque<QString> m_Pending;
   bool m_FlushPending = false;
+  bool m_TimeStamps = false;
+  QMenu* m_Menu = nullptr;
+  QAction* m_CopyAction = nullptr;
+  QAction* m_StampAction = nullptr;
 };
 
 }  // namespace zelvo::gui
