@@ -142,6 +142,10 @@ class AppTest : public QObject {
       f->SlotFrame(kSlotDebug)->close();
     AppFixture::Settle();
 
+    // With a log open it was asked first; Yes closes both.
+    QCOMPARE(fx.prompt.calls.size(), std::size_t{1});
+    QVERIFY(fx.prompt.calls[0].text.find("closes the data source and the log file") !=
+            std::string::npos);
     QVERIFY(!f->SourceOpen());
     QVERIFY(!fx.app->Log().IsOpen());
     QVERIFY(f->SlotFrame(kSlotConnection) == nullptr);
@@ -151,6 +155,65 @@ class AppTest : public QObject {
     f->OnCommand(kViewSlots[kSlotOutput].commandId);
     QVERIFY(f->Document() != nullptr);
     QVERIFY(!f->SourceOpen());
+  }
+
+  // No to the question keeps the source and the log running without views;
+  // the next view opened joins the same document, and closing it asks again.
+  void closingTheLastViewCanKeepSourceAndLog() {
+    AppFixture fx;
+    WriteOpenViews(fx, "0001");
+    PrepareLog(fx);
+    CMainFrame* f = fx.Start(false);
+    QVERIFY(fx.app->Log().Open());
+    f->OnCommand(cmd::kOpenDataSource);
+    QVERIFY(f->SourceOpen());
+    CFeedDoc* doc = f->Document();
+
+    fx.prompt.answers = {RecordingPrompt::kIdNo};
+    f->SlotFrame(kSlotDebug)->close();
+    AppFixture::Settle();
+    QCOMPARE(fx.prompt.calls.size(), std::size_t{1});
+    QVERIFY(f->SourceOpen());
+    QVERIFY(fx.app->Log().IsOpen());
+    QVERIFY(f->Document() == doc);
+
+    f->OnCommand(kViewSlots[kSlotOutput].commandId);
+    QVERIFY(f->Document() == doc);
+    fx.prompt.answers = {RecordingPrompt::kIdYes};
+    f->SlotFrame(kSlotOutput)->close();
+    AppFixture::Settle();
+    QCOMPARE(fx.prompt.calls.size(), std::size_t{2});
+    QVERIFY(!f->SourceOpen());
+    QVERIFY(!fx.app->Log().IsOpen());
+  }
+
+  // Data Source Setup's OK replaces the document, which closes a running
+  // source and its log: asked first, and No keeps both running.
+  void newDataSourceSettingsAskBeforeClosingTheLog() {
+    AppFixture fx;
+    WriteOpenViews(fx, "0001");
+    PrepareLog(fx);
+    CMainFrame* f = fx.Start(false);
+    QVERIFY(fx.app->Log().Open());
+    f->OnCommand(cmd::kOpenDataSource);
+    QVERIFY(f->SourceOpen());
+    CFeedDoc* doc = f->Document();
+    fx.prompt.calls.clear();
+
+    fx.prompt.answers = {RecordingPrompt::kIdNo};
+    zelvo::test::OnNextDialog([](QDialog* d) { d->accept(); });
+    f->OnCommand(cmd::kDataSource);
+    QCOMPARE(fx.prompt.calls.size(), std::size_t{1});
+    QVERIFY(f->SourceOpen());
+    QVERIFY(fx.app->Log().IsOpen());
+    QCOMPARE(f->Document(), doc);
+
+    zelvo::test::OnNextDialog([](QDialog* d) { d->accept(); });
+    f->OnCommand(cmd::kDataSource);  // Yes
+    AppFixture::Settle();
+    QCOMPARE(fx.prompt.calls.size(), std::size_t{2});
+    QVERIFY(!f->SourceOpen());
+    QVERIFY(!fx.app->Log().IsOpen());
   }
 
   void viewsStillOpenAtExitReopenNextTime() {

@@ -37,11 +37,12 @@ CFeedDoc::~CFeedDoc() {
 
 void CFeedDoc::AddView(CView* view) {
   if (std::find(m_Views.begin(), m_Views.end(), view) == m_Views.end()) m_Views.push_back(view);
+  m_KeepWithoutViews = false;
 }
 
 void CFeedDoc::RemoveView(CView* view) {
   m_Views.erase(std::remove(m_Views.begin(), m_Views.end(), view), m_Views.end());
-  if (m_Views.empty() && !m_Closing) {
+  if (m_Views.empty() && !m_Closing && !m_KeepWithoutViews) {
     m_Closing = true;
     m_Frame.OnDocumentClosing(this);
   }

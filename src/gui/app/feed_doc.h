@@ -38,6 +38,10 @@ class CFeedDoc : public IDocumentSink {
   const std::vector<CView*>& Views() const { return m_Views; }
   void UpdateAllViews(int hint, CData* store);
   void SetClosing() { m_Closing = true; }
+  // The document (and its source and log) stays when its last view goes,
+  // until a view is added again: Close All closes views only.
+  void KeepWithoutViews() { m_KeepWithoutViews = true; }
+  bool KeptWithoutViews() const { return m_KeepWithoutViews; }
 
   // Opens the data source from the settings; false when it did not open
   // (the document is then closed again).
@@ -82,6 +86,7 @@ class CFeedDoc : public IDocumentSink {
 
   bool m_Open = false;
   bool m_Closing = false;
+  bool m_KeepWithoutViews = false;
   QTimer* m_NmeaTimer = nullptr;  // accepts clients, refreshes the status pane
 };
 

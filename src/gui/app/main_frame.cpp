@@ -21,6 +21,7 @@
 #include "aiding/aiding_service.h"
 #include "app/action_nav_commands.h"
 #include "app/command_ids.h"
+#include "app/desktop_menus.h"
 #include "app/feed_doc.h"
 #include "app/poll_dr_commands.h"
 #include "app/qt_timer_backend.h"
@@ -133,6 +134,11 @@ QString Escaped(QString title) {
 
 constexpr char kReady[] = "Ready";
 constexpr char kConnectHint[] = "Press Ctrl+D to open the data source";
+constexpr char kNewSourceQuestion[] =
+    "Applying the data source settings closes the data source and the log file.  Apply them "
+    "now?";
+constexpr char kLastViewQuestion[] =
+    "Closing the last view closes the data source and the log file.  Close them as well?";
 
 }  // namespace
 
@@ -249,6 +255,8 @@ QAction* CMainFrame::AddItem(QMenu* menu, int id, const QString& text, bool chec
 
 void CMainFrame::BuildMenus() {
   QMenuBar* bar = menuBar();
+  m_Desktop = new CDesktopMenus(*this);
+  m_Desktop->AddFileMenu(bar);
 
   QMenu* setup = bar->addMenu(QStringLiteral("&Setup"));
   AddItem(setup, cmd::kTargetSw, QStringLiteral("&Target S/W..."));
@@ -260,7 +268,9 @@ void CMainFrame::BuildMenus() {
   setup->addSeparator();
   AddItem(setup, cmd::kAbout, QStringLiteral("&About ZelvoDemo..."));
   setup->addSeparator();
-  AddItem(setup, cmd::kExit, QStringLiteral("E&xit"));
+  AddItem(setup, cmd::kExit, QStringLiteral("E&xit"))
+      ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  m_Desktop->FileMenu()->addAction(Action(cmd::kExit));
 
   QMenu* view = bar->addMenu(QStringLiteral("&View"));
   for (int slot : {kSlotSignal, kSlotMap, kSlotRadar}) {
@@ -362,6 +372,8 @@ void CMainFrame::BuildMenus() {
   AddItem(m_DrMenu, cmd::kDrGenericSensorParam,
           QStringLiteral("Set/Poll G&eneric Sensor Param..."));
 
+  m_Desktop->AddHelpMenu(bar);
+
   m_Menus = {setup, view, action, nav, poll, window};
   for (QMenu* m : m_Menus) {
     m->setToolTipsVisible(true);
@@ -393,7 +405,8 @@ void CMainFrame::BuildToolBar() {
   Action(cmd::kPutTextInLog)->setIcon(std(QStyle::SP_FileDialogContentsView));
   Action(cmd::kOpenDataSource)->setIcon(m_IconClosed);
   Action(cmd::kPauseDisplay)->setIcon(m_IconActivityA);
-  Action(cmd::kPollSwVersion)->setIcon(std(QStyle::SP_MessageBoxQuestion));
+  // Not a question mark: the button asks the receiver, it is no help.
+  Action(cmd::kPollSwVersion)->setIcon(std(QStyle::SP_BrowserReload));
   Action(cmd::kAbout)->setIcon(std(QStyle::SP_MessageBoxInformation));
   for (int id : {cmd::kDataSource, cmd::kTargetSw, cmd::kOpenLogFile, cmd::kPutTextInLog,
                  cmd::kOpenDataSource, cmd::kPauseDisplay}) {
@@ -408,10 +421,8 @@ void CMainFrame::BuildToolBar() {
     if (a->isSeparator()) continue;
     // In the menus these items show their check marks, not their pictures.
     a->setIconVisibleInMenu(false);
-    QString tip = m_Labels[a->data().toInt()];
-    tip = tip.mid(tip.indexOf(QStringLiteral("> ")) + 2);
-    a->setToolTip(tip.section(QLatin1Char('\t'), 0, 0));
   }
+  m_Desktop->ApplyTips(m_Actions, tb);
 }
 
 QAction* CMainFrame::Action(int id) const {
@@ -419,13 +430,23 @@ QAction* CMainFrame::Action(int id) const {
   return it != m_Actions.end() ? it->second : nullptr;
 }
 
+// The receiver's menus, without File and Help.
+static QList<QAction*> ReceiverMenus(const QMenuBar* bar, const CDesktopMenus* desktop) {
+  QList<QAction*> tops = bar->actions();
+  if (desktop != nullptr) {
+    tops.removeAll(desktop->FileMenu()->menuAction());
+    tops.removeAll(desktop->HelpMenu()->menuAction());
+  }
+  return tops;
+}
+
 QMenu* CMainFrame::TopMenu(int index) const {
-  const QList<QAction*> tops = menuBar()->actions();
+  const QList<QAction*> tops = ReceiverMenus(menuBar(), m_Desktop);
   return index >= 0 && index < tops.size() ? tops[index]->menu() : nullptr;
 }
 
 int CMainFrame::TopMenuCount() const {
-  return static_cast<int>(menuBar()->actions().size());
+  return static_cast<int>(ReceiverMenus(menuBar(), m_Desktop).size());
 }
 
 CommandState CMainFrame::State() const {
@@ -449,6 +470,7 @@ void CMainFrame::UpdateCommandUi() {
     if (a->isCheckable()) a->setChecked(CommandChecked(id, s));
   }
   Action(cmd::kOpenDataSource)->setIcon(m_SourceOpen ? m_IconOpen : m_IconClosed);
+  m_Desktop->Update(s);
 }
 
 void CMainFrame::AdjustPopup(QMenu* menu) {
@@ -477,9 +499,9 @@ void CMainFrame::AdjustPopup(QMenu* menu) {
 
 void CMainFrame::RebuildDrMenu() {
   const bool dr = CTargetSoftware::IsDrFamily(m_App.Target().Number());
-  const bool present = menuBar()->actions().size() >= 7;
-  if (dr && !present) menuBar()->addMenu(m_DrMenu);
-  if (!dr && present) menuBar()->removeAction(menuBar()->actions().at(6));
+  const bool present = menuBar()->actions().contains(m_DrMenu->menuAction());
+  if (dr && !present) menuBar()->insertMenu(m_Desktop->HelpMenu()->menuAction(), m_DrMenu);
+  if (!dr && present) menuBar()->removeAction(m_DrMenu->menuAction());
   menuBar()->update();
   UpdateCommandUi();
 }
@@ -642,6 +664,12 @@ void CMainFrame::DataSourceCommand() {
     CDlgDSS::LoadAndStore(m_App.Ini());
   }
   m_App.SetSourceConfirmed();
+  // A new document closes the running source and the log: asked first; No
+  // keeps both, and the settings take effect when the source opens next.
+  if (m_SourceOpen && m_App.Log().IsOpen() &&
+      m_App.Prompt().MessageBox(kNewSourceQuestion, kAppCaption,
+                                IPrompt::kYesNo | IPrompt::kIconQuestion) != IPrompt::kIdYes)
+    return;
   NewDocumentWithFlaggedViews();
   // The settings are in place but nothing is connected yet: say how.
   if (accepted && !m_SourceOpen) SetIdleMessage(QString::fromLatin1(kConnectHint));
@@ -792,6 +820,15 @@ void CMainFrame::ToggleView(int slot) {
 }
 
 void CMainFrame::OnFrameClosing(CFrameView* frame) {
+  // The document's last view closing takes the source and the log with it;
+  // with a log open that is asked first, and No keeps both running.
+  if (m_Doc && !m_ClosingAll && m_SourceOpen && m_App.Log().IsOpen()) {
+    const std::vector<CView*>& views = m_Doc->Views();
+    if (views.size() == 1 && views.front() == frame->View() &&
+        m_App.Prompt().MessageBox(kLastViewQuestion, kAppCaption,
+                                  IPrompt::kYesNo | IPrompt::kIconQuestion) != IPrompt::kIdYes)
+      m_Doc->KeepWithoutViews();
+  }
   for (std::size_t i = 0; i < m_Slots.size(); ++i) {
     if (m_Slots[i] != frame) continue;
     m_Slots[i] = nullptr;
@@ -802,8 +839,12 @@ void CMainFrame::OnFrameClosing(CFrameView* frame) {
 }
 
 void CMainFrame::CloseAll() {
+  // Views only: the source, the log and a recording go on without them.
+  if (m_Doc) m_Doc->KeepWithoutViews();
+  m_ClosingAll = true;
   for (int i = 0; i < kViewSlotCount; ++i)
     if (i != kSlotConnection && SlotFrame(i) != nullptr) SlotFrame(i)->close();
+  m_ClosingAll = false;
 }
 
 void CMainFrame::OpenDataSourceToggle() {
@@ -1201,6 +1242,7 @@ void CMainFrame::RebuildWindowList() {
     a->setCheckable(true);
     a->setChecked(w == m_Mdi->activeSubWindow());
     a->setObjectName(QStringLiteral("window%1").arg(n));
+    a->setStatusTip(QStringLiteral("Bring the %1 to the front").arg(f->windowTitle()));
     QPointer<QMdiSubWindow> target(w);
     connect(a, &QAction::triggered, this, [this, target] {
       if (target.isNull()) return;

@@ -25,6 +25,7 @@ class QMenu;
 
 namespace zelvo::gui {
 
+class CDesktopMenus;
 class CFeedDoc;
 class CPollDrCommands;
 class CQtTimerBackend;
@@ -87,8 +88,11 @@ class CMainFrame : public QMainWindow {
   QMdiArea* MdiArea() const { return m_Mdi; }
   CTimerTable& Timers() { return *m_Timers; }
   QAction* Action(int id) const;
-  QMenu* TopMenu(int index) const;  // 0 Setup .. 5 Window, 6 ZelvoDR
+  // The receiver's menus: 0 Setup .. 5 Window, 6 ZelvoDR (File and Help
+  // are the desktop's, below).
+  QMenu* TopMenu(int index) const;
   int TopMenuCount() const;
+  CDesktopMenus& Desktop() const { return *m_Desktop; }
   CommandState State() const;
   QString LogPaneText() const;
   QString StatusText() const;
@@ -184,6 +188,7 @@ class CMainFrame : public QMainWindow {
   std::array<QMenu*, 6> m_Menus{};
   QMenu* m_MessagesMenu = nullptr;
   QMenu* m_DrMenu = nullptr;
+  CDesktopMenus* m_Desktop = nullptr;  // File and Help menus, tips
   QAction* m_WindowListSeparator = nullptr;
   std::vector<QAction*> m_WindowList;
   QString m_IdleMessage;
@@ -197,6 +202,7 @@ class CMainFrame : public QMainWindow {
   bool m_NmeaMode = false;
   bool m_SetPcTime = false;
   bool m_ShutDown = false;
+  bool m_ClosingAll = false;  // Close All is closing the views
 };
 
 }  // namespace zelvo::gui
