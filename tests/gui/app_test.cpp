@@ -135,6 +135,7 @@ class AppTest : public QObject {
     QVERIFY(f->SourceOpen());
     QVERIFY(f->SlotFrame(kSlotConnection) != nullptr);
     QVERIFY(!f->SlotFrame(kSlotConnection)->isVisible());
+    fx.prompt.calls.clear();  // "a different log file?"
 
     if (throughMenu)
       f->OnCommand(kViewSlots[kSlotDebug].commandId);
@@ -168,6 +169,7 @@ class AppTest : public QObject {
     f->OnCommand(cmd::kOpenDataSource);
     QVERIFY(f->SourceOpen());
     CFeedDoc* doc = f->Document();
+    fx.prompt.calls.clear();  // "a different log file?"
 
     fx.prompt.answers = {RecordingPrompt::kIdNo};
     f->SlotFrame(kSlotDebug)->close();

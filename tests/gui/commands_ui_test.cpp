@@ -6,6 +6,7 @@
 // $ZELVO_DOCS_SHOTS when that is set.
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
@@ -66,7 +67,7 @@ struct Session {
     options.seed = 11;
     sim = std::make_unique<zelvosim::RxSimulator>(options);
     if (!sim->StartPty(dir.File("receiver"))) return false;
-    std::ofstream(LogPath());
+    { std::ofstream log(LogPath()); }
     std::ofstream(dir.File("ZelvoDemo.ini"))
         << "[Main]\nVersion=3.88\nOpenViews=" << openViews
         << "\n[SWSelection]\nSWSelectionNumber=8\nEnableSWAutoDetect=0\n[DataSrc]\nSrc=0\nSerPort="
@@ -287,7 +288,7 @@ class CommandsUiTest : public QObject {
     AppFixture fx;
     CMainFrame* f = fx.Start(false);
     for (int slot : {kSlotDebug, kSlotResponse, kSlotOutput, kSlotError, kSlotAuxOutput}) {
-      f->ToggleView(slot);
+      if (f->SlotFrame(slot) == nullptr) f->ToggleView(slot);
       auto* v = qobject_cast<CTextListView*>(f->SlotView(slot));
       QVERIFY2(v != nullptr, kViewSlots[static_cast<std::size_t>(slot)].title);
       QStringList texts;
@@ -335,8 +336,6 @@ class CommandsUiTest : public QObject {
     QVERIFY2(s.Start("11011110000000000000"), "the simulated receiver did not open");
     ProgramCommandTimeline().Clear();
     s.frame->OnCommand(kViewSlots[kSlotCommandTimeline].commandId);
-    s.frame->OnCommandString("hotstart");
-    s.frame->OnCommandString("coldstart");
     s.frame->OnCommand(cmd::kPollSwVersion);
     zelvo::test::OnNextDialog(
         [](QDialog* d) {
@@ -348,6 +347,21 @@ class CommandsUiTest : public QObject {
         kCeilingMs);
     s.frame->OnCommand(cmd::kNavElevationMask);
     s.frame->OnCommand(cmd::kPollNavParameters);
+
+    // The main window as the README shows it: a few views side by side,
+    // filled, before the restarts below empty them.
+    auto* output = qobject_cast<CTextListView*>(s.frame->SlotView(kSlotOutput));
+    QVERIFY(output != nullptr);
+    QVERIFY(QTest::qWaitFor([&] { return output->LineCount() >= 60; }, kCeilingMs));
+    s.frame->TileViews();
+    QCoreApplication::processEvents();
+    Shoot(*s.frame, QStringLiteral("main_window"));
+    const QByteArray docs = qgetenv("ZELVO_DOCS_SHOTS");
+    if (!docs.isEmpty() && s.frame->devicePixelRatioF() < 1.5)
+      QVERIFY(s.frame->grab().save(QString::fromLocal8Bit(docs) + "/main_window.png"));
+
+    s.frame->OnCommandString("hotstart");
+    s.frame->OnCommandString("coldstart");
 
     auto* timeline = qobject_cast<CViewCommandTimeline*>(s.frame->SlotView(kSlotCommandTimeline));
     QVERIFY(timeline != nullptr);
@@ -363,9 +377,9 @@ class CommandsUiTest : public QObject {
       return out;
     };
     const QStringList expected = {
-        "Initialize Data Source | hot start, 12 channels",
-        "Initialize Data Source | cold start, 12 channels", "Poll Software Version | ",
-        "Elevation Mask | elevation mask 15.0 deg", "Poll Navigation Parameters | "};
+        "Poll Software Version | ", "Elevation Mask | elevation mask 15.0 deg",
+        "Poll Navigation Parameters | ", "Initialize Data Source | hot start, 12 channels",
+        "Initialize Data Source | cold start, 12 channels"};
     QVERIFY2(QTest::qWaitFor([&] { return rows().contains(expected.last()); }, kCeilingMs),
              qPrintable(rows().join('\n')));
     int at = -1;
@@ -374,8 +388,8 @@ class CommandsUiTest : public QObject {
       QVERIFY2(i > at, qPrintable(e + "\n--\n" + rows().join('\n')));
       at = i;
     }
-    const int hot = rows().indexOf(expected.first());
-    QVERIFY(t->item(hot, CViewCommandTimeline::kColHex)->toolTip().endsWith("B0 B3"));
+    const int hot = rows().indexOf(expected[3]);
+    QVERIFY(t->item(hot, CViewCommandTimeline::kColHex)->toolTip().simplified().endsWith("B0 B3"));
     // The answers come (or the time-out passes) before the picture.
     (void)QTest::qWaitFor(
         [&] {
@@ -387,7 +401,7 @@ class CommandsUiTest : public QObject {
         kCeilingMs);
 
     CFrameView* tf = s.frame->SlotFrame(kSlotCommandTimeline);
-    tf->resize(tf->FrameSizeFor(timeline->PreferredViewSize()));
+    tf->resize(tf->FrameSizeFor(QSize(1000, 260)));
     Shoot(*tf, QStringLiteral("command_timeline"));
 
     for (QMenu* m : {s.frame->Desktop().FileMenu(), s.frame->Desktop().HelpMenu()}) {
@@ -398,14 +412,6 @@ class CommandsUiTest : public QObject {
                                                    : QStringLiteral("help_menu"));
       m->hide();
     }
-
-    // The main window as the README shows it: a few views side by side.
-    s.frame->TileViews();
-    QCoreApplication::processEvents();
-    Shoot(*s.frame, QStringLiteral("main_window"));
-    const QByteArray docs = qgetenv("ZELVO_DOCS_SHOTS");
-    if (!docs.isEmpty() && s.frame->devicePixelRatioF() < 1.5)
-      QVERIFY(s.frame->grab().save(QString::fromLocal8Bit(docs) + "/main_window.png"));
   }
 };
 

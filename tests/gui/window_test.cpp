@@ -400,7 +400,9 @@ class WindowTest : public QObject {
     QCOMPARE(f->CommandLabel(cmd::kSyncProtocolBaud),
              QStringLiteral("Action > Synchronize Protocol & Baud Rate"));
     QCOMPARE(f->CommandLabel(cmd::kOpenDataSource), QStringLiteral("Action > Open Data Source"));
-    QCOMPARE(f->Action(cmd::kOpenDataSource)->toolTip(), QStringLiteral("Open Data Source"));
+    // The toolbar's tooltip says what the button does, with its key.
+    QCOMPARE(f->Action(cmd::kOpenDataSource)->toolTip(),
+             QStringLiteral("Open the data source, or close it when it is open (Ctrl+D)"));
   }
 
   // "Ready" comes back after a tip; after Data Source Setup's OK the idle

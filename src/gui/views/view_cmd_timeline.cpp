@@ -120,7 +120,7 @@ CViewCommandTimeline::CViewCommandTimeline(QWidget* parent, CCommandTimeline* ti
 QSize CViewCommandTimeline::PreferredViewSize() const {
   // Every column of a command whole, and a few rows; a smaller window
   // scrolls the table.
-  return QSize(760, 260).expandedTo(MinimumViewSize());
+  return QSize(900, 260).expandedTo(MinimumViewSize());
 }
 
 void CViewCommandTimeline::OnInitialUpdate() {
