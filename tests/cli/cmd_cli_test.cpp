@@ -189,10 +189,13 @@ TEST_F(CmdCli, AlmanacAndEphemerisFiles) {
   const std::string cut = almanac.substr(0, almanac.rfind("32,"));  // 31 data lines
   r = Cmd({"set-almanac", "file=" + Write("short.alm", cut)});
   EXPECT_EQ(r.exit, 1);
-  EXPECT_EQ(r.err, "Almanac Data File Format Error\nSet Almanac Aborted\n");
+  EXPECT_EQ(r.err,
+            "Almanac Data File Format Error\nSet Almanac Aborted\n"
+            "Line 37: missing, the file ends before it\n");
   EXPECT_EQ(r.out, "");
 
-  // Two satellites, an empty slot, then a truncated line: the two go out.
+  // Two satellites, an empty slot, then a truncated line: nothing goes out,
+  // and the message names the line.
   std::string eph = "//\n//\n//\n//\n//\n";
   for (int sv : {5, 0, 17}) {
     eph += std::to_string(sv);
@@ -202,14 +205,10 @@ TEST_F(CmdCli, AlmanacAndEphemerisFiles) {
   eph += "9, 1, 2\n";
   r = Cmd({"set-ephemeris", "file=" + Write("part.eph", eph)});
   EXPECT_EQ(r.exit, 1);
-  EXPECT_EQ(r.err, "Ephemeris Data File Format Error\nSet Ephemeris Aborted\n");
-  std::istringstream lines(r.out);
-  std::string line;
-  std::vector<std::string> frames;
-  while (std::getline(lines, line)) frames.push_back(line);
-  ASSERT_EQ(frames.size(), 2u);
-  EXPECT_EQ(frames[0].substr(0, 24), "A0 A2 00 5B 95 00 05 00 ");
-  EXPECT_EQ(frames[1].substr(0, 24), "A0 A2 00 5B 95 00 11 00 ");
+  EXPECT_EQ(r.err,
+            "Ephemeris Data File Format Error\nSet Ephemeris Aborted\n"
+            "Line 9: not 45 numbers of 16 bits\n");
+  EXPECT_EQ(r.out, "");
 
   r = Cmd({"set-ephemeris", "file=" + dir.File("missing.eph")});
   EXPECT_EQ(r.exit, 1);

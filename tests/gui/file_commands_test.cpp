@@ -246,16 +246,17 @@ class FileCommandsTest : public QObject {
       QCOMPARE(Word(fx.sent[i], 44), unsigned(44000 + expectedSv[i]));
     }
 
-    // The file ends after satellite 9's line: what came before is sent,
-    // then the fault is shown.
+    // The file ends after satellite 9's line: nothing is sent, and the
+    // fault names the missing line.
     fx.sent.clear();
     const std::string cut = fx.dir.File("cut.eph");
     WriteText(cut, Header() + body.substr(0, body.find(line(0), body.find(line(9)))));
     AnswerFileDialog(cut);
     f->OnCommand(cmd::kSetEphemeris);
-    QCOMPARE(fx.sent.size(), std::size_t{2});
+    QVERIFY(fx.sent.empty());
     QCOMPARE(fx.prompt.Texts(),
-             std::vector<std::string>{"Ephemeris Data File Format Error\nSet Ephemeris Aborted"});
+             std::vector<std::string>{"Ephemeris Data File Format Error\nSet Ephemeris Aborted\n"
+                                      "Line 15: missing, the file ends before it"});
     QCOMPARE(fx.prompt.calls.back().flags & IPrompt::kIconMask, IPrompt::kIconWarning);
   }
 
@@ -272,7 +273,8 @@ class FileCommandsTest : public QObject {
     f->OnCommand(cmd::kSetAlmanac);
     QVERIFY(fx.sent.empty());
     QCOMPARE(fx.prompt.Texts(),
-             std::vector<std::string>{"Almanac Data File Format Error\nSet Almanac Aborted"});
+             std::vector<std::string>{"Almanac Data File Format Error\nSet Almanac Aborted\n"
+                                      "Line 37: missing, the file ends before it"});
   }
 
   // Set Extended Ephemeris loads into the process-wide store; Poll >

@@ -1,5 +1,7 @@
 #include "commands/almanac_upload.h"
 
+#include <cstdio>
+
 #include "output/text_file_io.h"
 
 namespace zelvo {
@@ -86,16 +88,34 @@ bool ReadText(const std::string& path, std::string& text) {
   return true;
 }
 
+// The format error with the line that is wrong: line > 0 is a line that does
+// not hold count numbers, line < 0 the line -line that the file lacks, 0 a
+// file shorter than its header.
+std::string FormatError(const char* message, int line, int count) {
+  char where[96];
+  if (line > 0)
+    std::snprintf(where, sizeof where, "\nLine %d: not %d numbers of 16 bits", line, count);
+  else if (line < 0)
+    std::snprintf(where, sizeof where, "\nLine %d: missing, the file ends before it", -line);
+  else
+    std::snprintf(where, sizeof where, "\nThe file ends within its %d header lines", kHeaderLines);
+  return std::string(message) + where;
+}
+
 }  // namespace
 
 std::string ParseAlmanacText(std::string_view text, AlmanacTable& table) {
   LineReader reader(text);
-  if (!SkipHeader(reader)) return kAlmanacFormatError;
+  if (!SkipHeader(reader)) return FormatError(kAlmanacFormatError, 0, kAlmanacWords);
   AlmanacTable read{};
   std::string_view line;
+  int number = kHeaderLines;
   for (auto& record : read) {
+    ++number;
     int words[kAlmanacWords];
-    if (!reader.Next(line) || !ReadWords(line, kAlmanacWords, words)) return kAlmanacFormatError;
+    if (!reader.Next(line)) return FormatError(kAlmanacFormatError, -number, kAlmanacWords);
+    if (!ReadWords(line, kAlmanacWords, words))
+      return FormatError(kAlmanacFormatError, number, kAlmanacWords);
     for (int w = 0; w < kAlmanacWords; ++w) record[w] = static_cast<std::int16_t>(words[w]);
   }
   table = read;
@@ -105,16 +125,23 @@ std::string ParseAlmanacText(std::string_view text, AlmanacTable& table) {
 std::string ParseEphemerisText(std::string_view text, std::vector<EphemerisWords>& satellites) {
   satellites.clear();
   LineReader reader(text);
-  if (!SkipHeader(reader)) return kEphemerisFormatError;
+  if (!SkipHeader(reader)) return FormatError(kEphemerisFormatError, 0, kEphemerisWords);
+  // Every line is checked before any is kept: a file with a bad line loads
+  // nothing, so the receiver never holds half of it.
+  std::vector<EphemerisWords> read;
   std::string_view line;
+  int number = kHeaderLines;
   for (int slot = 0; slot < kEphemerisSlots; ++slot) {
+    ++number;
     int words[kEphemerisWords];
-    if (!reader.Next(line) || !ReadWords(line, kEphemerisWords, words))
-      return kEphemerisFormatError;
+    if (!reader.Next(line)) return FormatError(kEphemerisFormatError, -number, kEphemerisWords);
+    if (!ReadWords(line, kEphemerisWords, words))
+      return FormatError(kEphemerisFormatError, number, kEphemerisWords);
     if (words[0] < 1 || words[0] > kEphemerisSlots) continue;  // an empty slot
-    EphemerisWords& sat = satellites.emplace_back();
+    EphemerisWords& sat = read.emplace_back();
     for (int w = 0; w < kEphemerisWords; ++w) sat[w] = static_cast<std::uint16_t>(words[w]);
   }
+  satellites = std::move(read);
   return {};
 }
 
@@ -155,7 +182,8 @@ UploadMessages EphemerisMessagesFromText(std::string_view text) {
   UploadMessages result;
   std::vector<EphemerisWords> satellites;
   result.error = ParseEphemerisText(text, satellites);
-  for (const EphemerisWords& sat : satellites) result.payloads.push_back(BuildSetEphemeris(sat));
+  if (result.ok())
+    for (const EphemerisWords& sat : satellites) result.payloads.push_back(BuildSetEphemeris(sat));
   return result;
 }
 

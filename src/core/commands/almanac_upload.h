@@ -36,8 +36,8 @@ using EphemerisWords = std::array<std::uint16_t, kEphemerisWords>;
 // The messages a file turns into, in sending order.
 struct UploadMessages {
   // Empty when the whole file was good. Otherwise the message to show
-  // (warning icon); for an ephemeris file, payloads still holds the messages
-  // of the lines before the fault, which are sent all the same.
+  // (warning icon), ending in a line that names the file's wrong line, and
+  // payloads is empty: nothing of a bad file is sent.
   std::string error;
   std::vector<std::vector<std::uint8_t>> payloads;
   bool ok() const { return error.empty(); }
@@ -45,13 +45,15 @@ struct UploadMessages {
 
 // Almanac text: the five header lines (whatever they hold), then 32 lines of
 // at least 14 integers separated by spaces and commas. Returns the format
-// error message, or "" with table filled. Each word must fit 16 bits
+// error message followed by a line naming the wrong line of the file (e.g.
+// "\nLine 10: not 14 numbers of 16 bits"), or "" with table filled. Each word must fit 16 bits
 // (-32768..65535; above 32767 it is stored as its 16-bit pattern).
 std::string ParseAlmanacText(std::string_view text, AlmanacTable& table);
 
 // Ephemeris text: the header, then up to 32 lines of at least 45 integers.
 // Lines whose first word (the satellite number) is outside 1..32 are read but
-// skipped. satellites receives the lines kept, also those before a fault.
+// skipped. satellites receives the lines kept, and nothing when any line is
+// wrong (the error names it as for an almanac).
 std::string ParseEphemerisText(std::string_view text, std::vector<EphemerisWords>& satellites);
 
 // MID 130 followed by the 448 words, big-endian (897 bytes).

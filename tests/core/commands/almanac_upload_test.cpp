@@ -113,7 +113,7 @@ TEST(AlmanacText, FormatErrorsSendNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const zelvo::UploadMessages r = zelvo::AlmanacMessagesFromText(c.text);
-    EXPECT_EQ(r.error, zelvo::kAlmanacFormatError);
+    EXPECT_EQ(r.error.rfind(zelvo::kAlmanacFormatError, 0), 0u) << r.error;
     EXPECT_TRUE(r.payloads.empty());
   }
 }
@@ -164,25 +164,41 @@ TEST(EphemerisText, SlotsOutside1To32AreSkipped) {
   EXPECT_EQ(WordAt(r.payloads[2], 44), 45);
 }
 
-TEST(EphemerisText, MessagesBeforeAFormatErrorAreKept) {
+// A file with a bad line sends nothing at all, not the satellites before
+// it, and the message names the file's line that is wrong.
+TEST(UploadText, AFormatErrorSendsNothingAndNamesTheLine) {
   const struct {
     const char* name;
+    bool almanac;
     std::string text;
-    std::size_t kept;
+    const char* where;
   } cases[] = {
-      {"fewer than five lines", "//\n//\n", 0},
-      {"a short line after two satellites",
-       kHeader + Lines(1, 45, 4) + Lines(1, 45, 9) + Lines(1, 44, 2) + Lines(29, 45, 0), 2},
-      {"the file ends after 31 lines", kHeader + Lines(1, 45, 8) + Lines(30, 45, 0), 1},
-      {"garbage in a skipped slot", kHeader + Lines(1, 45, 8) + "0, zz\n" + Lines(30, 45, 0), 1},
-      {"a word above 16 bits", kHeader + Lines(1, 45, 70000) + Lines(31, 45, 0), 0},
+      {"fewer than five lines", false, "//\n//\n", "\nThe file ends within its 5 header lines"},
+      {"a short line after two satellites", false,
+       kHeader + Lines(1, 45, 4) + Lines(1, 45, 9) + Lines(1, 44, 2) + Lines(29, 45, 0),
+       "\nLine 8: not 45 numbers of 16 bits"},
+      {"a format error on the tenth satellite line", false,
+       kHeader + Lines(9, 45, 1) + Lines(1, 45, 1).replace(3, 1, "x") + Lines(22, 45, 1),
+       "\nLine 15: not 45 numbers of 16 bits"},
+      {"the file ends after 31 lines", false, kHeader + Lines(1, 45, 8) + Lines(30, 45, 0),
+       "\nLine 37: missing, the file ends before it"},
+      {"garbage in a skipped slot", false, kHeader + Lines(1, 45, 8) + "0, zz\n" + Lines(30, 45, 0),
+       "\nLine 7: not 45 numbers of 16 bits"},
+      {"a word above 16 bits", false, kHeader + Lines(1, 45, 70000) + Lines(31, 45, 0),
+       "\nLine 6: not 45 numbers of 16 bits"},
+      {"an almanac line with 13 words", true, kHeader + Lines(5, 14) + Lines(1, 13) + Lines(26, 14),
+       "\nLine 11: not 14 numbers of 16 bits"},
+      {"an almanac of 31 lines", true, kHeader + Lines(31, 14),
+       "\nLine 37: missing, the file ends before it"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const zelvo::UploadMessages r = zelvo::EphemerisMessagesFromText(c.text);
-    EXPECT_EQ(r.error, zelvo::kEphemerisFormatError);
-    EXPECT_EQ(r.payloads.size(), c.kept);
-    for (const Bytes& msg : r.payloads) EXPECT_EQ(msg.size(), 91u);
+    const zelvo::UploadMessages r = c.almanac ? zelvo::AlmanacMessagesFromText(c.text)
+                                              : zelvo::EphemerisMessagesFromText(c.text);
+    EXPECT_EQ(r.error,
+              std::string(c.almanac ? zelvo::kAlmanacFormatError : zelvo::kEphemerisFormatError) +
+                  c.where);
+    EXPECT_TRUE(r.payloads.empty());
   }
 }
 
@@ -194,7 +210,7 @@ TEST_F(UploadFiles, TruncatedFilesNeverLoadWrongly) {
   for (std::size_t n = 0; n < alm.size(); ++n) {
     const zelvo::UploadMessages r = zelvo::AlmanacMessagesFromText(alm.substr(0, n));
     if (n <= lastLineStart + Lines(1, 14).rfind(' ')) {
-      ASSERT_EQ(r.error, zelvo::kAlmanacFormatError) << n;
+      ASSERT_EQ(r.error.rfind(zelvo::kAlmanacFormatError, 0), 0u) << n;
       ASSERT_TRUE(r.payloads.empty());
     }
   }
@@ -215,7 +231,8 @@ TEST_F(UploadFiles, UnreadableFilesAreNamedAsSuch) {
   zelvo::test::WriteFile(dir.File("big.alm"), kHeader + Lines(32, 14) + std::string(2 << 20, '9'));
   EXPECT_TRUE(zelvo::LoadAlmanacFile(dir.File("big.alm")).ok());
   zelvo::test::WriteFile(dir.File("one_line.alm"), std::string(2 << 20, '1'));
-  EXPECT_EQ(zelvo::LoadAlmanacFile(dir.File("one_line.alm")).error, zelvo::kAlmanacFormatError);
+  EXPECT_EQ(zelvo::LoadAlmanacFile(dir.File("one_line.alm")).error,
+            std::string(zelvo::kAlmanacFormatError) + "\nThe file ends within its 5 header lines");
 }
 
 }  // namespace
