@@ -9,6 +9,7 @@
 #include "aiding/ee_store.h"
 #include "aiding/ee_writer.h"
 #include "aiding/gps_time.h"
+#include "output/output_path.h"
 
 int RunEeInfo(int argc, char** argv);
 int RunEeMake(int argc, char** argv);
@@ -91,6 +92,11 @@ int RunEeMake(int argc, char** argv) {
   if (out == nullptr) {
     std::fputs(kEeMakeUsage, stderr);
     return 2;
+  }
+  // A link is followed, a device or FIFO written in place, a folder refused.
+  if (const zelvo::OutputTarget target = zelvo::ResolveOutput(out); target.Refused()) {
+    std::fprintf(stderr, "zelvocli: %s\n", zelvo::OutputError(out, target).c_str());
+    return 1;
   }
   static zelvo::EeFileData data;
   zelvo::MakeDemoEeData(week, day, days, now, data);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "messages/cdata.h"
 #include "monitor/link_report.h"
 #include "output/log_file.h"
+#include "output/output_path.h"
 #include "platform/prompt.h"
 #include "progress.h"
 #include "transport/rxframer.h"
@@ -226,12 +228,6 @@ bool ParseFilter(const char* list, std::string& msgs) {
   return true;
 }
 
-bool CreateEmpty(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return false;
-  return std::fclose(f) == 0;
-}
-
 int Log(int argc, char** argv) {
   zelvo::CLogSettings settings;
   settings.msgs.assign(256, '1');
@@ -267,20 +263,21 @@ int Log(int argc, char** argv) {
   const long long total = InputSize(in);
 
   settings.file = positional[1];
-  if (!CreateEmpty(settings.file)) {
-    std::fprintf(stderr, "zelvocli: cannot create %s: %s\n", settings.file.c_str(),
-                 std::strerror(errno));
-    return 1;
-  }
-  if (settings.kmlOption && !CreateEmpty(settings.kmlPath)) {
-    std::fprintf(stderr, "zelvocli: cannot create %s: %s\n", settings.kmlPath.c_str(),
-                 std::strerror(errno));
+  // A link is followed, a device or FIFO written in place, a folder refused.
+  std::string refused;
+  if (!zelvo::PrepareOutput(settings.file, &refused) ||
+      (settings.kmlOption && !zelvo::PrepareOutput(settings.kmlPath, &refused))) {
+    std::fprintf(stderr, "zelvocli: %s\n", refused.c_str());
     return 1;
   }
 
+  // A file-size limit shows as a failed write, which marks the log
+  // incomplete, rather than ending the program where it stands.
+  std::signal(SIGXFSZ, SIG_IGN);
   StderrPrompt prompt;
   CLogFile log;
   log.SetServices(nullptr, nullptr, &prompt);
+  log.SetMarkFailure(true);
   if (!log.Open(settings)) {
     std::fprintf(stderr, "zelvocli: cannot open the log %s\n", settings.file.c_str());
     return 1;
@@ -299,18 +296,30 @@ int Log(int argc, char** argv) {
   progress.Finish();
   if (ok) ReportCapture(capture->Counters(), stats);
   meas.Close();
-  const bool logged = log.IsOpen();
+  // A run that failed leaves a log that says so (no close line), or none
+  // at all when nothing but the banner had been written.
+  if (!ok) {
+    const std::string why = std::string("error reading ") + positional[0];
+    log.Abandon(why.c_str());
+  }
   log.Close();
   if (in != stdin) std::fclose(in);
-  if (!ok) {
-    std::fprintf(stderr, "zelvocli: error reading %s\n", positional[0]);
-    return 1;
+  if (!ok) std::fprintf(stderr, "zelvocli: error reading %s\n", positional[0]);
+  if (log.Failed()) {
+    if (log.FailError() != 0)
+      std::fprintf(stderr, "zelvocli: writing %s failed: %s\n", settings.file.c_str(),
+                   std::strerror(log.FailError()));
+    struct stat st {};
+    if (!log.KeptLines() && ::lstat(settings.file.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        std::remove(settings.file.c_str()) == 0)
+      std::fprintf(stderr, "zelvocli: %s removed, nothing was logged\n", settings.file.c_str());
+    else
+      std::fprintf(stderr, "zelvocli: %s is incomplete\n", settings.file.c_str());
   }
-  if (!logged) {
-    std::fprintf(stderr, "zelvocli: writing %s failed\n", settings.file.c_str());
-    return 1;
-  }
-  return 0;
+  if (log.KmlFailed())
+    std::fprintf(stderr, "zelvocli: writing %s failed, the track is incomplete\n",
+                 settings.kmlPath.c_str());
+  return ok && !log.Failed() && !log.KmlFailed() ? 0 : 1;
 }
 
 }  // namespace

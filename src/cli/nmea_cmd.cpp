@@ -1,6 +1,9 @@
 // zelvocli nmea: the bytes that the virtual port would carry for a recorded
 // binary capture: received sentences unchanged, and after every MID 2 the
 // sentences built from the latest MID 41 and MID 4.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +12,7 @@
 #include <string_view>
 
 #include "messages/cdata.h"
+#include "output/output_path.h"
 #include "transport/rxframer.h"
 #include "vsp/nmea_publisher.h"
 
@@ -56,12 +60,24 @@ int RunNmea(int argc, char** argv) {
     return 1;
   }
   // A file is written beside its place and renamed when complete, so that a
-  // failed run never leaves half an output.
+  // failed run never leaves half an output. A link is followed to the file
+  // it names; a device or FIFO is written in place, never replaced.
   const bool toStdout = argc < 2 || std::strcmp(argv[1], "-") == 0;
-  const std::string temp = toStdout ? std::string() : std::string(argv[1]) + ".part";
-  std::FILE* out = toStdout ? stdout : std::fopen(temp.c_str(), "wb");
+  const zelvo::OutputTarget target =
+      toStdout ? zelvo::OutputTarget{} : zelvo::ResolveOutput(argv[1]);
+  const bool byRename = !toStdout && target.ByRename();
+  const std::string temp = byRename ? target.path + ".part" : std::string();
+  std::FILE* out = nullptr;
+  if (toStdout) {
+    out = stdout;
+  } else if (!target.Refused()) {
+    const int fd = byRename ? ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)
+                            : zelvo::OpenOutput(target);
+    out = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+    if (fd >= 0 && out == nullptr) ::close(fd);
+  }
   if (out == nullptr) {
-    std::fprintf(stderr, "zelvocli: cannot create %s: %s\n", argv[1], std::strerror(errno));
+    std::fprintf(stderr, "zelvocli: %s\n", zelvo::OutputError(argv[1], target, errno).c_str());
     if (!fromStdin) std::fclose(in);
     return 1;
   }
@@ -80,9 +96,10 @@ int RunNmea(int argc, char** argv) {
   if (!fromStdin) std::fclose(in);
   bool writeFailed = std::fflush(out) != 0 || std::ferror(out) != 0;
   if (!toStdout) writeFailed = std::fclose(out) != 0 || writeFailed;
-  if (!toStdout && !readFailed && !writeFailed && std::rename(temp.c_str(), argv[1]) != 0)
+  if (byRename && !readFailed && !writeFailed &&
+      std::rename(temp.c_str(), target.path.c_str()) != 0)
     writeFailed = true;
-  if (!toStdout && (readFailed || writeFailed)) std::remove(temp.c_str());
+  if (byRename && (readFailed || writeFailed)) std::remove(temp.c_str());
   if (readFailed) {
     std::fprintf(stderr, "zelvocli: error reading %s\n", argv[0]);
     return 1;

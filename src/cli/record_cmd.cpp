@@ -20,6 +20,7 @@
 
 #include "messages/cdata.h"
 #include "output/log_file.h"
+#include "output/output_path.h"
 #include "platform/host.h"
 #include "platform/prompt.h"
 #include "platform/stop_signals.h"
@@ -247,11 +248,6 @@ int ParseOptions(int argc, char** argv, Options& o) {
   return 0;
 }
 
-bool CreateEmpty(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  return f != nullptr && std::fclose(f) == 0;
-}
-
 // A settings file of the recorder's own (the sources read their section
 // from a settings file), removed at the end.
 class TempSettings {
@@ -309,16 +305,24 @@ int RunRecord(int argc, char** argv) {
     logSettings.kmlOption = 1;
     logSettings.kmlPath = o.kml;
   }
-  for (const std::string* path : {&o.output, &o.kml}) {
-    if (!path->empty() && !CreateEmpty(*path)) {
-      std::fprintf(stderr, "zelvocli: cannot create %s: %s\n", path->c_str(), std::strerror(errno));
+  // A link is followed, a device or FIFO written in place, a folder refused.
+  for (const std::string* path : {&o.output, &o.kml, &o.raw}) {
+    if (path->empty()) continue;
+    std::string refused;
+    if (!zelvo::PrepareOutput(*path, &refused)) {
+      std::fprintf(stderr, "zelvocli: %s\n", refused.c_str());
       return 1;
     }
   }
   std::FILE* raw = nullptr;
-  if (!o.raw.empty() && (raw = std::fopen(o.raw.c_str(), "wb")) == nullptr) {
-    std::fprintf(stderr, "zelvocli: cannot create %s: %s\n", o.raw.c_str(), std::strerror(errno));
-    return 1;
+  if (!o.raw.empty()) {
+    const zelvo::OutputTarget target = zelvo::ResolveOutput(o.raw);
+    const int fd = zelvo::OpenOutput(target);
+    if (fd < 0 || (raw = ::fdopen(fd, "wb")) == nullptr) {
+      std::fprintf(stderr, "zelvocli: %s\n", zelvo::OutputError(o.raw, target, errno).c_str());
+      if (fd >= 0) ::close(fd);
+      return 1;
+    }
   }
 
   CNmeaPublisher nmea;

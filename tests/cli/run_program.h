@@ -79,6 +79,7 @@ class Program {
   Program& operator=(const Program&) = delete;
 
   bool Started() const { return m_Pid > 0; }
+  pid_t Pid() const { return m_Pid; }
   // The exit code; -1 when it has not ended within the seconds or died of a signal.
   int Wait(double seconds) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);

@@ -7,6 +7,8 @@
 #include <ctime>
 
 #include "messages/layout.h"
+#include "output/output_path.h"
+#include "output/text_file_io.h"
 
 namespace zelvo {
 namespace {
@@ -99,11 +101,12 @@ bool WriteEeFile(const char* path, const EeFileData& data, const EeWriteOptions&
                  const char** reason) {
   std::vector<u8> image;
   if (!BuildEeImage(data, options, image, reason)) return false;
-  std::FILE* f = path != nullptr ? std::fopen(path, "wb") : nullptr;
-  if (f == nullptr) return Fail(reason, "cannot create the file");
-  const bool written = std::fwrite(image.data(), 1, image.size(), f) == image.size();
-  const bool closed = std::fclose(f) == 0;
-  if (!written || !closed) return Fail(reason, "cannot write the file");
+  if (path == nullptr || ResolveOutput(path).Refused())
+    return Fail(reason, "cannot create the file");
+  // Replaced as a whole (a device or FIFO written in place): a failed write
+  // never leaves half a file.
+  const std::string_view bytes(reinterpret_cast<const char*>(image.data()), image.size());
+  if (!ReplaceFileContent(path, bytes)) return Fail(reason, "cannot write the file");
   return true;
 }
 

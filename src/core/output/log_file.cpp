@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "messages/cdata.h"
+#include "output/output_path.h"
 #include "platform/clock.h"
 #include "platform/prompt.h"
 #include "protolib/proto_lib_mgr.h"
@@ -106,9 +107,18 @@ bool CLogFile::Open() {
 
 bool CLogFile::OpenStreams(bool writeKmlHeader) {
   m_Used = 0;
+  // A folder or a socket is refused; a link's file is written, a device or
+  // a FIFO is written as it is (write-only: a FIFO waits for its reader).
+  const zelvo::OutputTarget target = zelvo::ResolveOutput(m_Settings.file);
+  if (target.Refused()) {
+    errno = EINVAL;
+    return false;
+  }
+  const bool inPlace = target.kind == zelvo::OutputKind::kInPlace;
   if (HexDump()) {
     // Readable too: a failed write reads it back to cut it to whole records.
-    m_Fd = ::open(m_Settings.file.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    m_Fd = inPlace ? zelvo::OpenOutput(target)
+                   : ::open(m_Settings.file.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (m_Fd < 0) return false;
     m_Accepted = 0;
     m_LineEnd = 0;
@@ -122,9 +132,10 @@ bool CLogFile::OpenStreams(bool writeKmlHeader) {
     m_LineEnd = m_Accepted;
   } else {
     // The file must exist: the settings dialog creates or truncates it.
-    m_Fd = ::open(m_Settings.file.c_str(), O_RDWR | O_CLOEXEC);
+    m_Fd =
+        inPlace ? zelvo::OpenOutput(target) : ::open(m_Settings.file.c_str(), O_RDWR | O_CLOEXEC);
     if (m_Fd < 0) return false;
-    const off_t end = ::lseek(m_Fd, 0, SEEK_END);
+    const off_t end = inPlace ? 0 : ::lseek(m_Fd, 0, SEEK_END);
     m_Accepted = end > 0 ? end : 0;
     m_LineEnd = m_Accepted;
   }
@@ -136,6 +147,10 @@ bool CLogFile::Open(const zelvo::CLogSettings& settings) {
   std::lock_guard<std::recursive_mutex> lock(m_Lock);
   Close();
   m_BannerWritten = false;
+  m_FailError = 0;
+  m_Abandoned = false;
+  m_KeptLines = false;
+  m_BannerEnd = 0;
   m_Settings = settings;
   m_LastTimeFromSource = false;
   m_Waiting = false;
@@ -198,9 +213,10 @@ void CLogFile::Fail(int error) {
   // whole line, and the close line follows where it still fits, so that the
   // file never ends in a torn line.
   const std::int64_t closedAtMs = m_Clock.NowMs();
-  char line[160];
-  std::snprintf(line, sizeof line, "\nLog file closed %s\n",
-                FormatLocalTime(closedAtMs / 1000, "%c").c_str());
+  m_FailError = error != 0 ? error : EIO;
+  const char* why = (error == 0 || error == ENOSPC) ? "Disk full, unable to write to log file"
+                                                    : std::strerror(error);
+  const std::string line = EndLine(closedAtMs / 1000, why);
   std::string closeLine = line;
   if (HexDump()) {
     // The recorder writes nothing more; the close line is a text record.
@@ -217,33 +233,71 @@ void CLogFile::Fail(int error) {
   if (m_Fd >= 0) {
     const int fd = m_Fd;
     m_Fd = -1;
-    CutToLastLine(fd, closeLine.c_str());
+    const std::int64_t kept = CutToLastLine(fd, closeLine.c_str());
+    m_KeptLines = kept < 0 || kept > m_BannerEnd;
     ::close(fd);
   }
   m_Kml.Close(true);
   m_Open = false;
   if (m_Document != nullptr) m_Document->RefreshTitle();
   SetStatus(line);
-  if (m_Prompt != nullptr) {
-    const char* text = (error == 0 || error == ENOSPC) ? "Disk full, unable to write to log file"
-                                                       : std::strerror(error);
-    m_Prompt->MessageBox(text, "ZelvoDemo", IPrompt::kIconWarning);
-  }
+  if (m_Prompt != nullptr) m_Prompt->MessageBox(why, "ZelvoDemo", IPrompt::kIconWarning);
 }
 
-void CLogFile::CutToLastLine(int fd, const char* closeLine) {
+std::string CLogFile::EndLine(std::int64_t when, const char* why) const {
+  char line[256];
+  if (m_MarkFailure)
+    std::snprintf(line, sizeof line, "\nLog file incomplete: %s\n", why);
+  else
+    std::snprintf(line, sizeof line, "\nLog file closed %s\n", FormatLocalTime(when, "%c").c_str());
+  return line;
+}
+
+void CLogFile::Abandon(const char* why) {
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  if (!m_Open) return;
+  m_Abandoned = true;
+  m_KeptLines = m_BannerWritten && m_LineEnd > m_BannerEnd;
+  char line[256];
+  std::snprintf(line, sizeof line, "\nLog file incomplete: %s\n", why);
+  if (HexDump()) {
+    WriteHex(line, static_cast<int>(std::strlen(line)), 255, kTextId);
+    m_Recorder->Close();
+  } else {
+    Put(line);
+  }
+  if (m_Fd >= 0) {
+    if (!WriteOut()) return;  // the log has failed and is closed
+    const int fd = m_Fd;
+    m_Fd = -1;
+    if (::close(fd) != 0 && m_Open) {
+      Fail(errno);
+      return;
+    }
+  }
+  m_Kml.Close(true);
+  m_Open = false;
+  if (m_Document != nullptr) m_Document->RefreshTitle();
+  SetStatus(line);
+}
+
+std::int64_t CLogFile::CutToLastLine(int fd, const char* closeLine) {
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
   // What reached the file may stop short of the last whole line handed over
   // (the stream's buffer was lost) or go past it: search back from the
   // nearer of the two for the end of a line.
   off_t cut = std::min<off_t>(st.st_size, static_cast<off_t>(m_LineEnd));
+  // The failure's text is worth more than the last lines: cut back far
+  // enough that it fits where the file already reached (a full disk or a
+  // size limit has room there).
+  if (m_MarkFailure) cut = std::max<off_t>(0, cut - static_cast<off_t>(std::strlen(closeLine)));
   char buf[4096];
   while (cut > 0) {
     const off_t from =
         cut > static_cast<off_t>(sizeof buf) ? cut - static_cast<off_t>(sizeof buf) : 0;
     const ssize_t n = ::pread(fd, buf, static_cast<std::size_t>(cut - from), from);
-    if (n != cut - from) return;  // cannot read it back: leave the file as it is
+    if (n != cut - from) return -1;  // cannot read it back: leave the file as it is
     ssize_t i = n;
     while (i > 0 && buf[i - 1] != '\n') --i;
     if (i > 0) {
@@ -252,12 +306,13 @@ void CLogFile::CutToLastLine(int fd, const char* closeLine) {
     }
     cut = from;
   }
-  if (::ftruncate(fd, cut) != 0) return;
+  if (::ftruncate(fd, cut) != 0) return -1;
   const std::size_t length = std::strlen(closeLine);
   // No room for the close line after all: the file ends with its last line.
   if (::pwrite(fd, closeLine, length, cut) != static_cast<ssize_t>(length) &&
       ::ftruncate(fd, cut) != 0)
-    return;
+    return cut;
+  return cut;
 }
 
 void CLogFile::EnsureBanner(std::int64_t when) {
@@ -267,10 +322,14 @@ void CLogFile::EnsureBanner(std::int64_t when) {
   std::snprintf(banner, sizeof banner,
                 "ZelvoDemo Version %s log file opened %s\nZelvoDemo Build Date: %s\n\n", kVersion,
                 FormatLocalTime(when, "%c").c_str(), kBuildDate);
-  if (HexDump())
+  if (HexDump()) {
     WriteHex(banner, static_cast<int>(std::strlen(banner)), 255, kTextId);
-  else
+    m_BannerEnd = m_LineEnd;
+  } else {
+    // Where the banner ends even when writing it fails.
+    m_BannerEnd = m_Accepted + static_cast<std::int64_t>(std::strlen(banner));
     Put(banner);
+  }
 }
 
 void CLogFile::Put(const char* text, std::size_t length) {

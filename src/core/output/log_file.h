@@ -46,6 +46,24 @@ class CLogFile : public ILogSink {
     return m_Open;
   }
 
+  // zelvocli's log: a run that fails must not leave a log that looks
+  // complete. With this set, a failed write ends the file with the line
+  // "Log file incomplete: " and the failure's text instead of the close line.
+  void SetMarkFailure(bool mark) { m_MarkFailure = mark; }
+  // Ends the log early, after a fault outside it (e.g. the input could not be
+  // read): what is buffered is written, then "Log file incomplete: " and why,
+  // without a close line.
+  void Abandon(const char* why);
+  // Whether the log that was last open failed (a write failed or Abandon).
+  bool Failed() const { return m_FailError != 0 || m_Abandoned; }
+  // The write's errno (0 when none was given or nothing failed).
+  int FailError() const { return m_FailError; }
+  // Whether the file holds a message line or any other line after the
+  // banner (what a failed log keeps); false when nothing useful was written.
+  bool KeptLines() const { return m_KeptLines; }
+  // Whether the KML track beside the log failed a write.
+  bool KmlFailed() const { return m_Settings.kmlOption != 0 && !m_Kml.Good(); }
+
   // The timed window, in seconds since 1970.
   void SetWindow(bool enabled, std::int64_t start, std::int64_t end);
 
@@ -105,7 +123,13 @@ class CLogFile : public ILogSink {
   void FlushIfDue(std::int64_t nowMs);
   void FlushAt(std::int64_t nowMs);
   void Fail(int error);
-  void CutToLastLine(int fd, const char* closeLine);
+  // Cuts the file back to its last whole line and appends closeLine; returns
+  // the length kept before closeLine (-1 when the file is not a regular file
+  // or could not be read back).
+  std::int64_t CutToLastLine(int fd, const char* closeLine);
+  // "\nLog file incomplete: why\n", or the close line when failures are
+  // not marked.
+  std::string EndLine(std::int64_t when, const char* why) const;
   void AutoSave(std::int64_t now);
   void SetStatus(std::string text);
   bool HexDump() const { return m_Settings.logGpx == "1"; }
@@ -146,6 +170,13 @@ class CLogFile : public ILogSink {
   std::int64_t m_WindowStart = 0;
   std::int64_t m_WindowEnd = 0;
   bool m_Waiting = false;
+
+  bool m_MarkFailure = false;
+  int m_FailError = 0;
+  bool m_Abandoned = false;
+  bool m_KeptLines = false;
+  // The offset after the banner: lines beyond it are worth keeping.
+  std::int64_t m_BannerEnd = 0;
 
   bool m_LogMainToAux = true;
   bool m_LogAuxToMain = true;

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "messages/catalogue.h"
+#include "output/output_path.h"
 #include "platform/prompt.h"
 #include "settings/inifile.h"
 
@@ -20,11 +21,10 @@ bool Exists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
-// Creates the file empty, or empties it.
+// Creates the file empty, or empties it. A link's file is emptied, a device
+// or FIFO left as it is, a folder refused.
 bool MakeEmpty(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "w");
-  if (f == nullptr) return false;
-  return std::fclose(f) == 0;
+  return zelvo::PrepareOutput(path, nullptr);
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <climits>
 #include <cstdlib>
 
+#include "output/output_path.h"
+
 namespace zelvo {
 namespace {
 
@@ -25,15 +27,6 @@ bool WriteAll(int fd, std::string_view content) {
     left -= static_cast<std::size_t>(n);
   }
   return true;
-}
-
-// A link is replaced by writing to the file it points at, so the link stays.
-std::string ResolveLink(const std::string& path) {
-  struct stat st {};
-  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-  char resolved[PATH_MAX];
-  if (realpath(path.c_str(), resolved) == nullptr) return path;
-  return resolved;
 }
 
 }  // namespace
@@ -72,11 +65,19 @@ ReadFileStatus ReadFileBounded(const std::string& path, std::size_t maxBytes, st
 }
 
 bool ReplaceFileContent(const std::string& path, std::string_view content) {
-  if (path.empty()) return false;
-  const std::string target = ResolveLink(path);
+  const OutputTarget out = ResolveOutput(path);
+  if (out.Refused()) return false;
+  if (!out.ByRename()) {
+    // A device or FIFO is written as it is, never replaced by a file.
+    const int fd = OpenOutput(out);
+    if (fd < 0) return false;
+    const bool ok = WriteAll(fd, content);
+    return (close(fd) == 0) && ok;
+  }
+  // A link is replaced by writing to the file it names, so the link stays.
+  const std::string& target = out.path;
   struct stat old {};
-  const bool hadFile = stat(target.c_str(), &old) == 0;
-  if (hadFile && !S_ISREG(old.st_mode)) return false;
+  const bool hadFile = out.kind == OutputKind::kRegular && stat(target.c_str(), &old) == 0;
 
   const auto slash = target.rfind('/');
   const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);

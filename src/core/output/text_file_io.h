@@ -22,6 +22,8 @@ ReadFileStatus ReadFileBounded(const std::string& path, std::size_t maxBytes, st
 // Writes content to a new file beside path, syncs it and renames it over
 // path. On any failure path is left as it was (missing or with its old
 // content) and false is returned. An existing file keeps its permissions.
+// A symbolic link is followed (the file it names is replaced), a device or
+// FIFO is written in place, anything else is refused (see output_path.h).
 bool ReplaceFileContent(const std::string& path, std::string_view content);
 
 }  // namespace zelvo
