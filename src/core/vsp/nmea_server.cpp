@@ -60,7 +60,8 @@ bool CNmeaServer::Listen(const std::string& address, int port, std::string* erro
   }
   const int one = 1;
   ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&storage), length) != 0 || ::listen(fd, 8) != 0) {
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&storage), length) != 0 ||
+      ::listen(fd, kListenBacklog) != 0) {
     SetError(error, "cannot listen on " + address + ":" + std::to_string(port) + ": " +
                         std::strerror(errno));
     ::close(fd);

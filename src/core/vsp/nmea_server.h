@@ -1,7 +1,9 @@
-// CNmeaServer: the NMEA stream of the virtual port, offered over TCP to any
-// number of clients (up to kMaxClients at once). Clients are accepted and
-// written to without ever waiting: a client that has fallen more than a
-// queue behind is dropped. Whatever a client sends is read and ignored.
+// CNmeaServer: the NMEA stream of the virtual port, offered over TCP to up
+// to kMaxClients clients at once. Every client that connects is accepted at
+// once; one beyond the limit is closed at once (it reads the end of the
+// stream), never left waiting unserved. Clients are written to without ever
+// waiting: a client that has fallen more than a queue behind is dropped.
+// Whatever a client sends is read and ignored.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +15,10 @@
 
 class CNmeaServer {
  public:
-  static constexpr int kMaxClients = 16;
+  static constexpr int kMaxClients = 64;
+  // Connections the kernel completes before they are accepted: room for
+  // every client arriving at once.
+  static constexpr int kListenBacklog = 128;
   static constexpr std::size_t kClientQueue = 16 * 1024;
   static constexpr int kSocketBuffer = 16 * 1024;
 

@@ -17,6 +17,7 @@
 
 #include "platform/prompt.h"
 #include "settings/inifile.h"
+#include "vsp/nmea_server.h"
 
 namespace zelvo::gui {
 
@@ -108,6 +109,13 @@ CDlgPreferences::CDlgPreferences(CIniFile& ini, IPrompt& prompt, QWidget* parent
   nmeaGrid->addWidget(m_NmeaAddress, 1, 1);
   nmeaGrid->addWidget(new QLabel(QStringLiteral("Port:"), nmea), 1, 2);
   nmeaGrid->addWidget(m_NmeaPort, 1, 3);
+  auto* limit = new QLabel(QStringLiteral("Up to %1 clients at once; a client beyond them is "
+                                          "disconnected at once.")
+                               .arg(CNmeaServer::kMaxClients),
+                           nmea);
+  limit->setObjectName(QStringLiteral("nmeaClientLimit"));
+  limit->setWordWrap(true);
+  nmeaGrid->addWidget(limit, 2, 0, 1, 4);
   const auto enableNmea = [this] {
     m_NmeaAddress->setEnabled(m_NmeaEnabled->isChecked());
     m_NmeaPort->setEnabled(m_NmeaEnabled->isChecked());

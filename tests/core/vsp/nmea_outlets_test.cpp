@@ -12,8 +12,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -303,6 +306,64 @@ TEST(NmeaServer, ClientsThatLeaveAreForgotten) {
   EXPECT_EQ(server.Clients(), 1);
   EXPECT_EQ(server.ClientsDropped(), 0u) << "leaving is not being dropped";
   ::close(fds[1]);
+}
+
+// Clients connecting all at once, before the server looks: each is served
+// (it receives the stream) or, beyond the limit, closed at once (it reads
+// the end of the stream). None is left connected and unserved.
+TEST(NmeaServer, ClientsArrivingAtOnceAreServedOrClosedUpToTheLimit) {
+  const int limit = CNmeaServer::kMaxClients;
+  for (const int count : {50, limit + 6}) {
+    SCOPED_TRACE(count);
+    CNmeaServer server;
+    ASSERT_TRUE(server.Listen("127.0.0.1", 0));
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(server.Port()));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::vector<int> fds;
+    for (int i = 0; i < count; ++i) {
+      // Non-blocking: a connection the server never takes must not stall us.
+      const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+      ASSERT_GE(fd, 0);
+      const int rc = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+      ASSERT_TRUE(rc == 0 || errno == EINPROGRESS) << std::strerror(errno);
+      fds.push_back(fd);
+    }
+    enum class Seen { kNothing, kData, kEnd };
+    std::vector<Seen> seen(fds.size(), Seen::kNothing);
+    std::vector<std::string> got(fds.size());
+    const std::string sentence = "$GPTXT,01,01,02,served*00\r\n";
+    const auto until = Clock::now() + std::chrono::seconds(30);
+    auto undecided = [&] { return std::count(seen.begin(), seen.end(), Seen::kNothing); };
+    while (undecided() > 0 && Clock::now() < until) {
+      server.Write(sentence.data(), sentence.size());
+      for (std::size_t i = 0; i < fds.size(); ++i) {
+        if (seen[i] != Seen::kNothing) continue;
+        char buf[512];
+        const ssize_t n = ::recv(fds[i], buf, sizeof buf, MSG_DONTWAIT);
+        if (n > 0) {
+          got[i].assign(buf, static_cast<std::size_t>(n));
+          seen[i] = Seen::kData;
+        } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != ENOTCONN)) {
+          seen[i] = Seen::kEnd;
+        }
+      }
+      ::poll(nullptr, 0, 20);
+    }
+    const auto served = std::count(seen.begin(), seen.end(), Seen::kData);
+    const auto closed = std::count(seen.begin(), seen.end(), Seen::kEnd);
+    EXPECT_EQ(undecided(), 0) << "clients left connected and unserved";
+    EXPECT_EQ(served, std::min(count, limit));
+    EXPECT_EQ(closed, count - std::min(count, limit));
+    EXPECT_EQ(server.Clients(), std::min(count, limit));
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+      if (seen[i] == Seen::kData) {
+        EXPECT_EQ(got[i].rfind("$GPTXT,", 0), 0u) << got[i];
+      }
+    }
+    for (const int fd : fds) ::close(fd);
+  }
 }
 
 // The whole path: a receiver's capture through the framing into the
