@@ -5,17 +5,15 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <QSocketNotifier>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <memory>
 #include <string>
 
 #include "app/demo_mode.h"
-#include "app/main_frame.h"
+#include "app/stop_on_signal.h"
 #include "app/zelvo_app.h"
 #include "platform/stop_signals.h"
 #include "settings/inipath.h"
@@ -101,26 +99,20 @@ int main(int argc, char** argv) {
   }
 
   // SIGTERM and SIGINT end the program as Exit does, the log closed with its
-  // close line.
+  // close line, whatever it is doing (a modal dialog included).
   zelvo::CStopSignals stopSignals;
   int rc = 1;
   {
     zelvo::gui::CZelvoDemoApp app;
-    std::unique_ptr<QSocketNotifier> stopNotifier;
-    if (stopSignals.Ok()) {
-      stopNotifier = std::make_unique<QSocketNotifier>(stopSignals.Fd(), QSocketNotifier::Read);
-      QObject::connect(stopNotifier.get(), &QSocketNotifier::activated, [&] {
-        stopSignals.Take();
-        stopNotifier->setEnabled(false);
-        if (zelvo::gui::CMainFrame* frame = app.MainFrame())
-          frame->ExitWithoutAsking();
-        else
-          QApplication::quit();
-      });
-    }
+    zelvo::gui::CStopOnSignal stop(app, stopSignals);
     if (!app.InitInstance(iniPath, !demo)) return 1;
-    if (demo) demoMode.Start(app);
-    rc = QApplication::exec();
+    if (stop.FinishBeforeMainLoop()) {
+      rc = 0;
+    } else {
+      if (demo) demoMode.Start(app);
+      stop.MainLoopStarting();
+      rc = QApplication::exec();
+    }
     app.ExitInstance();
   }
   demoMode.Stop();

@@ -25,6 +25,15 @@ std::vector<long> PcTimes(const std::string& log) {
   return times;
 }
 
+// Whether process pid has a handler for sig (its caught-signals mask).
+bool Catches(pid_t pid, int sig) {
+  const std::string status = ReadWholeFile("/proc/" + std::to_string(pid) + "/status");
+  const std::size_t at = status.find("\nSigCgt:");
+  if (at == std::string::npos) return false;
+  const unsigned long long mask = std::strtoull(status.c_str() + at + 8, nullptr, 16);
+  return (mask >> (sig - 1) & 1) != 0;
+}
+
 class ExitTest : public QObject {
   Q_OBJECT
 
@@ -54,8 +63,9 @@ class ExitTest : public QObject {
     QVERIFY(!times.empty());
     // One epoch a second, flushed once a second: the newest line on disk is
     // at most two seconds (plus a second of slack for a busy machine) old.
-    QVERIFY2(killedAt - times.back() <= 3,
-             qPrintable(QStringLiteral("killed at %1, last line %2").arg(killedAt).arg(times.back())));
+    QVERIFY2(
+        killedAt - times.back() <= 3,
+        qPrintable(QStringLiteral("killed at %1, last line %2").arg(killedAt).arg(times.back())));
   }
 
   // SIGTERM and SIGINT close the log with its close line and end the
@@ -73,6 +83,25 @@ class ExitTest : public QObject {
       QVERIFY2(close != std::string::npos, log.c_str());
       QVERIFY(log.back() == '\n');
       QVERIFY(log.find('\n', close + 1) == log.size() - 1);  // the last line
+    }
+  }
+
+  // Without --demo the program starts with the modal Data Source Setup
+  // dialog, which runs an event loop of its own: a stop signal then (the
+  // first event loop the program runs is the dialog's, so a signal that
+  // comes once the program catches it is handled inside the dialog) closes
+  // the dialog and ends the program.
+  void stopSignalsEndTheStartUpDialog() {
+    for (const int sig : {SIGTERM, SIGINT}) {
+      ScratchDir dir;
+      ::setenv("XDG_CACHE_HOME", dir.File("cache").c_str(), 1);
+      ::setenv("XDG_CONFIG_HOME", dir.File("config").c_str(), 1);
+      Program program(ZELVODEMO_EXECUTABLE, {"--ini", dir.File("ZelvoDemo.ini")},
+                      dir.File("out.txt"), dir.File("err.txt"));
+      QVERIFY(program.Started());
+      QTRY_VERIFY_WITH_TIMEOUT(Catches(program.Pid(), sig), 120000);
+      program.Signal(sig);
+      QCOMPARE(program.Wait(60), 0);
     }
   }
 };
