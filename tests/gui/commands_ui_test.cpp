@@ -412,6 +412,23 @@ class CommandsUiTest : public QObject {
                                                    : QStringLiteral("help_menu"));
       m->hide();
     }
+
+    // Help > Keyboard Shortcuts, whole; a text view's context menu.
+    bool shown = false;
+    zelvo::test::OnNextDialog([&](QDialog* d) {
+      QCoreApplication::processEvents();
+      QVERIFY(d->width() >= d->minimumSizeHint().width());
+      Shoot(*d, QStringLiteral("keyboard_shortcuts"));
+      shown = true;
+      d->reject();
+    });
+    s.frame->Desktop().ShowKeyboardShortcuts();
+    QVERIFY(shown);
+    QMenu* menu = output->ContextMenu();
+    menu->popup(s.frame->mapToGlobal(QPoint(40, 40)));
+    QVERIFY(QTest::qWaitForWindowExposed(menu));
+    Shoot(*menu, QStringLiteral("text_view_menu"));
+    menu->hide();
   }
 };
 
