@@ -18,6 +18,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "output/output_path.h"
+
 namespace zelvosim {
 namespace {
 
@@ -81,9 +83,15 @@ bool RxSimulator::Prepare() {
   if (!(options_.corrupt >= 0 && options_.corrupt <= 1))
     return Fail("the corrupt fraction must be between 0 and 1");
   if (!options_.recordPath.empty()) {
-    record_ = std::fopen(options_.recordPath.c_str(), "wb");
-    if (record_ == nullptr)
-      return Fail("cannot write " + options_.recordPath + ": " + ErrnoText(errno));
+    // A link is followed, a device or FIFO written in place, a folder refused.
+    const zelvo::OutputTarget target = zelvo::ResolveOutput(options_.recordPath);
+    const int fd = zelvo::OpenOutput(target);
+    record_ = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+    if (record_ == nullptr) {
+      const int error = errno;
+      if (fd >= 0) ::close(fd);
+      return Fail(zelvo::OutputError(options_.recordPath, target, error));
+    }
   }
   wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (wakeFd_ < 0) return Fail("cannot create an event descriptor: " + ErrnoText(errno));
