@@ -352,6 +352,9 @@ int RunRecord(int argc, char** argv) {
   RecordDocument document;
   CLogFile log;
   log.SetServices(nullptr, nullptr, &prompt);
+  // A log whose writing failed ends with the failure's text, not with a
+  // close line that would make it look complete.
+  log.SetMarkFailure(true);
   if (!log.Open(logSettings)) {
     std::fprintf(stderr, "zelvocli: cannot open the log %s\n", o.output.c_str());
     if (raw != nullptr) std::fclose(raw);
@@ -373,7 +376,9 @@ int RunRecord(int argc, char** argv) {
     Clock::time_point nextSecond = start + std::chrono::seconds(1);
     bool everOpen = false;
 
-    while (zelvo::CStopSignals::Received() == 0) {
+    // A log that failed (a full disk) ends the recording: nothing more
+    // would reach it.
+    while (zelvo::CStopSignals::Received() == 0 && !log.Failed()) {
       Clock::time_point now = Clock::now();
       if (o.duration > 0 && now - start >= std::chrono::duration<double>(o.duration)) break;
       if (!open && now >= nextAttempt) {
@@ -435,14 +440,15 @@ int RunRecord(int argc, char** argv) {
   }
   CTimerTable::SetCurrent(previousTable);
 
-  const bool logged = log.IsOpen();
   log.Close();
   nmea.Server().Close();
   nmea.Port().Close();
   bool rawOk = !logSink.rawFailed;
   if (raw != nullptr) rawOk = std::fclose(raw) == 0 && rawOk;
-  if (!logged) {
-    std::fprintf(stderr, "zelvocli: writing %s failed\n", o.output.c_str());
+  // Also a write that failed only while closing the log counts.
+  if (log.Failed()) {
+    std::fprintf(stderr, "zelvocli: writing %s failed: %s; the log is incomplete\n",
+                 o.output.c_str(), std::strerror(log.FailError() != 0 ? log.FailError() : EIO));
     return 1;
   }
   if (!rawOk) {

@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -378,6 +379,54 @@ TEST(RecordCommand, LogHoldsWhatTheReceiverSentUpToTheStop) {
     EXPECT_EQ(text.back(), '\n') << "a torn last line";
     const bool closed = text.rfind("\nLog file closed ") != std::string::npos;
     EXPECT_EQ(closed, sig != SIGKILL);
+  }
+}
+
+// A log that cannot be written (a full disk, a file-size limit) ends the
+// recording on its own with exit code 1; the log it leaves ends with the
+// failure's text, never with a close line that would make it look complete.
+TEST(RecordCommand, AFailedLogEndsTheRecordingWithExitCode1) {
+  const struct {
+    const char* name;
+    bool toDevFull;      // else a regular file under a file-size limit
+    const char* reason;  // on standard error
+  } cases[] = {{"/dev/full", true, "No space left on device"},
+               {"a file-size limit", false, "File too large"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.toDevFull && ::access("/dev/full", W_OK) != 0) continue;
+    TempDir dir;
+    ASSERT_TRUE(dir.Ok());
+    const int simPort = FreePort();
+    Process sim(ZELVOSIM_EXECUTABLE, {"--tcp", std::to_string(simPort)}, dir.File("sim.out"),
+                dir.File("sim.err"));
+    ASSERT_TRUE(sim.Started());
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          const int fd = ConnectTo(simPort);
+          if (fd >= 0) ::close(fd);
+          return fd >= 0;
+        },
+        30));
+    const std::string log = c.toDevFull ? std::string("/dev/full") : dir.File("run.gps");
+    // The limit holds the recorder's own files only (its messages fit).
+    rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    rlimit limited = old;
+    limited.rlim_cur = 4000;
+    if (!c.toDevFull) ::setrlimit(RLIMIT_FSIZE, &limited);
+    Process rec(ZELVOCLI_EXECUTABLE, {"record", "TCP:127.0.0.1:" + std::to_string(simPort), log},
+                dir.File("rec.out"), dir.File("rec.err"));
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ASSERT_TRUE(rec.Started());
+    EXPECT_EQ(rec.Wait(60), 1) << rec.Err();
+    EXPECT_NE(rec.Err().find(c.reason), std::string::npos) << rec.Err();
+    if (c.toDevFull) continue;
+    const std::string text = ReadFile(log);
+    EXPECT_EQ(text.find("Log file closed"), std::string::npos);
+    const std::string end = "\nLog file incomplete: File too large\n";
+    ASSERT_GE(text.size(), end.size());
+    EXPECT_EQ(text.substr(text.size() - end.size()), end);
   }
 }
 
