@@ -296,6 +296,8 @@ class CommandsUiTest : public QObject {
         texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
       QCOMPARE(texts, (QStringList{"&Copy", "Select &All", "-", "&Save As...", "C&lear", "-",
                                    "&Time Stamps"}));
+      for (QAction* a : v->ContextMenu()->actions())
+        QVERIFY2(a->isSeparator() || !a->statusTip().isEmpty(), qPrintable(a->text()));
     }
     auto* v = qobject_cast<CTextListView*>(f->SlotView(kSlotDebug));
     v->AddText("$GPGGA,1\n$GPRMC,2\n");

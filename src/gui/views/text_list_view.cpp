@@ -80,24 +80,29 @@ QMenu* CTextListView::ContextMenu() {
   if (m_Menu == nullptr) {
     m_Menu = new QMenu(this);
     m_Menu->setObjectName(QStringLiteral("textViewMenu"));
-    const auto item = [this](const QString& text, const QString& name, auto run) {
+    const auto item = [this](const QString& text, const QString& name, const char* tip, auto run) {
       QAction* a = m_Menu->addAction(text);
       a->setObjectName(name);
+      a->setStatusTip(QString::fromUtf8(tip));
       connect(a, &QAction::triggered, this, run);
       return a;
     };
-    m_CopyAction =
-        item(QStringLiteral("&Copy"), QStringLiteral("copy"), [this] { CopySelection(); });
+    m_CopyAction = item(QStringLiteral("&Copy"), QStringLiteral("copy"), "Copy the selected lines",
+                        [this] { CopySelection(); });
     m_CopyAction->setShortcut(QKeySequence::Copy);
-    item(QStringLiteral("Select &All"), QStringLiteral("selectAll"), [this] {
+    item(QStringLiteral("Select &All"), QStringLiteral("selectAll"), "Select every line", [this] {
       SelectAll();
     })->setShortcut(QKeySequence::SelectAll);
     m_Menu->addSeparator();
-    item(QStringLiteral("&Save As..."), QStringLiteral("saveAs"), [this] { AskAndSave(); });
-    item(QStringLiteral("C&lear"), QStringLiteral("clear"), [this] { Clear(); });
+    item(QStringLiteral("&Save As..."), QStringLiteral("saveAs"),
+         "Save every line of the view to a text file", [this] { AskAndSave(); });
+    item(QStringLiteral("C&lear"), QStringLiteral("clear"),
+         "Empty the view (a double-click does the same)", [this] { Clear(); });
     m_Menu->addSeparator();
     m_StampAction = m_Menu->addAction(QStringLiteral("&Time Stamps"));
     m_StampAction->setObjectName(QStringLiteral("timeStamps"));
+    m_StampAction->setStatusTip(
+        QStringLiteral("Put the PC's time of day before each new line of this view"));
     m_StampAction->setCheckable(true);
     connect(m_StampAction, &QAction::toggled, this, [this](bool on) { m_TimeStamps = on; });
     for (QAction* a : m_Menu->actions()) a->setShortcutVisibleInContextMenu(true);

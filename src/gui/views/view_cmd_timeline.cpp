@@ -99,6 +99,8 @@ CViewCommandTimeline::CViewCommandTimeline(QWidget* parent, CCommandTimeline* ti
   // The same two commands on the table's context menu.
   auto* copyAction = new QAction(QStringLiteral("Copy Row"), m_Table);
   auto* exportAction = new QAction(QStringLiteral("Export CSV..."), m_Table);
+  copyAction->setStatusTip(QStringLiteral("Copy the selected command, whole, to the clipboard"));
+  exportAction->setStatusTip(QStringLiteral("Save every command sent, with its outcome, as CSV"));
   m_Table->addAction(copyAction);
   m_Table->addAction(exportAction);
   m_Table->setContextMenuPolicy(Qt::ActionsContextMenu);
