@@ -356,6 +356,10 @@ class CommandsUiTest : public QObject {
     QVERIFY(output != nullptr);
     QVERIFY(QTest::qWaitFor([&] { return output->LineCount() >= 60; }, kCeilingMs));
     s.frame->TileViews();
+    // A view laid out anew draws its data again with the next epoch: about
+    // a second of the receiver's messages.
+    const std::uintmax_t tiled = s.LogSize();
+    QVERIFY(QTest::qWaitFor([&] { return s.LogSize() > tiled + 8000; }, kCeilingMs));
     QCoreApplication::processEvents();
     Shoot(*s.frame, QStringLiteral("main_window"));
     const QByteArray docs = qgetenv("ZELVO_DOCS_SHOTS");
