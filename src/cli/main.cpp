@@ -13,13 +13,16 @@
 #include <vector>
 
 #include "capture_source.h"
+#include "line_playback.h"
 #include "messages/catalogue.h"
 #include "messages/cdata.h"
 #include "monitor/link_report.h"
 #include "output/log_file.h"
 #include "output/output_path.h"
+#include "platform/host.h"
 #include "platform/prompt.h"
 #include "progress.h"
+#include "transport/capture_format.h"
 #include "transport/rxframer.h"
 #include "transport/src_meas.h"
 
@@ -37,20 +40,26 @@ constexpr char kUsage[] =
     "Usage: zelvocli COMMAND [ARGS]\n"
     "\n"
     "Commands:\n"
-    "  decode [--stats] [FILE|-]\n"
-    "                    Frame and decode a raw receiver capture (or standard input)\n"
-    "                    and print the text line of every message found, the\n"
-    "                    framing's diagnostic reports, and the \"Unk:\" text of\n"
-    "                    messages without a decoder. --stats prints the link\n"
-    "                    statistics (bytes, frames, faults, resync, epoch gaps,\n"
-    "                    messages per MID) to standard error at the end, and why\n"
-    "                    when the capture gave no message at all.\n"
-    "  log [--kml KMLFILE] [--filter MIDLIST] [--hex-dump] [--stats] INPUT OUTPUT\n"
-    "                    Convert a raw capture into a complete text log (banner,\n"
-    "                    message lines, close line), as the program logs a\n"
-    "                    receiver; every MID unless --filter lists some (e.g.\n"
-    "                    \"2,4,41\" or \"1-60,255\"). --hex-dump writes the\n"
+    "  decode [--stats] [--allow-empty] [FILE|-]\n"
+    "                    Frame and decode a recording (a raw receiver capture, also\n"
+    "                    from standard input, a hex-dump recording or a text log;\n"
+    "                    the kind is told from the content) and print the text\n"
+    "                    line of every message found, the framing's diagnostic\n"
+    "                    reports, and the \"Unk:\" text of messages without a\n"
+    "                    decoder. --stats prints the link statistics (bytes,\n"
+    "                    frames, faults, resync, epoch gaps, messages per MID) to\n"
+    "                    standard error at the end. A recording without any\n"
+    "                    message is said on standard error with what was found,\n"
+    "                    and exits 1 unless --allow-empty is given.\n"
+    "  log [--kml KMLFILE] [--filter MIDLIST] [--hex-dump] [--stats] [--allow-empty]\n"
+    "      INPUT OUTPUT\n"
+    "                    Convert a recording (as for decode) into a complete text\n"
+    "                    log (banner, message lines, close line), as the program\n"
+    "                    logs a receiver; every MID unless --filter lists some\n"
+    "                    (e.g. \"2,4,41\" or \"1-60,255\"). --hex-dump writes the\n"
     "                    hex-dump recording instead; --kml writes the track too.\n"
+    "                    An input without any message writes no log (and exits 1)\n"
+    "                    unless --allow-empty is given.\n"
     "  ee-info FILE      Check an extended-ephemeris file and print what it holds;\n"
     "                    exits 1 with the reason when the file is not valid.\n"
     "  ee-make [OPTIONS] OUTPUT\n"
@@ -103,6 +112,9 @@ class PrintingHost : public IRxFramerHost {
     m_Buffer[m_Used++] = '\n';
   }
 
+  // One line of text of the program's own.
+  void Line(const char* text) { Print(text); }
+
   // Writes what is buffered; false when the output refused it.
   bool Flush() {
     if (m_Used > 0 && std::fwrite(m_Buffer.get(), 1, m_Used, m_Out) != m_Used) m_Failed = true;
@@ -135,22 +147,97 @@ class PrintingHost : public IRxFramerHost {
   bool m_Failed = false;
 };
 
-// After a capture, when asked for: the statistics, and why nothing came out
-// when nothing did.
-void ReportCapture(const zelvo::CLinkCounters& counters, bool stats) {
-  if (!stats) return;
-  std::fputs(zelvo::LinkStatsText(counters).c_str(), stderr);
-  const std::string why = zelvo::NoMessageReason(counters.Totals());
-  if (!why.empty()) std::fprintf(stderr, "zelvocli: %s\n", why.c_str());
+// After a recording: the statistics when asked for, and why nothing came out
+// when nothing did (why: "" when messages came). Returns the exit code: 1
+// for a recording without any message unless that is allowed.
+int ReportCapture(const zelvo::CLinkCounters& counters, const std::string& why, bool stats,
+                  bool allowEmpty) {
+  if (stats) std::fputs(zelvo::LinkStatsText(counters).c_str(), stderr);
+  if (why.empty()) return 0;
+  std::fprintf(stderr, "zelvocli: %s\n", why.c_str());
+  return allowEmpty ? 0 : 1;
+}
+
+// The kind of a recording named on the command line: told from its content
+// when it is a regular file; standard input is read as a raw capture.
+zelvo::CaptureFormat InputFormat(const char* path) {
+  if (path == nullptr || std::strcmp(path, "-") == 0) return zelvo::CaptureFormat::kBinary;
+  return zelvo::DetectCaptureFile(path);
+}
+
+bool IsLineFormat(zelvo::CaptureFormat format) {
+  return format == zelvo::CaptureFormat::kHexDump || format == zelvo::CaptureFormat::kTextLog;
+}
+
+// What the playback sources ask of the program, for a playback without
+// views: messages and reports go to the printer, if there is one.
+class PlaybackDocument : public IDocumentSink {
+ public:
+  explicit PlaybackDocument(PrintingHost* printer) : m_Printer(printer) {}
+  void Notify(int code, CData* store) override {
+    if (code == kNotifyMessage && store != nullptr && m_Printer != nullptr)
+      m_Printer->OnMessage(*store, nullptr, 0);
+  }
+  void UpdateViews(int, CData*) override {}
+  void ReportText(const char* text) override {
+    if (m_Printer != nullptr) m_Printer->Line(text);
+  }
+  void SetStatusText(const char*) override {}
+  void RefreshTitle() override {}
+  void NmeaHook() override {}
+  bool NmeaMode() const override { return m_NmeaMode; }
+  void SetNmeaMode(bool on) override { m_NmeaMode = on; }
+  void OnSoftwareVersion(const char*) override {}
+  bool StartTargetDetection() override { return false; }
+  void EndTargetDetectionRequest() override {}
+
+ private:
+  PrintingHost* m_Printer;
+  bool m_NmeaMode = false;
+};
+
+// Message boxes of the core go to standard error.
+class StderrPrompt : public IPrompt {
+ public:
+  int MessageBox(const char* text, const char*, unsigned) override {
+    std::fprintf(stderr, "zelvocli: %s\n", text);
+    return kIdOk;
+  }
+};
+
+// decode of a hex-dump recording or a text log.
+int DecodeLines(const char* path, zelvo::CaptureFormat format, bool stats, bool allowEmpty) {
+  static char outBuffer[1 << 20];
+  std::setvbuf(stdout, outBuffer, _IOFBF, sizeof outBuffer);
+  PrintingHost host(stdout);
+  PlaybackDocument doc(&host);
+  StderrPrompt prompt;
+  CSrcMeas meas(SourceServices{nullptr, &doc, nullptr, &prompt});
+  CLinePlayback playback(meas, path, format);
+  if (!playback.Open()) return 1;
+  std::FILE* sized = std::fopen(path, "rb");
+  const long long total = sized != nullptr ? InputSize(sized) : 0;
+  if (sized != nullptr) std::fclose(sized);
+  CProgressLine progress(stderr, total, CProgressLine::Wanted(total, STDERR_FILENO));
+  playback.Run([&progress](long long done) { progress.Update(done); });
+  progress.Finish();
+  if (!host.Flush() || std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "zelvocli: error writing the output: %s\n", std::strerror(errno));
+    return 1;
+  }
+  return ReportCapture(playback.Counters(), playback.NoMessageReason(), stats, allowEmpty);
 }
 
 int Decode(int argc, char** argv) {
   bool stats = false;
+  bool allowEmpty = false;
   const char* path = nullptr;
   for (int i = 0; i < argc; ++i) {
     const std::string_view a = argv[i];
     if (a == "--stats") {
       stats = true;
+    } else if (a == "--allow-empty") {
+      allowEmpty = true;
     } else if (!a.empty() && a[0] == '-' && a != "-") {
       std::fprintf(stderr, "zelvocli: unknown option '%s'\n\n%s", argv[i], kUsage);
       return 2;
@@ -161,6 +248,8 @@ int Decode(int argc, char** argv) {
       return 2;
     }
   }
+  const zelvo::CaptureFormat format = InputFormat(path);
+  if (IsLineFormat(format)) return DecodeLines(path, format, stats, allowEmpty);
   std::FILE* in = OpenInput(path);
   if (in == nullptr) return 1;
   static char outBuffer[1 << 20];
@@ -190,18 +279,9 @@ int Decode(int argc, char** argv) {
     std::fprintf(stderr, "zelvocli: error writing the output: %s\n", std::strerror(errno));
     return 1;
   }
-  ReportCapture(framer.Counters(), stats);
-  return 0;
+  return ReportCapture(framer.Counters(), zelvo::NoMessageReason(framer.Counters().Totals()), stats,
+                       allowEmpty);
 }
-
-// Message boxes of the core go to standard error.
-class StderrPrompt : public IPrompt {
- public:
-  int MessageBox(const char* text, const char*, unsigned) override {
-    std::fprintf(stderr, "zelvocli: %s\n", text);
-    return kIdOk;
-  }
-};
 
 // "2,4,41" or "1-60,255": the MIDs to log, as the log filter's 256 characters.
 bool ParseFilter(const char* list, std::string& msgs) {
@@ -233,6 +313,7 @@ int Log(int argc, char** argv) {
   settings.msgs.assign(256, '1');
   std::vector<const char*> positional;
   bool stats = false;
+  bool allowEmpty = false;
   for (int i = 0; i < argc; ++i) {
     const std::string_view a = argv[i];
     if (a == "--kml" && i + 1 < argc) {
@@ -247,6 +328,8 @@ int Log(int argc, char** argv) {
       settings.logGpx = "1";
     } else if (a == "--stats") {
       stats = true;
+    } else if (a == "--allow-empty") {
+      allowEmpty = true;
     } else if (!a.empty() && a[0] == '-' && a != "-") {
       std::fprintf(stderr, "zelvocli: unknown option '%s'\n\n%s", argv[i], kUsage);
       return 2;
@@ -258,6 +341,7 @@ int Log(int argc, char** argv) {
     std::fprintf(stderr, "zelvocli: log needs INPUT and OUTPUT\n\n%s", kUsage);
     return 2;
   }
+  const zelvo::CaptureFormat format = InputFormat(positional[0]);
   std::FILE* in = OpenInput(positional[0]);
   if (in == nullptr) return 1;
   const long long total = InputSize(in);
@@ -283,18 +367,33 @@ int Log(int argc, char** argv) {
     return 1;
   }
   CProgressLine progress(stderr, total, CProgressLine::Wanted(total, STDERR_FILENO));
-  CSrcMeas meas(SourceServices{nullptr, nullptr, &log, &prompt});
-  CCaptureSource* capture = nullptr;
-  meas.SetFactory([&](const SourceSpec&, CSrcMeas* owner) {
-    auto source = std::make_unique<CCaptureSource>(
-        owner, in, [&progress](long long done) { progress.Update(done); });
-    capture = source.get();
-    return std::unique_ptr<CSrcData>(std::move(source));
-  });
-  if (!meas.Open() || capture == nullptr) return 1;
-  const bool ok = capture->Run();
-  progress.Finish();
-  if (ok) ReportCapture(capture->Counters(), stats);
+  const auto update = [&progress](long long done) { progress.Update(done); };
+  PlaybackDocument doc(nullptr);
+  CSrcMeas meas(SourceServices{nullptr, &doc, &log, &prompt});
+  bool ok = true;
+  int code = 0;
+  if (IsLineFormat(format)) {
+    // A hex-dump recording or a text log, through the program's playback.
+    CLinePlayback playback(meas, positional[0], format);
+    ok = playback.Open();
+    if (ok) playback.Run(update);
+    progress.Finish();
+    if (ok)
+      code = ReportCapture(playback.Counters(), playback.NoMessageReason(), stats, allowEmpty);
+  } else {
+    CCaptureSource* capture = nullptr;
+    meas.SetFactory([&](const SourceSpec&, CSrcMeas* owner) {
+      auto source = std::make_unique<CCaptureSource>(owner, in, update);
+      capture = source.get();
+      return std::unique_ptr<CSrcData>(std::move(source));
+    });
+    if (!meas.Open() || capture == nullptr) return 1;
+    ok = capture->Run();
+    progress.Finish();
+    if (ok)
+      code = ReportCapture(capture->Counters(),
+                           zelvo::NoMessageReason(capture->Counters().Totals()), stats, allowEmpty);
+  }
   meas.Close();
   // A run that failed leaves a log that says so (no close line), or none
   // at all when nothing but the banner had been written.
@@ -304,6 +403,17 @@ int Log(int argc, char** argv) {
   }
   log.Close();
   if (in != stdin) std::fclose(in);
+  if (ok && code != 0) {
+    // No message at all: no log that looks complete is left behind (a
+    // device or FIFO written in place stays as it is).
+    for (const std::string* path :
+         {&settings.file, settings.kmlOption ? &settings.kmlPath : nullptr}) {
+      struct stat st {};
+      if (path != nullptr && ::lstat(path->c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        std::remove(path->c_str());
+    }
+    return code;
+  }
   if (!ok) std::fprintf(stderr, "zelvocli: error reading %s\n", positional[0]);
   if (log.Failed()) {
     if (log.FailError() != 0)

@@ -155,12 +155,13 @@ TEST(ProgressLine, ZelvocliShowsItOnATerminalOnly) {
     bool terminal;
     bool expectLine;
   };
+  // The files hold no message: allowed, that is said in one line at the end.
   const Case cases[] = {
-      {"decode, large file, terminal", {"decode", big.path}, true, true},
-      {"log, large file, terminal", {"log", big.path, log}, true, true},
-      {"decode, small file, terminal", {"decode", small.path}, true, false},
-      {"decode, large file, redirected", {"decode", big.path}, false, false},
-      {"log, large file, redirected", {"log", big.path, log}, false, false},
+      {"decode, large file, terminal", {"decode", "--allow-empty", big.path}, true, true},
+      {"log, large file, terminal", {"log", "--allow-empty", big.path, log}, true, true},
+      {"decode, small file, terminal", {"decode", "--allow-empty", small.path}, true, false},
+      {"decode, large file, redirected", {"decode", "--allow-empty", big.path}, false, false},
+      {"log, large file, redirected", {"log", "--allow-empty", big.path, log}, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -192,8 +193,11 @@ TEST(ProgressLine, ZelvocliShowsItOnATerminalOnly) {
       EXPECT_NE(err.find("MB/s"), std::string::npos) << err;
       EXPECT_NE(err.find("(100%)"), std::string::npos) << err;
     } else {
-      EXPECT_EQ(err, "");
+      EXPECT_EQ(err.find("MB/s"), std::string::npos) << err;
     }
+    const std::size_t last = err.rfind("zelvocli: no message: ");
+    EXPECT_NE(last, std::string::npos) << err;
+    if (last != std::string::npos) EXPECT_EQ(err.find('\n', last), err.size() - 1) << err;
   }
   ::unlink(log.c_str());
   ::rmdir(dir);

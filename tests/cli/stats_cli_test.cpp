@@ -96,17 +96,17 @@ TEST_F(StatsCli, ACaptureWithoutMessagesSaysWhy) {
     SCOPED_TRACE(c.name);
     const std::string in = Write("in.bin", c.bytes);
     const CliRun r = Run({"decode", "--stats", in});
-    EXPECT_EQ(r.exit, 0);
+    EXPECT_EQ(r.exit, 1);
     EXPECT_EQ(r.out, "");
     // The last line of the statistics says why.
     EXPECT_TRUE(r.err.starts_with("link statistics:\n")) << r.err;
     EXPECT_TRUE(r.err.ends_with(std::string("\n") + c.why)) << r.err;
-    // Without --stats standard error stays as it was.
-    EXPECT_EQ(Run({"decode", in}).err, "");
+    // Without --stats the reason alone.
+    EXPECT_EQ(Run({"decode", in}).err, c.why);
   }
   // The same for log.
   const CliRun r = Run({"log", "--stats", Write("lf.txt", "$GPGGA,1*00\n"), dir.File("c.gps")});
-  EXPECT_EQ(r.exit, 0);
+  EXPECT_EQ(r.exit, 1);
   EXPECT_NE(r.err.find("ending with LF only"), std::string::npos) << r.err;
   EXPECT_TRUE(r.err.ends_with("NMEA lines must end with CR LF\n")) << r.err;
 

@@ -379,15 +379,18 @@ TEST_F(RxFramerTest, AuxiliarySourceRelaysTheOtherWay) {
   EXPECT_EQ(host.events[6], "relaytext aux $GPX*00");
 }
 
-TEST(RxFramerTcp, DispatchOrderNoFrameImageAndAuxOnlyRelays) {
+// The frame goes with a TCP message too, so that a hex-dump log records it.
+TEST(RxFramerTcp, DispatchOrderWithTheFrameAndAuxOnlyRelays) {
   CData store;
   RecordingHost host;
   CRxFramer framer(store, host, CRxFramer::Variant::Tcp);
   const Bytes stream = Cat({kAckFrame, Text("$GPX*00\r\n")});
   framer.ProcessReceivedData(stream.data(), static_cast<long>(stream.size()));
-  EXPECT_EQ(host.events, (std::vector<std::string>{"relay main 11/2", "vsp 11", "msg 11 0",
+  EXPECT_EQ(host.events, (std::vector<std::string>{"relay main 11/2", "vsp 11", "msg 11 10",
                                                    "side 11", "detect", "vspout $GPX*00\r\n",
                                                    "nmeaside $GPX*00", "msg 255 0", "enddetect"}));
+  ASSERT_FALSE(host.frames.empty());
+  EXPECT_EQ(host.frames[0], kAckFrame);
   host.events.clear();
   framer.Reset(true);
   framer.ProcessReceivedData(kAckFrame.data(), static_cast<long>(kAckFrame.size()));

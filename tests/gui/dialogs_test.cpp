@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QTimeEdit>
 #include <QtTest>
+#include <fstream>
 
 #include "app/target_software.h"
 #include "dialogs/dlg_dss.h"
@@ -114,7 +115,7 @@ class DialogsTest : public QObject {
     QCOMPARE(zelvo::test::ReadFile(ini.Path()),
              std::string("[DataSrc]\nSrc=0\nSerPort=COM1\nSerBaud=57600\nFileName=\n"
                          "FileType=Binary\nAuxSerPort=COM2\nAuxSerBaud=115200\nUseAuxSrc=0\n"
-                         "SerSbit=1\nCreateVsp=0\nVspPort=\nHWFC=\n"));
+                         "SerSbit=1\nCreateVsp=0\nVspPort=\nHWFC=\nFileFormat=Auto\n"));
   }
 
   void dataSourceSetupListsTheSystemsPorts() {
@@ -156,13 +157,46 @@ class DialogsTest : public QObject {
     auto port = Child<QComboBox>(&dlg, "port");
     auto file = Child<QLineEdit>(&dlg, "fileName");
     auto aux = Child<QComboBox>(&dlg, "auxPort");
+    auto format = Child<QComboBox>(&dlg, "format");
     QVERIFY(port->isEnabled() && !file->isEnabled() && !aux->isEnabled());
+    QVERIFY(!format->isEnabled());
     Child<QRadioButton>(&dlg, "fileRadio")->click();
-    QVERIFY(!port->isEnabled() && file->isEnabled());
+    QVERIFY(!port->isEnabled() && file->isEnabled() && format->isEnabled());
     Child<QCheckBox>(&dlg, "useAux")->click();
     QVERIFY(aux->isEnabled());
-    QVERIFY(!Child<QComboBox>(&dlg, "format")->isEnabled());
     QVERIFY(!Child<QComboBox>(&dlg, "protocol")->isEnabled());
+  }
+
+  // The recording's format: left to the content by default, a choice is
+  // stored and shown again, a value this program does not know is shown as
+  // left to the content; the old FileType value is kept as it was.
+  void dataSourceSetupFormatChoice() {
+    TempDir dir;
+    CIniFile ini(dir.File("t.ini"));
+    const std::string capture = dir.File("capture.gps");
+    std::ofstream(capture) << "x";
+    ini.WriteString("DataSrc", "FileType", "CSV");
+    RecordingPrompt prompt;
+    {
+      CDlgDSS dlg(ini, prompt, NoPortList());
+      auto format = Child<QComboBox>(&dlg, "format");
+      QCOMPARE(format->currentData().toString(), QStringLiteral("Auto"));
+      Child<QRadioButton>(&dlg, "fileRadio")->click();
+      Child<QLineEdit>(&dlg, "fileName")->setText(QString::fromStdString(capture));
+      format->setCurrentIndex(format->findData(QStringLiteral("Hex")));
+      zelvo::test::ShootDialog(dlg, "data_source_setup_format");
+      dlg.accept();
+      QVERIFY(prompt.calls.empty());
+    }
+    QCOMPARE(ini.GetString("DataSrc", "FileFormat", "?"), std::string("Hex"));
+    QCOMPARE(ini.GetString("DataSrc", "FileType", "?"), std::string("CSV"));
+    {
+      CDlgDSS dlg(ini, prompt, NoPortList());
+      QCOMPARE(Child<QComboBox>(&dlg, "format")->currentData().toString(), QStringLiteral("Hex"));
+    }
+    ini.WriteString("DataSrc", "FileFormat", "Spreadsheet");
+    CDlgDSS dlg(ini, prompt, NoPortList());
+    QCOMPARE(Child<QComboBox>(&dlg, "format")->currentData().toString(), QStringLiteral("Auto"));
   }
 
   void targetSoftwareDialogNeedsAChoiceWhenUndetermined() {

@@ -10,6 +10,8 @@
 #include <QMenu>
 #include <QTableWidget>
 #include <QtTest>
+#include <cstdlib>
+#include <fstream>
 
 #include "app/command_ids.h"
 #include "app/feed_doc.h"
@@ -22,6 +24,7 @@
 #include "settings/settings.h"
 #include "transport/src_data_serial.h"
 #include "views/view_cmd_timeline.h"
+#include "views/text_list_view.h"
 #include "views/view_link_health.h"
 
 using namespace zelvo::gui;
@@ -264,6 +267,85 @@ class HealthViewsTest : public QObject {
     fx.app.reset();
     sim.Stop();
     QVERIFY(fx.prompt.calls.empty());
+  }
+
+  // Recordings played back whatever their names: a raw capture's framing
+  // faults are counted in Link Health, a hex-dump log named like a text log
+  // plays, and the end of each is said in the Error view.
+  void playbackCountsFaultsAndSaysItsEnd() {
+    zelvo::test::TempDir dir;
+    const std::uint8_t version[] = {6, 'G', 'S', 'W', '3', '.', '5'};
+    std::uint8_t frame[32];
+    const std::size_t n = zelvo::BuildFrame(version, sizeof version, frame, sizeof frame);
+    std::string raw;
+    for (int i = 0; i < 20; ++i) raw.append(reinterpret_cast<const char*>(frame), n);
+    frame[n - 3] ^= 0x01;  // a damaged checksum, twice
+    for (int i = 0; i < 2; ++i) raw.append(reinterpret_cast<const char*>(frame), n);
+    const std::string rawPath = dir.File("capture.gps");
+    std::ofstream(rawPath, std::ios::binary) << raw;
+    const char* data = std::getenv("ZELVO_TEST_DATA");
+    const std::string hexPath = dir.File("session.gps");
+    std::ofstream(hexPath, std::ios::binary)
+        << ReadAll(QString::fromStdString(std::string(data != nullptr ? data : "tests/data") +
+                                          "/playback_capture.gpx"));
+
+    zelvo::test::AppFixture fx;
+    {
+      CIniFile ini(fx.Ini());
+      zelvo::PrepareIniFile(ini, nullptr);
+      ini.WriteString("Main", "OpenViews", "000000100000000000010");
+      ini.WriteString("DataSrc", "Src", "1");
+      ini.WriteString("DataSrc", "FileName", rawPath);
+      ini.WriteString("Rand", "TimerDelay", "50");
+    }
+    fx.app = std::make_unique<CZelvoDemoApp>();
+    fx.app->SetPrompt(&fx.prompt);
+    fx.app->SetPortEnumerator([] { return std::optional<std::vector<std::string>>(); });
+    QVERIFY(fx.app->InitInstance(fx.Ini(), false));
+    CMainFrame& f = *fx.app->MainFrame();
+    f.resize(1100, 800);
+    f.show();
+    auto* health = dynamic_cast<CViewLinkHealth*>(f.SlotView(kSlotLinkHealth));
+    auto* errors = dynamic_cast<CTextListView*>(f.SlotView(kSlotError));
+    QVERIFY(health != nullptr && errors != nullptr);
+    const auto lastError = [&] {
+      return errors->LineCount() > 0 ? errors->Line(errors->LineCount() - 1) : QString();
+    };
+
+    f.OnCommand(cmd::kOpenDataSource);
+    QVERIFY(f.SourceOpen());
+    QTRY_VERIFY_WITH_TIMEOUT(f.Document()->Source().PlaybackFinished(), 20000);
+    QCOMPARE(f.Document()->Source().PlaybackPercent(), 100);
+    health->Refresh();
+    QCOMPARE(health->Cell(CViewLinkHealth::kRowFrames, 0), QString("20"));
+    QCOMPARE(health->Cell(CViewLinkHealth::kRowBadChecksums, 0), QString("2"));
+    QCOMPARE(health->Cell(CViewLinkHealth::kRowOkToSend, 0), QString());
+    QTRY_COMPARE_WITH_TIMEOUT(
+        lastError(),
+        QString::fromStdString("Playback finished: " + rawPath + " (20 messages, 2 framing faults)"),
+        5000);
+    f.SlotFrame(kSlotLinkHealth)->setGeometry(0, 0, 760, 470);
+    QCoreApplication::processEvents();
+    const QString shot = ArtifactsDir() + "/link_health_playback" +
+                         Suffix(*f.SlotFrame(kSlotLinkHealth)) + ".png";
+    QVERIFY(f.SlotFrame(kSlotLinkHealth)->grab().save(shot));
+    qInfo("screenshot: %s", qPrintable(shot));
+    f.OnCommand(cmd::kOpenDataSource);
+    QVERIFY(!f.SourceOpen());
+
+    // The hex-dump log named like a text log: it plays to its end, and the
+    // source closes itself.
+    CIniFile(fx.Ini()).WriteString("DataSrc", "FileName", hexPath);
+    f.OnCommand(cmd::kOpenDataSource);
+    QTRY_VERIFY_WITH_TIMEOUT(f.Document()->Source().PlaybackFinished(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.SourceOpen(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        lastError().startsWith(QString::fromStdString("Playback finished: " + hexPath + " (")),
+        5000);
+    QVERIFY2(lastError().endsWith(" messages, 0 framing faults)"), qPrintable(lastError()));
+    QVERIFY(fx.prompt.calls.empty());
+    fx.app->ExitInstance();
+    fx.app.reset();
   }
 };
 

@@ -216,7 +216,8 @@ void FieldReader::Record(std::string_view layout, void* record, const FieldScale
         const double v = Real();
         std::memcpy(out + offset, &v, sizeof v);
       } else if (scales != nullptr && field < scaleCount && scales[field].mul != 0.0) {
-        Store(out + offset, width, Truncate(Real() * scales[field].mul / scales[field].div));
+        const double v = Real() * scales[field].mul / scales[field].div;
+        Store(out + offset, width, scales[field].nearest ? Truncate(std::round(v)) : Truncate(v));
       } else {
         Store(out + offset, width, Integer());
       }

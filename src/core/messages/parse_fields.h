@@ -33,6 +33,9 @@ std::int64_t LocalTimeToEpoch(int year, int month, int day, int hour, int minute
 struct FieldScale {
   double mul = 0.0;
   double div = 1.0;
+  // To the nearest integer rather than cut: for a value printed cut from an
+  // integer times a fraction, the nearest is the integer it was printed from.
+  bool nearest = false;
 };
 
 // A cursor over the comma-separated fields of a line.

@@ -21,8 +21,11 @@ constexpr FieldScale kMeasNavScales[] = {
     {},  {5},           // mode 1, HDOP
 };
 
-// MID 4, one channel: azimuth printed x 1.5, elevation printed / 2.
-constexpr FieldScale kTrackerChannelScales[] = {{}, {1, 1.5}, {2}};
+// MID 4, one channel: azimuth printed x 1.5, elevation printed / 2. The
+// azimuth is read back to the nearest whole value: the printed value was cut,
+// so that an odd azimuth prints a third below it (133 prints as 199, and
+// 199 / 1.5 is 132.67), and cutting again would lose one.
+constexpr FieldScale kTrackerChannelScales[] = {{}, {1, 1.5, true}, {2}};
 
 // Copies text into a bounded, NUL-terminated buffer.
 template <std::size_t N>

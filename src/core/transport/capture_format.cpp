@@ -63,11 +63,22 @@ bool IsMessageLine(std::string_view line) {
   return Digits(line, p) && p <= 3 && Char(line, p, ',');
 }
 
-// "$...*hh": an NMEA sentence.
-bool IsSentence(std::string_view line) {
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// "$...*hh": an NMEA sentence; checked: its checksum is right too.
+bool IsSentence(std::string_view line, bool checked) {
   if (line.size() < 6 || line[0] != '$') return false;
   const std::size_t star = line.rfind('*');
-  return star != std::string_view::npos && star + 3 <= line.size();
+  if (star == std::string_view::npos || star + 3 > line.size()) return false;
+  if (!checked) return true;
+  const int hi = HexValue(line[star + 1]);
+  const int lo = HexValue(line[star + 2]);
+  return hi >= 0 && lo >= 0 && NmeaChecksum(line.data() + 1, star - 1) == hi * 16 + lo;
 }
 
 // A binary frame with a good checksum and its end bytes starts at p.
@@ -112,13 +123,16 @@ CaptureFormat DetectCaptureFormat(const std::uint8_t* data, std::size_t size) {
       ++markers;
     else if (IsMessageLine(line))
       ++logLines;
-    else if (complete && IsSentence(line))
-      ++(cr ? crSentences : lfSentences);
+    else if (complete && cr && IsSentence(line, false))
+      ++crSentences;
+    else if (complete && !cr && IsSentence(line, true))
+      ++lfSentences;
   }
   if (hexLines > 0 && hexLines >= logLines + markers) return CaptureFormat::kHexDump;
   if (markers > 0 || logLines > 0) return CaptureFormat::kTextLog;
   // Bare sentences: with CR LF as a receiver sends them, a raw capture; the
-  // text log ends its lines with LF alone.
+  // text log ends its lines with LF alone (those only count with a right
+  // checksum: a capture cut into lines wrongly is still a capture).
   if (crSentences > 0 && crSentences >= lfSentences) return CaptureFormat::kBinary;
   if (lfSentences > 0) return CaptureFormat::kTextLog;
   return CaptureFormat::kUnknown;

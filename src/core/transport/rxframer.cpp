@@ -367,10 +367,11 @@ void CRxFramer::DispatchBinary() {
     m_Host.BinarySideEffects(m_Store);
     m_Host.OnMessage(m_Store, m_RxFrame.get(), length + 8);
   } else if (!m_IsAux) {
-    // The TCP source builds no frame image and decodes only as a main source.
+    // The TCP source decodes only as a main source. Its frame goes with the
+    // message too: without it a hex-dump log of a TCP receiver stays empty.
     m_Store.Decode(payload, length);
     m_Host.UpdateVspSnapshots(m_Store);
-    m_Host.OnMessage(m_Store, nullptr, 0);
+    m_Host.OnMessage(m_Store, m_RxFrame.get(), length + 8);
     m_Host.BinarySideEffects(m_Store);
   }
   m_Host.DetectTargetSoftware();

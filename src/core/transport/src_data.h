@@ -9,6 +9,10 @@
 
 #include "messages/cdata.h"
 
+namespace zelvo {
+class CLinkCounters;
+}
+
 class CSrcMeas;
 
 class CSrcData {
@@ -36,6 +40,13 @@ class CSrcData {
   virtual bool IsFileFamily() const { return false; }
   virtual void ShowProgress() {}
   virtual void SetPause(bool /*pause*/) {}
+  // A recording's playback: how far it has come in percent of the file
+  // (-1: not a recording) and whether it has reached the end.
+  virtual int PlaybackPercent() const { return -1; }
+  virtual bool PlaybackFinished() const { return false; }
+  // The health counters of the byte stream (framing faults included), null
+  // for a source that keeps none.
+  virtual zelvo::CLinkCounters* LinkCounters() { return nullptr; }
 
   // Side effects after each complete message. live: the message came through
   // a serial or TCP source.

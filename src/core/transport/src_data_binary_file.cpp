@@ -52,11 +52,14 @@ void CCaptureFramer::Binary(std::uint8_t b) {
         m_Nmea = 0;
       } else if (m_Length == 0xA0A2) {
         m_Binary = 2;  // the length bytes were a new start
-      } else if (b == 0xA0) {
-        m_Binary = 1;
       } else {
-        m_Binary = 0;
-        Nmea(b);
+        if (m_Counters != nullptr) m_Counters->AddLengthFault();
+        if (b == 0xA0) {
+          m_Binary = 1;
+        } else {
+          m_Binary = 0;
+          Nmea(b);
+        }
       }
       break;
     case 4:
@@ -84,6 +87,7 @@ void CCaptureFramer::Binary(std::uint8_t b) {
         std::snprintf(line, sizeof line, "Comm: Warning - End Sync Not Found (MID=%d)\n",
                       m_Buffer[0]);
         m_Host.OnCaptureFault(line);
+        if (m_Counters != nullptr) m_Counters->AddTailFault();
         m_Binary = 0;
         Nmea(b);
       }
@@ -93,15 +97,20 @@ void CCaptureFramer::Binary(std::uint8_t b) {
         m_Binary = 0;
         if (zelvo::FrameChecksum(m_Buffer, m_Length) == m_Checksum) {
           m_Nmea = 0;
+          if (m_Counters != nullptr) m_Counters->AddFrame(m_Buffer, static_cast<int>(m_Length));
           m_Host.OnCaptureFrame(m_Buffer, static_cast<int>(m_Length));
         } else {
+          if (m_Counters != nullptr) m_Counters->AddBadChecksum();
           m_Host.OnCaptureFault("Comm: Checksum Error\n");
         }
-      } else if (b == 0xA0) {
-        m_Binary = 1;
       } else {
-        m_Binary = 0;
-        Nmea(b);
+        if (m_Counters != nullptr) m_Counters->AddTailFault();
+        if (b == 0xA0) {
+          m_Binary = 1;
+        } else {
+          m_Binary = 0;
+          Nmea(b);
+        }
       }
       break;
     default:
@@ -117,6 +126,8 @@ void CCaptureFramer::Nmea(std::uint8_t b) {
         m_Buffer[0] = b;
         m_Index = 1;
         m_Nmea = 1;
+      } else if (m_Counters != nullptr) {
+        m_Counters->AddSkipped();
       }
       break;
     case 1:
@@ -125,18 +136,24 @@ void CCaptureFramer::Nmea(std::uint8_t b) {
         break;
       }
       m_Buffer[m_Index++] = b;
-      if (m_Index >= 254)
+      if (m_Index >= 254) {
         m_Nmea = 0;  // too long
-      else if (b == '\r')
+        if (m_Counters != nullptr) m_Counters->AddLengthFault();
+      } else if (b == '\r') {
         m_Nmea = 2;
-      else if (b < 0x20 || b > 0x7E)
+      } else if (b < 0x20 || b > 0x7E) {
         m_Nmea = 0;
+        if (m_Counters != nullptr) m_Counters->AddBrokenNmea(b);
+      }
       break;
     case 2:
       m_Nmea = 0;
       if (b == '\n') {
         m_Buffer[m_Index] = b;
+        if (m_Counters != nullptr) m_Counters->AddNmea();
         m_Host.OnCaptureSentence(reinterpret_cast<const char*>(m_Buffer), m_Index + 1);
+      } else if (m_Counters != nullptr) {
+        m_Counters->AddTailFault();
       }
       break;
     default:
@@ -148,7 +165,9 @@ void CCaptureFramer::Nmea(std::uint8_t b) {
 // ---------------------------------------------------------------- source
 
 CSrcDataBinaryFile::CSrcDataBinaryFile(CSrcMeas* owner, std::string name)
-    : CSrcDataFileBase(owner, std::move(name)) {}
+    : CSrcDataFileBase(owner, std::move(name)) {
+  m_Framer.SetCounters(&m_Counters);
+}
 
 CSrcDataBinaryFile::~CSrcDataBinaryFile() {
   CSrcDataBinaryFile::Close();
@@ -168,6 +187,9 @@ int CSrcDataBinaryFile::Open(const char* name) {
   m_Size = S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : 0;
   m_Position = 0;
   m_Framer.Reset();
+  m_Finished = false;
+  m_LastTickMs = 0;
+  TickCounters();
   return 1;
 }
 
@@ -201,6 +223,7 @@ CData* CSrcDataBinaryFile::Pump() {
   m_Position += n;
   ShowProgress();
   if (n == 0) return nullptr;
+  m_Counters.AddBytes(static_cast<long>(n));
   NotifyDataArrived();
   for (ssize_t i = 0; i < n && m_IsOpen; ++i) m_Framer.Feed(block[i]);
   return &m_Data;
@@ -208,10 +231,12 @@ CData* CSrcDataBinaryFile::Pump() {
 
 void CSrcDataBinaryFile::OnTimer(int /*code*/) {
   if (m_Paused || !m_IsOpen) return;
+  TickCounters();
   if (Pump() == nullptr) {
     // End of the file: playback ends, the file stays open until Close.
     if (m_Timer > 0) StopTimer(m_Timer);
     m_Timer = 0;
+    AnnounceEnd();
     return;
   }
   if (!m_IsOpen) return;  // closed while dispatching
@@ -225,7 +250,12 @@ void CSrcDataBinaryFile::OnTimer(int /*code*/) {
 
 void CSrcDataBinaryFile::OnCaptureFrame(const std::uint8_t* payload, int length) {
   m_Data.Decode(payload, length);
-  if (m_Owner != nullptr) m_Owner->OnMessage(&m_Data, nullptr, 0);
+  // The whole frame goes with the message, so that a hex-dump log of the
+  // playback records it as a live one would.
+  std::uint8_t frame[CCaptureFramer::kBufferSize + zelvo::kFrameOverhead];
+  const std::size_t n =
+      zelvo::BuildFrame(payload, static_cast<std::size_t>(length), frame, sizeof frame);
+  if (m_Owner != nullptr) m_Owner->OnMessage(&m_Data, frame, static_cast<int>(n));
   RunBinarySideEffects(false);
 }
 

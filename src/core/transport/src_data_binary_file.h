@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "monitor/link_counters.h"
 #include "transport/src_data_file.h"
 
 // What the capture framer hands to its owner.
@@ -35,6 +36,9 @@ class CCaptureFramer {
 
   void Feed(std::uint8_t byte);
   void Reset();
+  // Where the framer counts what it finds (frames, sentences, faults, bytes
+  // passed over); null counts nothing.
+  void SetCounters(zelvo::CLinkCounters* counters) { m_Counters = counters; }
 
   int BinaryState() const { return m_Binary; }
   int NmeaState() const { return m_Nmea; }
@@ -44,6 +48,7 @@ class CCaptureFramer {
   void Nmea(std::uint8_t b);
 
   ICaptureFramerHost& m_Host;
+  zelvo::CLinkCounters* m_Counters = nullptr;
   int m_Binary = 0;
   int m_Nmea = 0;
   unsigned m_Length = 0;

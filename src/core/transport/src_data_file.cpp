@@ -10,6 +10,8 @@
 #include <cstring>
 
 #include "messages/frame.h"
+#include "monitor/link_report.h"
+#include "platform/clock.h"
 #include "platform/host.h"
 #include "platform/prompt.h"
 #include "settings/settings.h"
@@ -44,6 +46,41 @@ void CSrcDataFileBase::ShowProgress() {
 void CSrcDataFileBase::SetPause(bool pause) {
   m_Paused = pause;
   ShowProgress();
+}
+
+int CSrcDataFileBase::PlaybackPercent() const {
+  if (m_Finished) return 100;
+  if (m_Size <= 0 || m_Position <= 0) return 0;
+  return static_cast<int>(std::min<std::int64_t>(m_Position * 100 / m_Size, 100));
+}
+
+void CSrcDataFileBase::TickCounters() {
+  const std::int64_t now = IClock::System().NowMs();
+  if (m_LastTickMs == 0) {
+    m_Counters.Reset(now);
+    m_LastTickMs = now;
+  } else if (now - m_LastTickMs >= 1000) {
+    m_Counters.Tick(now);
+    m_LastTickMs = now;
+  }
+}
+
+void CSrcDataFileBase::AnnounceEnd() {
+  if (m_Finished) return;
+  m_Finished = true;
+  IDocumentSink* doc = m_Owner != nullptr ? m_Owner->Services().document : nullptr;
+  if (doc == nullptr) return;
+  const zelvo::LinkTotals& t = m_Counters.Totals();
+  const std::string why = zelvo::NoMessageReason(t);
+  char text[800];
+  if (!why.empty())
+    std::snprintf(text, sizeof text, "Playback finished: %s, %s", m_Name.c_str(), why.c_str());
+  else
+    std::snprintf(text, sizeof text, "Playback finished: %s (%llu messages, %llu framing faults)",
+                  m_Name.c_str(), static_cast<unsigned long long>(t.Messages()),
+                  static_cast<unsigned long long>(t.Faults()));
+  doc->ReportText(text);
+  doc->ShowStatusMessage(text);
 }
 
 void CSrcDataFileBase::NotifyDataArrived() {
@@ -165,6 +202,9 @@ int CSrcDataLineFile::Open(const char* name) {
   m_Size = size;
   m_Position = 0;
   m_LineNumber = 0;
+  m_Finished = false;
+  m_LastTickMs = 0;
+  TickCounters();
   return 1;
 }
 
@@ -194,11 +234,13 @@ void CSrcDataLineFile::OnTimer(int /*code*/) {
   if (m_Paused || !m_IsOpen) return;
   if (m_Timer > 0) StopTimer(m_Timer);
   m_Timer = 0;
+  TickCounters();
   CData* message = Pump();
   if (!m_IsOpen) return;  // closed while dispatching
   if (message == nullptr) {
     // End of data. The owner closes the measured source, which may destroy
     // this source: nothing of it is touched afterwards.
+    AnnounceEnd();
     Close();
     if (CSrcMeas* owner = m_Owner) owner->OnMessage(nullptr, nullptr, 0);
     return;
@@ -209,7 +251,7 @@ void CSrcDataLineFile::OnTimer(int /*code*/) {
 
 void CSrcDataLineFile::Dispatch() {
   if (m_Owner == nullptr) return;
-  m_Owner->OnMessage(&m_Data, nullptr, 0);
+  m_Owner->OnMessage(&m_Data, m_LineFrame, m_LineFrameLength);
   if (m_Data.mid == 4 || m_Data.mid == 41) {
     // The NMEA sentences of the message go to the auxiliary port.
     char sentences[4096];
@@ -231,6 +273,7 @@ CData* CSrcDataLineFile::Pump() {
     }
     ++m_LineNumber;
     m_Position += consumed;
+    m_Counters.AddBytes(static_cast<long>(consumed));
     ShowProgress();
     NotifyDataArrived();
     if (result == CLineFile::Result::kTooLong) {
@@ -240,9 +283,18 @@ CData* CSrcDataLineFile::Pump() {
                     "skipped.",
                     static_cast<long long>(m_LineNumber), CLineFile::kMaxLine);
       Report(text);
+      m_Counters.AddLengthFault();
       continue;
     }
+    m_LineFrame = nullptr;
+    m_LineFrameLength = 0;
     if (!TakeLine(line)) continue;
+    if (m_Data.mid == 255) {
+      m_Counters.AddNmea();
+    } else {
+      const std::uint8_t mid = static_cast<std::uint8_t>(m_Data.mid);
+      m_Counters.AddFrame(&mid, 1);
+    }
     Dispatch();
     last = &m_Data;
     if (m_Data.mid == 2) break;  // one navigation epoch per tick

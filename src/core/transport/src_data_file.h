@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "monitor/link_counters.h"
 #include "platform/timer.h"
 #include "transport/src_data.h"
 
@@ -22,6 +23,10 @@ class CSrcDataFileBase : public CSrcData, public CTimerClient {
   void ShowProgress() override;
   // While paused, ticks do nothing; the progress is shown at once.
   void SetPause(bool pause) override;
+  int PlaybackPercent() const override;
+  bool PlaybackFinished() const override { return m_Finished; }
+  // Bytes, messages and the framing faults found in the file.
+  zelvo::CLinkCounters* LinkCounters() override { return &m_Counters; }
 
   bool IsOpen() const { return m_IsOpen; }
   bool IsPaused() const { return m_Paused; }
@@ -40,6 +45,11 @@ class CSrcDataFileBase : public CSrcData, public CTimerClient {
   // An error text in the views and the same line in the log.
   void Report(const char* text);
   void Prompt(const char* text);
+  // The one-second tick of the counters, on the wall clock.
+  void TickCounters();
+  // The end of the file: marks the playback finished and says so in the
+  // views and the status bar, with what the file held.
+  void AnnounceEnd();
 
   bool m_IsOpen = false;
   bool m_Paused = false;
@@ -47,6 +57,9 @@ class CSrcDataFileBase : public CSrcData, public CTimerClient {
   int m_Period = 1000;
   std::int64_t m_Size = 0;
   std::int64_t m_Position = 0;  // bytes consumed so far
+  bool m_Finished = false;
+  zelvo::CLinkCounters m_Counters;
+  std::int64_t m_LastTickMs = 0;
 };
 
 // Reads a file line by line in large blocks. A line is handed out without
@@ -107,8 +120,12 @@ class CSrcDataLineFile : public CSrcDataFileBase {
   CSrcDataLineFile(CSrcMeas* owner, std::string name);
 
   // Takes one line into the store; true when it completed a message that is
-  // to be dispatched.
+  // to be dispatched. It may name the message's frame bytes (valid until the
+  // next line) in m_LineFrame and m_LineFrameLength.
   virtual bool TakeLine(std::string_view line) = 0;
+
+  const std::uint8_t* m_LineFrame = nullptr;
+  int m_LineFrameLength = 0;
 
  private:
   void Dispatch();

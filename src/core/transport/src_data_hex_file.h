@@ -3,6 +3,7 @@
 // one navigation epoch per tick like the text log.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -17,4 +18,8 @@ class CSrcDataHexFile : public CSrcDataLineFile {
   // dispatched; a transmitted frame also puts its "Tx" lines into the log; a
   // text line goes to the log and is not dispatched.
   bool TakeLine(std::string_view line) override;
+
+ private:
+  static constexpr int kMaxLineBytes = 10000;
+  std::uint8_t m_Bytes[kMaxLineBytes];  // the frame of the current line
 };

@@ -57,6 +57,7 @@ class CSrcDataSerial : public CSrcData, public CSerialCommClient, public CTimerC
 
   CSerialComm& SerCom() { return m_SerCom; }
   CRxFramer& Framer() { return m_Framer; }
+  zelvo::CLinkCounters* LinkCounters() override { return &m_Framer.Counters(); }
   const SerialSettings& Settings() const { return m_Settings; }
   // The clock of the periodic re-initialisation (tests step their own).
   void SetClock(const IClock* clock) { m_Clock = clock != nullptr ? clock : &IClock::System(); }

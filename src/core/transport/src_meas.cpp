@@ -183,6 +183,7 @@ std::unique_ptr<CSrcData> CSrcMeas::Build(const SourceSpec& spec) {
 }
 
 int CSrcMeas::Open() {
+  m_PlaybackEnded = false;
   DetachAidingSender(m_MainSource.get());
   if (m_Dispatching == 0) m_Retired.clear();
   if (m_Services.ini != nullptr) m_DataSrc.Load(*m_Services.ini);
@@ -240,6 +241,15 @@ void CSrcMeas::Close() {
   m_Retired.clear();
 }
 
+int CSrcMeas::PlaybackPercent() const {
+  if (m_PlaybackEnded) return 100;
+  return m_MainSource ? m_MainSource->PlaybackPercent() : -1;
+}
+
+bool CSrcMeas::PlaybackFinished() const {
+  return m_PlaybackEnded || (m_MainSource && m_MainSource->PlaybackFinished());
+}
+
 void CSrcMeas::SetPause(bool pause) {
   m_Pause = pause;
   if (m_MainSource && m_MainSource->IsFileFamily() &&
@@ -254,6 +264,7 @@ int CSrcMeas::OnMessage(CData* store, const std::uint8_t* frame, int frameLength
     ~Dispatching() { --depth; }
   } dispatching(m_Dispatching);
   if (store == nullptr) {  // end of data
+    if (m_MainSource && m_MainSource->IsFileFamily()) m_PlaybackEnded = true;
     Close();
     if (m_Services.document != nullptr) m_Services.document->Notify(kNotifyEndOfData, nullptr);
     return 0;

@@ -106,6 +106,11 @@ class CSrcMeas : public CSrc {
   void RelayTextAuxToMain(const char* text, int length);
 
   CSrcData* AuxSource() const { return m_AuxSource.get(); }
+  // The playback of a recording: percent of the file played (-1 when the
+  // main source is not a recording) and whether it reached the end. The end
+  // stays known after the recording closed itself, until the next Open.
+  int PlaybackPercent() const;
+  bool PlaybackFinished() const;
   const SourceServices& Services() const { return m_Services; }
   const zelvo::CDataSrcSettings& DataSrc() const { return m_DataSrc; }
 
@@ -210,7 +215,8 @@ class CSrcMeas : public CSrc {
   // from the source's timer tick): kept until the next Open or Close, so that
   // the source can return safely.
   std::vector<std::unique_ptr<CSrcData>> m_Retired;
-  int m_Dispatching = 0;  // OnMessage calls in progress
+  int m_Dispatching = 0;         // OnMessage calls in progress
+  bool m_PlaybackEnded = false;  // a recording ended and closed itself
   std::array<Pending, kPendingReplies> m_Pending;
   int m_PollState = 0;
   int m_PollCountdown = 0;

@@ -77,6 +77,7 @@ void DssValues::Load(const CIniFile& ini) {
   hwfc = ini.GetString(kSection, "HWFC", "");
   fileName = ini.GetString(kSection, "FileName", "");
   fileType = ini.GetString(kSection, "FileType", "Binary");
+  fileFormat = ini.GetString(kSection, "FileFormat", "Auto");
   useAuxSrc = ini.GetInt(kSection, "UseAuxSrc", 0);
   auxSerPort = ini.GetString(kSection, "AuxSerPort", "COM2");
   auxSerBaud = ini.GetString(kSection, "AuxSerBaud", "115200");
@@ -92,6 +93,7 @@ bool DssValues::Store(CIniFile& ini) const {
       {kSection, "AuxSerBaud", auxSerBaud},   {kSection, "UseAuxSrc", std::to_string(useAuxSrc)},
       {kSection, "SerSbit", serSbit},         {kSection, "CreateVsp", std::to_string(createVsp)},
       {kSection, "VspPort", vspPort},         {kSection, "HWFC", hwfc},
+      {kSection, "FileFormat", fileFormat},
   };
   return ini.Write(entries);
 }
@@ -133,7 +135,12 @@ CDlgDSS::CDlgDSS(CIniFile& ini, IPrompt& prompt, const PortEnumerator& ports, QW
   m_Browse = new QPushButton(QStringLiteral("&Browse..."), this);
   m_Browse->setObjectName(QStringLiteral("browse"));
   m_FormatLabel = new QLabel(QStringLiteral("Format:"), this);
-  m_Format = DropDown(this, {"Binary", "Hex", "CSV"}, "format");
+  // The format of the recording; the stored value is the item's data.
+  m_Format = DropDown(this, {}, "format");
+  m_Format->addItem(QStringLiteral("Auto (from the content)"), QStringLiteral("Auto"));
+  m_Format->addItem(QStringLiteral("Raw binary capture"), QStringLiteral("Binary"));
+  m_Format->addItem(QStringLiteral("Hex dump (.gpx, .gp2)"), QStringLiteral("Hex"));
+  m_Format->addItem(QStringLiteral("Text log (.gps)"), QStringLiteral("Text"));
 
   m_UseAux = new QCheckBox(QStringLiteral("Use Aux Data Source"), this);
   m_UseAux->setObjectName(QStringLiteral("useAux"));
@@ -197,8 +204,6 @@ CDlgDSS::CDlgDSS(CIniFile& ini, IPrompt& prompt, const PortEnumerator& ports, QW
   FillLists(ports);
   ShowValues();
   m_Protocol->setCurrentIndex(0);
-  m_Format->setEnabled(false);
-  m_FormatLabel->setEnabled(false);
   ApplyEnableRules();
 
   connect(m_Kind, &QButtonGroup::idClicked, this, [this](int) { ApplyEnableRules(); });
@@ -245,7 +250,10 @@ void CDlgDSS::ShowValues() {
   SelectText(m_StopBits, v.serSbit);
   SelectText(m_Hwfc, v.hwfc);
   m_FileName->setText(QString::fromStdString(v.fileName));
-  SelectText(m_Format, v.fileType);
+  // A format this program does not know is left to the content.
+  const int format =
+      m_Format->findData(QString::fromStdString(v.fileFormat), Qt::UserRole, Qt::MatchFixedString);
+  m_Format->setCurrentIndex(format >= 0 ? format : 0);
   m_UseAux->setChecked(v.useAuxSrc != 0);
   SelectText(m_AuxPort, v.auxSerPort);
   SelectText(m_AuxBaud, v.auxSerBaud);
@@ -261,7 +269,8 @@ DssValues CDlgDSS::Values() const {
   v.serSbit = TextOf(m_StopBits);
   v.hwfc = TextOf(m_Hwfc);
   v.fileName = m_FileName->text().toStdString();
-  v.fileType = TextOf(m_Format);
+  v.fileType = m_Loaded.fileType;
+  v.fileFormat = m_Format->currentData().toString().toStdString();
   v.useAuxSrc = m_UseAux->isChecked() ? 1 : 0;
   v.auxSerPort = TextOf(m_AuxPort);
   v.auxSerBaud = TextOf(m_AuxBaud);
@@ -279,6 +288,8 @@ void CDlgDSS::ApplyEnableRules() {
     w->setEnabled(serial);
   m_FileName->setEnabled(file);
   m_Browse->setEnabled(file);
+  m_Format->setEnabled(file);
+  m_FormatLabel->setEnabled(file);
   m_AuxPort->setEnabled(m_UseAux->isChecked());
   m_AuxBaud->setEnabled(m_UseAux->isChecked());
   m_VspPort->setEnabled(m_CreateVsp->isChecked());
@@ -313,7 +324,7 @@ void CDlgDSS::accept() {
     if (std::filesystem::is_directory(v.fileName, ec) ||
         !std::ifstream(v.fileName, std::ios::binary).is_open())
       return fail(kCannotOpenFile, m_FileName);
-    if (v.fileType.empty()) return fail(kNeedFileType, m_Format);
+    if (v.fileFormat.empty()) return fail(kNeedFileType, m_Format);
   }
   v.Store(m_Ini);
   QDialog::accept();

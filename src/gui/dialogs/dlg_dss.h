@@ -30,6 +30,9 @@ struct DssValues {
   std::string hwfc;  // empty when the key is absent
   std::string fileName;
   std::string fileType = "Binary";
+  // The recording's format: "Auto" (told from the content), "Binary", "Hex"
+  // or "Text".
+  std::string fileFormat = "Auto";
   int useAuxSrc = 0;
   std::string auxSerPort = "COM2";
   std::string auxSerBaud = "115200";

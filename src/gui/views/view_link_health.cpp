@@ -227,11 +227,11 @@ void CViewLinkHealth::OnUpdate(int hint, CData*) {
   if (hint == kHintSourceOpened || hint == kHintInitial) Refresh();
 }
 
-CSrcDataSerial* CViewLinkHealth::Serial(bool aux) const {
+CSrcData* CViewLinkHealth::Source(bool aux) const {
   CFeedDoc* doc = Document();
   if (doc == nullptr) return nullptr;
   CSrcData* s = aux ? doc->Source().AuxSource() : doc->Source().MainSource();
-  return dynamic_cast<CSrcDataSerial*>(s);
+  return s != nullptr && s->LinkCounters() != nullptr ? s : nullptr;
 }
 
 QString CViewLinkHealth::Cell(int row, int column) const {
@@ -239,7 +239,7 @@ QString CViewLinkHealth::Cell(int row, int column) const {
   return item != nullptr ? item->text() : QString();
 }
 
-void CViewLinkHealth::FillColumn(int column, CSrcDataSerial* source) {
+void CViewLinkHealth::FillColumn(int column, CSrcData* source) {
   const auto set = [&](int row, int col, const QString& text) {
     m_Counters->item(row, col)->setText(text);
   };
@@ -250,7 +250,7 @@ void CViewLinkHealth::FillColumn(int column, CSrcDataSerial* source) {
     }
     return;
   }
-  const CLinkCounters& c = source->Framer().Counters();
+  const CLinkCounters& c = *source->LinkCounters();
   int seconds = 0;
   const LinkTotals all = c.Totals();
   const LinkTotals recent = c.Recent(&seconds);
@@ -273,10 +273,16 @@ void CViewLinkHealth::FillColumn(int column, CSrcDataSerial* source) {
   pair(kRowReconnects, all.reconnects, recent.reconnects);
   set(kRowLastMessage, column, Age(c.LastMessageAgeMs(IClock::System().NowMs())));
   set(kRowLastMessage, column + 1, QString());
-  const bool ok = source->SerCom().OkToSend();
-  set(kRowOkToSend, column, ok ? QStringLiteral("TRUE") : QStringLiteral("FALSE, holding"));
+  // A recording sends nothing: no OkToSend, nothing held.
+  auto* port = dynamic_cast<CSrcDataSerial*>(source);
+  const bool ok = port == nullptr || port->SerCom().OkToSend();
+  set(kRowOkToSend, column,
+      port == nullptr ? QString()
+      : ok            ? QStringLiteral("TRUE")
+                      : QStringLiteral("FALSE, holding"));
   set(kRowOkToSend, column + 1, QString());
-  set(kRowHeldBytes, column, QString::number(source->SerCom().HeldSize()));
+  set(kRowHeldBytes, column,
+      port == nullptr ? QString() : QString::number(port->SerCom().HeldSize()));
   set(kRowHeldBytes, column + 1, QString());
   // Faults in red when they happened lately.
   for (int r : {kRowBadChecksums, kRowLengthFaults, kRowTailFaults, kRowBrokenNmea}) {
@@ -289,14 +295,16 @@ void CViewLinkHealth::FillColumn(int column, CSrcDataSerial* source) {
 }
 
 void CViewLinkHealth::Refresh() {
-  CSrcDataSerial* main = Serial(false);
-  CSrcDataSerial* aux = Serial(true);
+  CSrcData* main = Source(false);
+  CSrcData* aux = Source(true);
   CFeedDoc* doc = Document();
   if (doc == nullptr || doc->Source().MainSource() == nullptr)
     m_Source->setText(QStringLiteral("No data source is open."));
   else if (main == nullptr)
     m_Source->setText(QStringLiteral("%1: recorded data, no link to count.")
                           .arg(QString::fromStdString(doc->Source().MainSource()->Name())));
+  else if (main->IsFileFamily())
+    m_Source->setText(QStringLiteral("Playback: %1").arg(QString::fromStdString(main->Name())));
   else
     m_Source->setText(
         QStringLiteral("Main: %1%2")
@@ -317,9 +325,9 @@ void CViewLinkHealth::Refresh() {
     QString mid, name, count, rate;
   };
   std::vector<MidRow> rows;
-  for (CSrcDataSerial* s : {main, aux}) {
+  for (CSrcData* s : {main, aux}) {
     if (s == nullptr) continue;
-    const CLinkCounters& c = s->Framer().Counters();
+    const CLinkCounters& c = *s->LinkCounters();
     for (int mid = 0; mid < 256; ++mid) {
       const std::uint64_t n = c.MidCount(mid);
       if (n == 0) continue;
@@ -344,11 +352,11 @@ void CViewLinkHealth::Refresh() {
     }
   });
 
-  const auto history = [](CSrcDataSerial* s) {
+  const auto history = [](CSrcData* s) {
     std::vector<std::uint32_t> v(CLinkCounters::kHistorySeconds);
     if (s == nullptr) return std::vector<std::uint32_t>();
     v.resize(static_cast<std::size_t>(
-        s->Framer().Counters().BytesPerSecond(v.data(), static_cast<int>(v.size()))));
+        s->LinkCounters()->BytesPerSecond(v.data(), static_cast<int>(v.size()))));
     return v;
   };
   m_Chart->SetSeries(history(main), history(aux));
@@ -357,7 +365,7 @@ void CViewLinkHealth::Refresh() {
 void CViewLinkHealth::ResetCounters() {
   const std::int64_t now = IClock::System().NowMs();
   for (bool aux : {false, true})
-    if (CSrcDataSerial* s = Serial(aux)) s->Framer().Counters().Reset(now);
+    if (CSrcData* s = Source(aux)) s->LinkCounters()->Reset(now);
   Refresh();
 }
 

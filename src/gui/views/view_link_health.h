@@ -13,7 +13,7 @@ class QLabel;
 class QPushButton;
 class QTableWidget;
 class QTimer;
-class CSrcDataSerial;
+class CSrcData;
 
 namespace zelvo::gui {
 
@@ -67,8 +67,9 @@ class CViewLinkHealth : public CView {
   QTableWidget* MidTable() const { return m_Mids; }
 
  private:
-  CSrcDataSerial* Serial(bool aux) const;
-  void FillColumn(int column, CSrcDataSerial* source);
+  // The open source that counts (a port, or a recording played back).
+  CSrcData* Source(bool aux) const;
+  void FillColumn(int column, CSrcData* source);
 
   QTableWidget* m_Counters;
   QTableWidget* m_Mids;

@@ -79,9 +79,8 @@ void FillTracker(CData& d, unsigned seed) {
   for (int i = 0; i < 12; ++i) {
     zelvo::TrackerChannel& ch = r.ch[i];
     FillByLayout(zelvo::kTrackerChannelWireLayout, &ch, seed * 13 + static_cast<unsigned>(i));
-    // The text prints azimuth x 1.5 and elevation / 2 cut to integers: only
-    // even values come back whole.
-    ch.azimuth &= 0xFE;
+    // The text prints azimuth x 1.5 and elevation / 2 cut to integers: every
+    // azimuth comes back whole, only even elevations do.
     ch.elevation &= 0xFE;
     if (i % 3 == 0) std::memset(ch.cno, 0, 4);  // some zero C/No values
     if (i == 5) std::memset(ch.cno, 0, 10);
@@ -235,7 +234,7 @@ TEST(ParseLogLine, NavigationVelocitiesAndHdopAreScaledAndCut) {
   EXPECT_EQ(+r.vz, 15);
 }
 
-TEST(ParseLogLine, TrackerAnglesAreCutAndAverageCnoDerivedAgain) {
+TEST(ParseLogLine, TrackerAnglesAreReadBackAndAverageCnoDerivedAgain) {
   auto d = std::make_unique<CData>();
   d->measTracker.ch[0].minCno = 33;
   std::string line = "4,1513,388800,12,5,4,2,191,40,41,0,0,0,0,0,0,0,0";
@@ -243,7 +242,7 @@ TEST(ParseLogLine, TrackerAnglesAreCutAndAverageCnoDerivedAgain) {
   ASSERT_EQ(Parse(*d, line), 0);
   const zelvo::TrackerChannel& ch = d->measTracker.ch[0];
   EXPECT_EQ(+ch.svid, 5);
-  EXPECT_EQ(+ch.azimuth, 2);    // 4 / 1.5, cut
+  EXPECT_EQ(+ch.azimuth, 3);    // 4 / 1.5 = 2.67: 3, which prints as 4
   EXPECT_EQ(+ch.elevation, 4);  // 2 x 2
   EXPECT_EQ(+ch.state, 191);
   EXPECT_EQ(+ch.avgCno, 40);  // (40 + 41) / 2

@@ -45,7 +45,7 @@ std::string RandomBytes(std::size_t n) {
   return s;
 }
 
-constexpr char kGga[] = "$GPGGA,120000.00,3723.4655,N,12202.2697,W,1,08,1.0,10.0,M,0.0,M,,*44";
+constexpr char kGga[] = "$GPGGA,120000.00,3723.4655,N,12202.2697,W,1,08,1.0,10.0,M,0.0,M,,*7B";
 
 TEST(CaptureFormat, IsToldFromTheContent) {
   const pb::Bytes version = {6, 'G', 'S', 'W', '3'};
@@ -77,6 +77,8 @@ TEST(CaptureFormat, IsToldFromTheContent) {
        CaptureFormat::kTextLog},
       {"NMEA lines ended by LF alone", std::string(kGga) + "\n" + kGga + "\n",
        CaptureFormat::kTextLog},
+      {"NMEA lines ended by LF alone, checksums wrong", "$GPGGA,1*00\n$GPRMC,2*00\n",
+       CaptureFormat::kUnknown},
       {"message lines without a banner", "2,-1234,5678,91011,-1.500,0.000,0.125,4,1.4,0\n",
        CaptureFormat::kTextLog},
       {"prose", "Dear receiver,\nplease send a fix.\n", CaptureFormat::kUnknown},

@@ -205,15 +205,17 @@ TEST_F(LineFilePlayback, LongLinesAreSkippedWithAMessageAndCrLfLinesRead) {
   const std::string content = crlf.substr(0, crlf.find("\r\n") + 2) + longest + "\r\n" +
                               std::string(5000, '2') + "\r\n" + std::string(2048, 'y') + "\n" +
                               crlf.substr(crlf.find("\r\n") + 2);
-  ConfigureFile(WriteFile("long.gps", content));
+  const std::string path = WriteFile("long.gps", content);
+  ConfigureFile(path);
   ASSERT_EQ(Open(), 1);
   Advance(10000);
   EXPECT_EQ(Tows(), Expected(1, 3));
-  EXPECT_EQ(
-      doc.viewTexts,
-      (std::vector<std::string>{
-          "Error: line 3 of the source file is longer than 2047 characters and was skipped.",
-          "Error: line 4 of the source file is longer than 2047 characters and was skipped."}));
+  // The two long lines are the file's framing faults.
+  EXPECT_EQ(doc.viewTexts,
+            (std::vector<std::string>{
+                "Error: line 3 of the source file is longer than 2047 characters and was skipped.",
+                "Error: line 4 of the source file is longer than 2047 characters and was skipped.",
+                "Playback finished: " + path + " (9 messages, 2 framing faults)"}));
   EXPECT_EQ(log.lines.size(), 2u);
   const std::string size = std::to_string(content.size());
   EXPECT_EQ(doc.status, "File progress: 100% (" + size + "/" + size + ")");
