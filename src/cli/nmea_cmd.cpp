@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "messages/cdata.h"
+#include "monitor/link_report.h"
 #include "output/output_path.h"
 #include "transport/rxframer.h"
 #include "vsp/nmea_publisher.h"
@@ -21,13 +22,15 @@ int RunNmea(int argc, char** argv);
 namespace {
 
 constexpr char kNmeaUsage[] =
-    "Usage: zelvocli nmea INPUT [OUTPUT]\n"
+    "Usage: zelvocli nmea [--allow-empty] INPUT [OUTPUT]\n"
     "\n"
     "Writes the NMEA that the virtual serial port would carry for a raw receiver\n"
     "capture (INPUT, or - for standard input) to OUTPUT (default: standard\n"
     "output): received sentences unchanged, and after every MID 2 the sentences\n"
     "built from the latest MID 41 and MID 4 ($PQZVGGA, $PQZVGEO, $GPGGA, $GPGSA,\n"
-    "$GPRMC, and $GPGSV every fifth time), each ending in CR LF.\n";
+    "$GPRMC, and $GPGSV every fifth time), each ending in CR LF. A capture\n"
+    "without any message is said on standard error and exits 1, writing no\n"
+    "OUTPUT file, unless --allow-empty is given.\n";
 
 // The framing's virtual-port hooks, and nothing else.
 class NmeaHost : public IRxFramerHost {
@@ -49,10 +52,25 @@ int RunNmea(int argc, char** argv) {
     std::fputs(kNmeaUsage, stdout);
     return 0;
   }
-  if (argc < 1 || argc > 2) {
+  bool allowEmpty = false;
+  char* positional[2] = {};
+  int count = 0;
+  for (int i = 0; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--allow-empty") {
+      allowEmpty = true;
+    } else if (count == 2) {
+      count = 3;
+      break;
+    } else {
+      positional[count++] = argv[i];
+    }
+  }
+  if (count < 1 || count > 2) {
     std::fputs(kNmeaUsage, stderr);
     return 2;
   }
+  argc = count;
+  argv = positional;
   const bool fromStdin = std::strcmp(argv[0], "-") == 0;
   std::FILE* in = fromStdin ? stdin : std::fopen(argv[0], "rb");
   if (in == nullptr) {
@@ -94,12 +112,19 @@ int RunNmea(int argc, char** argv) {
     framer.ProcessReceivedData(buffer, static_cast<long>(n));
   const bool readFailed = std::ferror(in) != 0;
   if (!fromStdin) std::fclose(in);
+  // A capture without any message gives no output file unless allowed.
+  const std::string why = zelvo::NoMessageReason(framer.Counters().Totals());
+  const bool refuseEmpty = !readFailed && !why.empty() && !allowEmpty;
   bool writeFailed = std::fflush(out) != 0 || std::ferror(out) != 0;
   if (!toStdout) writeFailed = std::fclose(out) != 0 || writeFailed;
-  if (byRename && !readFailed && !writeFailed &&
+  if (byRename && !readFailed && !writeFailed && !refuseEmpty &&
       std::rename(temp.c_str(), target.path.c_str()) != 0)
     writeFailed = true;
-  if (byRename && (readFailed || writeFailed)) std::remove(temp.c_str());
+  if (byRename && (readFailed || writeFailed || refuseEmpty)) std::remove(temp.c_str());
+  if (!readFailed && !why.empty()) {
+    std::fprintf(stderr, "zelvocli: %s\n", why.c_str());
+    if (refuseEmpty) return 1;
+  }
   if (readFailed) {
     std::fprintf(stderr, "zelvocli: error reading %s\n", argv[0]);
     return 1;

@@ -87,6 +87,11 @@ TEST_F(PlaybackCli, ExitCodesOfDecodeAndLog) {
       {{"log", "--allow-empty", empty, dir.File("d.gps")},
        0,
        "zelvocli: no message: the capture is empty\n"},
+      {{"nmea", Data("demo_capture.bin"), dir.File("e.nmea")}, 0, nullptr},
+      {{"nmea", noise, dir.File("f.nmea")}, 1, "zelvocli: no message: "},
+      {{"nmea", "--allow-empty", empty, dir.File("g.nmea")},
+       0,
+       "zelvocli: no message: the capture is empty\n"},
   };
   for (const auto& c : cases) {
     std::string line;
@@ -105,6 +110,9 @@ TEST_F(PlaybackCli, ExitCodesOfDecodeAndLog) {
   EXPECT_FALSE(std::filesystem::exists(dir.File("c.gps")));
   EXPECT_FALSE(std::filesystem::exists(dir.File("c.kml")));
   EXPECT_TRUE(ReadWholeFile(dir.File("d.gps")).find("Log file closed") != std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("f.nmea")));
+  EXPECT_TRUE(std::filesystem::exists(dir.File("g.nmea")));
+  EXPECT_NE(ReadWholeFile(dir.File("e.nmea")).find("$GPGGA"), std::string::npos);
   EXPECT_TRUE(ReadWholeFile(dir.File("a.gps")).find("\n2,") != std::string::npos);
 }
 

@@ -197,7 +197,9 @@ TEST(ProgressLine, ZelvocliShowsItOnATerminalOnly) {
     }
     const std::size_t last = err.rfind("zelvocli: no message: ");
     EXPECT_NE(last, std::string::npos) << err;
-    if (last != std::string::npos) EXPECT_EQ(err.find('\n', last), err.size() - 1) << err;
+    if (last != std::string::npos) {
+      EXPECT_EQ(err.find('\n', last), err.size() - 1) << err;
+    }
   }
   ::unlink(log.c_str());
   ::rmdir(dir);
