@@ -94,7 +94,6 @@ struct CDataFields {
   zelvo::DrNavStatusRecord drNavStatus{};          // 1
   zelvo::DrNavStateRecord drNavState{};            // 2
   zelvo::NavSubsysRecord navSubsys{};              // 3
-  zelvo::RawDrRecord rawDr{};                      // 4
   zelvo::DrValidRecord drValid{};                  // 5
   zelvo::GyrFactCalRecord gyrFactCal{};            // 6
   zelvo::DrSensParamRecord drSensParam{};          // 7

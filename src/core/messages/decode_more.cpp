@@ -284,8 +284,7 @@ bool DecodeDrOut(CData& d, const u8* p, int n) {
       }
       return true;
     }
-    case 4:
-      ImportLayout(kRawDrLayout, p, Len(n), &d.rawDr);
+    case 4:  // raw DR samples: accepted, nothing kept
       return true;
     case 8:
       ImportLayout(kDrDataBlkLayout, p, Len(n), &d.drDataBlk);

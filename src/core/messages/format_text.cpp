@@ -283,8 +283,11 @@ static_assert(Fits(kDrNavStatusText, kDrNavStatusV1Layout) &&
 constexpr char kDrNavStateText[] = "%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%lu,%d,%d,%d,%d";
 static_assert(Covers(kDrNavStateText, kDrNavStateV1Layout) &&
               Covers(kDrNavStateText, kDrNavStateV2Layout, 22, ",%d"));
+// MID 48 SID 4 prints the store's ADC/odometer record: its MID byte, the SID, then the ten
+// samples, each group ending with a comma.
+constexpr char kRawDrHead[] = "%d,4,";
 constexpr char kRawDrGroup[] = "%lu,%d,%d,%d,%d,";
-static_assert(Covers("%d,%d,", kRawDrLayout, 10, kRawDrGroup));
+static_assert(Covers(kRawDrHead, kAdcOdoLayout, 10, kRawDrGroup));
 constexpr char kDrDataBlkText[] =
     "%d,%d,%d,%d,%d,%lu,%d,%d,%lu,%d,%d,%lu,%d,%d,%lu,%d,%d,%lu,%d,%d,%lu,%d,%d,%lu,%d,%d,%lu,%d,"
     "%d,%lu,%d,%d,%lu,%d,%d";
@@ -677,8 +680,8 @@ bool FormatDrOut(const CData& d, TextOut& o) {
       return true;
     }
     case 4:
-      // The raw DR samples in the ADC/odometer layout; each group ends with a comma.
-      FieldsWithGroups(o, &d.rawDr, kRawDrLayout, "%d,%d,", kRawDrGroup, 10);
+      // The message's own samples are not kept: the line shows the last ADC/odometer message.
+      FieldsWithGroups(o, &d.adcOdo, kAdcOdoLayout, kRawDrHead, kRawDrGroup, 10);
       return true;
     case 8:
       Fields<kDrDataBlkText, kDrDataBlkLayout>(o, &d.drDataBlk);

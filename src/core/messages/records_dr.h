@@ -104,15 +104,6 @@ struct NavSubsysRecord {
 };
 inline constexpr char kNavSubsysLayout[] = "b b W 5w l 6w l 2b";
 
-// MID 48 SID 4: raw DR data, ten ADC/odometer samples as in MID 45.
-struct RawDrRecord {
-  std::uint8_t mid;
-  std::uint8_t sid;
-  AdcOdoSample sample[10];
-};
-inline constexpr char kRawDrHeadLayout[] = "b b";
-inline constexpr auto kRawDrLayout = RepeatLayout<kRawDrHeadLayout, kAdcOdoSampleLayout, 10>();
-
 // MID 48 SID 5: DR validity.
 struct DrValidRecord {
   std::uint8_t mid;
@@ -310,7 +301,6 @@ static_assert(sizeof(DrNavStatusRecord) == 30 && LayoutSize(kDrNavStatusV1Layout
 static_assert(sizeof(DrNavStateRecord) == 83 && LayoutSize(kDrNavStateV1Layout) == 32 &&
               LayoutSize(kDrNavStateV2Layout) == 75);
 static_assert(sizeof(NavSubsysRecord) == 36 && LayoutSize(kNavSubsysLayout) == 36);
-static_assert(sizeof(RawDrRecord) == 112 && LayoutSize(kRawDrLayout) == 112);
 static_assert(sizeof(DrValidRecord) == 6 && LayoutSize(kDrValidLayout) == 6);
 static_assert(sizeof(GyrFactCalRecord) == 4 && LayoutSize(kGyrFactCalLayout) == 4);
 static_assert(sizeof(DrSensParamRecord) == 7 && LayoutSize(kDrSensParamLayout) == 7);

@@ -435,18 +435,29 @@ TEST(FormatText, DrOutputLinesFollowSidAndLayoutVersion) {
   EXPECT_EQ(Line(d), "48,80,0,0,0,0,0,0,0,0,0,0,0");
 }
 
-TEST(FormatText, RawDrSamplesPrintTheirOwnMessage) {
+TEST(FormatText, RawDrLinePrintsTheLastAdcOdometerRecord) {
+  // The raw DR message's own samples are not printed: the line carries the last MID 45
+  // record (its MID byte, then 4, then the ten groups each ending with a comma).
   CData d;
-  d.adcOdo.mid = 45;  // an earlier ADC/odometer message must not show up
-  d.adcOdo.sample[0].timeTag = 999;
-  Bytes p = {48, 4};
-  Put32(p, 0xFFFFFFFF);
-  Put16(p, static_cast<std::uint16_t>(-2));
-  Put16(p, 3);
-  Put16(p, 4);
-  Put8(p, 5);
-  Decode(d, p);
-  EXPECT_EQ(Line(d), "48,4,4294967295,-2,3,4,5," + Repeat("0,0,0,0,0,", 9));
+  Bytes raw = {48, 4};
+  for (int i = 0; i < 10; ++i)
+    Put32(raw, 77), Put16(raw, 7), Put16(raw, 7), Put16(raw, 7), Put8(raw, 7);
+  Decode(d, raw);
+  EXPECT_EQ(Line(d), "0,4," + Repeat("0,0,0,0,0,", 10));  // no ADC/odometer message yet
+
+  Bytes adc = {45};
+  Put32(adc, 0xFFFFFFFF);
+  Put16(adc, static_cast<std::uint16_t>(-2));
+  Put16(adc, 3);
+  Put16(adc, 4);
+  Put8(adc, 5);
+  for (int i = 1; i < 10; ++i)
+    Put32(adc, i), Put16(adc, 0), Put16(adc, 0), Put16(adc, 0), Put8(adc, 0);
+  Decode(d, adc);
+  Decode(d, raw);
+  std::string groups = "4294967295,-2,3,4,5,";
+  for (int i = 1; i < 10; ++i) groups += std::to_string(i) + ",0,0,0,0,";
+  EXPECT_EQ(Line(d), "45,4," + groups);
 }
 
 TEST(FormatText, MeasurementEngineLinesBySid) {
