@@ -119,6 +119,9 @@ std::string_view CNmeaFromBinary::BuildEpoch() {
       break;
   }
 
+  // Programs reading the standard GGA take quality 1 for a plain GPS fix: a DGPS fix says 2
+  // there (the proprietary GGA keeps 1).
+  const int ggaQuality = (quality == 1 && (navType & 0x80) != 0) ? 2 : quality;
   const int sats = g.svsInFix;
   const double hdop = g.hdop * 0.2;
   const double altMsl = g.altMsl * 0.01;
@@ -134,8 +137,8 @@ std::string_view CNmeaFromBinary::BuildEpoch() {
       hdop, g.ehpe * 0.01, g.cog * 0.01, g.headingErr * 0.01, g.sog * 0.01, g.ehve * 0.01,
       g.headingRate * 0.01, g.tow * 0.001);
   Sentence("$GPGGA,%.2d%.2d%06.3f,%.2d%07.4f,%c,%.3d%07.4f,%c,%d,%.2d,%.1f,%.1f,M,%.1f,M,,", hour,
-           minute, seconds, lat.whole, lat.minutes, ns, lon.whole, lon.minutes, ew, quality, sats,
-           hdop, altMsl, geoidSep);
+           minute, seconds, lat.whole, lat.minutes, ns, lon.whole, lon.minutes, ew, ggaQuality,
+           sats, hdop, altMsl, geoidSep);
 
   // Satellites used: one field per set bit, at most twelve; the SBAS
   // satellite of the twelfth channel joins them while there is room.

@@ -92,7 +92,7 @@ TEST(NmeaFromBinary, EpochFromSnapshotsGivesExactSentences) {
                        "M,,"),
           WithChecksum("$PQZVGEO,235959.250,3351.4080,S,15112.9180,E,D,07,1.2,2.5,45.5,1.2,"
                        "10.0,0.3,-1.5,123456.8,D,D"),
-          WithChecksum("$GPGGA,235959.250,3351.4080,S,15112.9180,E,1,07,1.2,123.4,M,22.2,M,,"),
+          WithChecksum("$GPGGA,235959.250,3351.4080,S,15112.9180,E,2,07,1.2,123.4,M,22.2,M,,"),
           WithChecksum("$GPGSA,A,3,01,05,10,32,48,,,,,,,,,1.2,"),
           WithChecksum("$GPRMC,235959.250,A,3351.4080,S,15112.9180,E,19.44,45.50,051224,,"),
       }));
@@ -126,22 +126,26 @@ TEST(NmeaFromBinary, LatitudeAndLongitudeFields) {
 TEST(NmeaFromBinary, NavigationTypeGivesQualityModeStatusAndFixType) {
   struct Case {
     std::uint16_t navType;
-    const char* quality;  // GGA
+    const char* quality;  // PQZVGGA
+    const char* gga;      // GPGGA: 2 for a DGPS fix, read by other programs
     const char* mode;     // PQZVGEO
     const char* status;   // RMC
     const char* fixType;  // GSA
     const char* selection;
   } cases[] = {
-      {0x0000, "0", "N", "V", "1", "A"},  // no fix
-      {0x0100, "6", "E", "A", "1", "A"},  // dead reckoning without a fix
-      {0x0002, "1", "A", "A", "2", "A"},  // 2-D
-      {0x0004, "1", "A", "A", "3", "A"},  // 3-D
-      {0x0084, "1", "D", "A", "3", "A"},  // 3-D with DGPS
-      {0x0104, "9", "C", "A", "3", "A"},  // bit 8 with a fix
-      {0x0005, "1", "A", "A", "2", "A"}, {0x0006, "1", "A", "A", "3", "A"},
-      {0x0034, "1", "A", "A", "3", "M"},  // bits 4 and 5
-      {0x0014, "1", "A", "A", "3", "A"},  // bit 4 alone
-      {0x2004, "1", "A", "A", "3", "M"},  // bit 13
+      {0x0000, "0", "0", "N", "V", "1", "A"},  // no fix
+      {0x0100, "6", "6", "E", "A", "1", "A"},  // dead reckoning without a fix
+      {0x0002, "1", "1", "A", "A", "2", "A"},  // 2-D
+      {0x0004, "1", "1", "A", "A", "3", "A"},  // 3-D
+      {0x0084, "1", "2", "D", "A", "3", "A"},  // 3-D with DGPS
+      {0x0104, "9", "9", "C", "A", "3", "A"},  // bit 8 with a fix
+      {0x0005, "1", "1", "A", "A", "2", "A"}, {0x0006, "1", "1", "A", "A", "3", "A"},
+      {0x0034, "1", "1", "A", "A", "3", "M"},  // bits 4 and 5
+      {0x0014, "1", "1", "A", "A", "3", "A"},  // bit 4 alone
+      {0x2004, "1", "1", "A", "A", "3", "M"},  // bit 13
+      {0x0082, "1", "2", "D", "A", "2", "A"},  // 2-D with DGPS
+      {0x0184, "9", "9", "C", "A", "3", "A"},  // bit 8 wins over DGPS
+      {0x0180, "6", "6", "E", "A", "1", "A"},  // no fix: DGPS bit alone says nothing
   };
   for (const Case& c : cases) {
     CNmeaFromBinary nmea;
@@ -152,7 +156,7 @@ TEST(NmeaFromBinary, NavigationTypeGivesQualityModeStatusAndFixType) {
     ASSERT_EQ(s.size(), 5u);
     SCOPED_TRACE(c.navType);
     EXPECT_EQ(Fields(s[0])[6], c.quality);
-    EXPECT_EQ(Fields(s[2])[6], c.quality);
+    EXPECT_EQ(Fields(s[2])[6], c.gga);
     EXPECT_EQ(Fields(s[1])[6], c.mode);
     EXPECT_EQ(Fields(s[4])[2], c.status);
     EXPECT_EQ(Fields(s[3])[1], c.selection);
