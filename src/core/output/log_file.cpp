@@ -466,7 +466,15 @@ void CLogFile::WriteMessage(const CData& message, const std::uint8_t* frame, int
   if (WindowTest(now)) {
     if (HexDump()) {
       EnsureBanner(when);
-      if (frame != nullptr && frameLength > 0) WriteHex(frame, frameLength, 0, kReceivedId);
+      if (frame != nullptr && frameLength > 0) {
+        WriteHex(frame, frameLength, 0, kReceivedId);
+      } else {
+        // A message read back from a text log has no frame: the messages the log keeps
+        // as binary copies are framed again from their records.
+        std::uint8_t rebuilt[256];
+        const int n = message.EncodeFrame(rebuilt, static_cast<int>(sizeof rebuilt));
+        if (n > 0) WriteHex(rebuilt, n, 0, kReceivedId);
+      }
     } else if (m_Settings.msgs.size() > message.mid && m_Settings.msgs[message.mid] == '1') {
       EnsureBanner(when);
       if (message.mid == 41) PutPcTime(when);

@@ -489,4 +489,35 @@ TEST_F(LogFileTest, HexDumpFormatRecordsFramesAndLines) {
   EXPECT_NE(text.find("A0 A2 00 02 0B 86 00 91 B0 B3"), std::string::npos) << text;
 }
 
+// Messages played back from a text log come without their frames: the hex dump still gets
+// a frame for the messages the log keeps as binary copies, and nothing for the others.
+TEST_F(LogFileTest, HexDumpOfAPlayedBackTextLogRebuildsFrames) {
+  settings.logGpx = "1";
+  ASSERT_TRUE(log.Open(settings));
+  struct Case {
+    int mid;
+    int sid;
+    const char* head;  // start of the rebuilt frame
+  } cases[] = {
+      {2, 0, "A0 A2 00 29 02 "},
+      {4, 0, "A0 A2 00 BC 04 "},
+      {48, 8, "A0 A2 00 56 30 08 "},
+  };
+  for (const Case& c : cases) {
+    CData d;
+    d.mid = static_cast<std::uint8_t>(c.mid);
+    d.sid = static_cast<std::uint8_t>(c.sid);
+    d.measNav.mid = 2;
+    d.measTracker.mid = 4;
+    d.drDataBlk.mid = 48;
+    d.drDataBlk.sid = 8;
+    log.WriteMessage(d, nullptr, 0);
+  }
+  log.WriteMessage(Ack(0x86), nullptr, 0);  // not kept as a binary copy
+  log.Close();
+  const std::string text = Text();
+  for (const Case& c : cases) EXPECT_EQ(Count(text, c.head), 1) << c.mid << "\n" << text;
+  EXPECT_EQ(Count(text, "B0 B3"), 3) << text;
+}
+
 }  // namespace
