@@ -312,6 +312,9 @@ void CSrcDataTCP::OnTimer(int code) {
     Deliver();
     PeriodicReinit();
     ReportConnection();
+    // The low-power dialog's repeating poll goes to the main receiver, over TCP as well;
+    // nothing holds a send on TCP but a missing connection.
+    if (m_Owner != nullptr && m_Framer.m_IsAux == 0) m_Owner->TickRepeatingPoll(Connected());
   } else if (code == kTimerHousekeeping) {
     HealthTick();
     DisableBroadcastEphTick();

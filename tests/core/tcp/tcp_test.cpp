@@ -15,6 +15,8 @@
 #include <random>
 
 #include "serial_support.h"
+#include "settings/inifile.h"
+#include "settings/settings.h"
 #include "transport/src_data_tcp.h"
 
 extern char** environ;
@@ -275,6 +277,54 @@ TEST(TcpSource, EphemerisPollCountdownNotifiesOnceOnTheOneSecondTick) {
   EXPECT_EQ(rig.source->PostCountdown(), 0);
   rig.timers.backend.Advance(3000);
   EXPECT_EQ(notified(), 1);
+}
+
+// The low-power dialog's repeating poll over a TCP main source: the poll reaches the
+// receiver, the dialog's status moves on and the reply is handed over.
+TEST(TcpSource, RepeatingPollRunsOverATcpMainSource) {
+  struct Dialog : IReplyDialog {
+    std::vector<int> replies;
+    std::vector<std::string> statuses;
+    void OnReply(const CData* reply) override { replies.push_back(reply ? reply->mid : -1); }
+    void ShowStatus(const char* text) override { statuses.emplace_back(text); }
+  } dialog;
+  LoopbackServer server;
+  const std::string ini =
+      (fs::temp_directory_path() / ("zelvo_tcp_poll_" + std::to_string(::getpid()) + ".ini"))
+          .string();
+  std::remove(ini.c_str());
+  {
+    CIniFile file(ini);
+    zelvo::CDataSrcSettings ds;
+    ds.serPort = "TCP:127.0.0.1:" + std::to_string(server.port);
+    ASSERT_TRUE(ds.Save(file));
+    TimerScope timers;
+    RecordingPrompt prompt;
+    RecordingDocument doc;
+    LockedLog log;
+    CSrcMeas meas{SourceServices{&file, &doc, &log, &prompt}};
+    ASSERT_EQ(meas.Open(), 1);
+    ASSERT_TRUE(server.Accept());
+    meas.StartRepeatingPoll(&dialog);
+    auto tick = [&](const std::function<bool()>& done) {
+      return zelvo::test::TickUntil(timers.backend, done, Ms(20000), 100);
+    };
+    ASSERT_TRUE(tick([&] { return meas.RepeatingPollState() == 2; }));
+    EXPECT_EQ(server.Receive(10), Frame({152, 0}));
+    EXPECT_EQ(dialog.statuses.front(),
+              "Status: Waiting for receiver to respond before requesting APM data.");
+    Bytes nav(65, 0);
+    nav[0] = 19;
+    server.Send(Frame(nav));
+    ASSERT_TRUE(tick([&] { return meas.RepeatingPollState() == 0; }));
+    EXPECT_EQ(dialog.replies, std::vector<int>{19});
+    EXPECT_NE(std::find(dialog.statuses.begin(), dialog.statuses.end(),
+                        "Status: Sent request for APM data, awaiting receiver response."),
+              dialog.statuses.end());
+    EXPECT_EQ(dialog.statuses.back(), "Status: Done Polling.");
+    meas.Close();
+  }
+  std::remove(ini.c_str());
 }
 
 TEST(TcpSource, ASendThatCannotFinishIsDroppedAfterItsTimeOut) {
