@@ -112,8 +112,8 @@ bool IsReply(const CData& m) {
       return true;
     case 48:
       return m.sid == 5 || m.sid == 6 || m.sid == 7 || m.sid == 14;
-    case 56:
-      return m.sid == 255;  // disable broadcast ephemeris acknowledged
+    case 56:  // ephemeris state; disable broadcast ephemeris acknowledged
+      return m.sid == 3 || m.sid == 255;
     case 59:
       return m.sid <= 3;
     case 255:

@@ -133,6 +133,37 @@ TEST_P(CmdSend, CommandsReachTheReceiverAndItsAcknowledgementIsPrinted) {
   EXPECT_EQ(Recorded(expected.size()), expected);
 }
 
+// Polls answered with reports: the AGC modes as set last, and the ephemeris state.
+TEST_P(CmdSend, PollsAreAnsweredWithTheirReports) {
+  const std::string port = StartReceiver();
+  ASSERT_FALSE(port.empty()) << sim->Err();
+  const struct {
+    std::vector<std::string> command;
+    std::string reply;  // the last line printed
+  } steps[] = {
+      {{"agc-if-bw-poll"}, "233,255,1"},
+      {{"if-bw", "mode=wide"}, "Ack: MID_AGC_Control"},
+      {{"agc-if-bw-poll"}, "233,255,0"},
+      {{"agc-rf-power-poll"}, "233,254,0"},
+      {{"rf-power", "mode=low"}, "Ack: MID_AGC_Control"},
+      {{"agc-rf-power-poll"}, "233,254,1"},
+  };
+  for (const auto& step : steps) {
+    std::vector<std::string> args = step.command;
+    args.insert(args.end(), {"--to", port, "--wait-reply", "30"});
+    const Result r = Cmd(args);
+    SCOPED_TRACE(step.command[0]);
+    EXPECT_EQ(r.exit, 0) << r.err;
+    const std::size_t frameEnd = r.out.find('\n');
+    ASSERT_NE(frameEnd, std::string::npos) << r.out;
+    EXPECT_EQ(r.out.substr(frameEnd + 1), step.reply + "\n");
+  }
+  // The ephemeris state of all 32 satellites: one line, an entry per satellite.
+  const Result r = Cmd({"eph-state", "--to", port, "--wait-reply", "30"});
+  EXPECT_EQ(r.exit, 0) << r.err;
+  EXPECT_NE(r.out.find("\n56,3,"), std::string::npos) << r.out;
+}
+
 TEST_P(CmdSend, ARefusedValueSendsNothing) {
   const std::string port = StartReceiver();
   ASSERT_FALSE(port.empty()) << sim->Err();

@@ -540,7 +540,8 @@ TEST(SimReceiverTest, AnswersTheCatalogueWithAckOrNak) {
       {{172, 2, 1, 0}, {11, 172, 2}},                    // DR navigation mode
       {{201, 0, 1}, {12, 201, 1}},                       // no Bluetooth module
       {{233, 1, 1}, {11, 233, 1}},                       // IF bandwidth
-      {{233, 10}, {12, 233, 10}},                        // AGC poll
+      {{233, 3, 1}, {12, 233, 3}},                       // no such AGC setting
+      {{233, 1, 2}, {12, 233, 1}},                       // no such IF bandwidth mode
       {{232, 7, 0}, {12, 232, 7}},                       // unknown aiding SID
       {{190, 1}, {12, 190, 0}},                          // user input range
       {{41, 0}, {12, 41, 0}},                            // an output message
@@ -554,6 +555,32 @@ TEST(SimReceiverTest, AnswersTheCatalogueWithAckOrNak) {
     h.Command(c.command);
     ASSERT_EQ(h.Mark(), mark + 1);
     EXPECT_EQ(h.Last().payload, c.answer);
+  }
+}
+
+TEST(SimReceiverTest, AgcPollsReportTheModesSetLast) {
+  Harness h(Seeded(8));
+  h.RunTo(0);
+  const struct {
+    const char* name;
+    Bytes command;
+    Bytes answer;
+  } steps[] = {
+      {"IF bandwidth at power-on: narrow", {233, 10}, {233, 255, 1}},
+      {"RF power at power-on: normal", {233, 11}, {233, 254, 0}},
+      {"set IF bandwidth wide", {233, 1, 0}, {11, 233, 1}},
+      {"set RF power low", {233, 2, 1}, {11, 233, 2}},
+      {"IF bandwidth as set", {233, 10}, {233, 255, 0}},
+      {"RF power as set", {233, 11}, {233, 254, 1}},
+      {"refused mode", {233, 2, 7}, {12, 233, 2}},
+      {"refused mode changed nothing", {233, 11}, {233, 254, 1}},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    const std::size_t mark = h.Mark();
+    h.Command(step.command);
+    ASSERT_EQ(h.Mark(), mark + 1);
+    EXPECT_EQ(h.Last().payload, step.answer);
   }
 }
 

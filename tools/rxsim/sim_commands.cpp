@@ -129,13 +129,32 @@ void SimReceiver::OnBinary(const std::uint8_t* p, int n, Bytes& out) {
     case 201:  // no Bluetooth module
       Nak(mid, GetU8(p, n, 2), out);
       return;
-    case 233: {  // AGC settings are taken, its polls refused
+    case 233: {  // AGC: settings are taken, the mode polls report the modes set last
       const std::uint8_t sid = GetU8(p, n, 1);
-      if (sid == 1 || sid == 2 || sid == 165 || sid == 166)
-        Ack(mid, sid, out);
-      else
-        Nak(mid, sid, out);
-      return;
+      switch (sid) {
+        case 1:
+        case 2:
+          if (n != 3 || p[2] > 1) {
+            Nak(mid, sid, out);
+          } else {
+            (sid == 1 ? ifBandwidthMode_ : rfPowerMode_) = p[2];
+            Ack(mid, sid, out);
+          }
+          return;
+        case 10:  // IF bandwidth mode poll
+          Send(Bytes{233, 255, ifBandwidthMode_}, out);
+          return;
+        case 11:  // RF power mode poll
+          Send(Bytes{233, 254, rfPowerMode_}, out);
+          return;
+        case 165:
+        case 166:
+          Ack(mid, sid, out);
+          return;
+        default:
+          Nak(mid, sid, out);
+          return;
+      }
     }
     default:
       break;

@@ -130,7 +130,10 @@ class SimReceiver {
   std::array<std::optional<std::array<std::uint16_t, 45>>, 32> ephemerisUpload_{};
   std::uint32_t aided_ = 0;  // bit prn-1: extended ephemeris received
   bool broadcastEphDisabled_ = false;
-  int nextEeRequest_ = 3;  // epoch of the next ephemeris request
+  // AGC: what the host set last, reported by the AGC polls.
+  std::uint8_t ifBandwidthMode_ = 1;  // MID 233 SID 1: 0 wide, 1 narrow
+  std::uint8_t rfPowerMode_ = 0;      // MID 233 SID 2: 0 normal, 1 low
+  int nextEeRequest_ = 3;             // epoch of the next ephemeris request
   // Dead reckoning: what the host set last, reported by the DR polls.
   std::uint8_t drNavMode_ = 1;                      // mode code of MID 172 SID 2
   std::uint8_t gyroCalStatus_ = 0;                  // bit 0 bias, bit 1 scale factor calibrated
