@@ -1,5 +1,5 @@
 // zelvocli cmd --to against the simulated receiver program: the commands
-// reach the receiver byte for byte (its --record file) through the real
+// reach the receiver byte for byte (its --record-host file) through the real
 // serial and TCP sources, and the receiver's acknowledgements are printed.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -37,7 +37,7 @@ class CmdSend : public ::testing::TestWithParam<Link> {
  protected:
   // Starts zelvosim with a record file; returns the PORT for --to.
   std::string StartReceiver() {
-    std::vector<std::string> args = {"--record", dir.File("received.bin")};
+    std::vector<std::string> args = {"--record-host", dir.File("received.bin")};
     if (GetParam() == Link::Pty) {
       args.insert(args.begin(), {"--pty", dir.File("receiver")});
     } else {

@@ -82,9 +82,10 @@ TEST(ZelvosimProgramTest, HelpNamesEveryOption) {
   ASSERT_TRUE(p.Started());
   EXPECT_EQ(p.Wait(60), 0);
   const std::string help = p.Out();
-  for (const char* option : {"--pty PATH", "--tcp PORT", "--speed N", "--version-text TEXT",
-                             "--ee-requests", "--oktosend-gaps", "--corrupt P", "--seed N",
-                             "--record FILE", "--origin LAT,LON", "--baud N", "--nmea", "--help"})
+  for (const char* option :
+       {"--pty PATH", "--tcp PORT", "--speed N", "--version-text TEXT", "--ee-requests",
+        "--oktosend-gaps", "--corrupt P", "--seed N", "--record-host FILE", "--capture FILE",
+        "--origin LAT,LON", "--baud N", "--nmea", "--help"})
     EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 
@@ -135,7 +136,9 @@ TEST(ZelvosimProgramTest, ServesAPtyAndStopsCleanlyOnSigterm) {
   TempDir dir;
   const std::string link = dir.File("ttyZelvo");
   const std::string record = dir.File("rx.bin");
-  Program p(dir, {"--pty", link, "--speed", "20", "--record", record, "--version-text", "ZLV-CLI"});
+  const std::string capture = dir.File("tx.bin");
+  Program p(dir, {"--pty", link, "--speed", "20", "--record-host", record, "--capture", capture,
+                  "--version-text", "ZLV-CLI"});
   ASSERT_TRUE(p.Started());
   struct stat st {};
   for (int i = 0; i < 300 && ::lstat(link.c_str(), &st) != 0; ++i)
@@ -155,6 +158,12 @@ TEST(ZelvosimProgramTest, ServesAPtyAndStopsCleanlyOnSigterm) {
   EXPECT_NE(::lstat(link.c_str(), &st), 0) << "the link outlived the program";
   const std::string recorded = ReadFile(record);
   EXPECT_EQ(recorded, std::string(poll.begin(), poll.end()));
+  // The capture holds the receiver's output: whole frames from its start, the version
+  // answer among them, and none of the host's bytes.
+  const std::string captured = ReadFile(capture);
+  EXPECT_EQ(captured.rfind("\xA0\xA2", 0), 0u);
+  EXPECT_NE(captured.find("ZLV-CLI"), std::string::npos);
+  EXPECT_EQ(captured.find(recorded), std::string::npos);
 }
 
 }  // namespace

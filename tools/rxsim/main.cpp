@@ -47,7 +47,10 @@ std::string HelpText() {
          "                       checksum, a bad tail or stray bytes\n"
          "  --seed N             repeatable run: the same N gives the same satellites,\n"
          "                       noise, faults and start time (2025-06-01 12:00 UTC)\n"
-         "  --record FILE        write every byte received from the host to FILE\n"
+         "  --record-host FILE   write every byte received from the host (the commands\n"
+         "                       sent to the receiver) to FILE; --record is the same\n"
+         "  --capture FILE       write every byte the receiver sends (its output, as the\n"
+         "                       hosts receive it before any line noise) to FILE\n"
          "  --baud N             the receiver's line speed on the pty; a host at another\n"
          "                       speed receives line noise and is not understood. MID 134,\n"
          "                       MID 129, $ROVA100 and a factory reset (which comes back\n"
@@ -112,7 +115,8 @@ int main(int argc, char** argv) {
     // Every other option takes a value.
     const bool known = arg == "--pty" || arg == "--tcp" || arg == "--speed" ||
                        arg == "--version-text" || arg == "--corrupt" || arg == "--seed" ||
-                       arg == "--record" || arg == "--origin" || arg == "--baud";
+                       arg == "--record" || arg == "--record-host" || arg == "--capture" ||
+                       arg == "--origin" || arg == "--baud";
     if (!known) return UsageError("unknown option " + std::string(arg));
     if (i + 1 >= argc) return UsageError(std::string(arg) + " needs a value");
     const std::string_view value = argv[++i];
@@ -139,8 +143,10 @@ int main(int argc, char** argv) {
       if (!ParseInteger(value, 1, 921600, baud) || !zelvosim::SimReceiver::KnownBaud(baud))
         return UsageError("--baud needs a line speed from 1200 to 921600, such as 4800 or 57600");
       options.baud = static_cast<long>(baud);
-    } else if (arg == "--record") {
+    } else if (arg == "--record" || arg == "--record-host") {
       options.recordPath = value;
+    } else if (arg == "--capture") {
+      options.capturePath = value;
     } else if (arg == "--origin") {
       const std::size_t comma = value.find(',');
       double lat = 0, lon = 0;

@@ -82,15 +82,17 @@ bool RxSimulator::Prepare() {
   if (!(options_.speed > 0)) return Fail("the speed must be above 0");
   if (!(options_.corrupt >= 0 && options_.corrupt <= 1))
     return Fail("the corrupt fraction must be between 0 and 1");
-  if (!options_.recordPath.empty()) {
+  for (auto [path, file] :
+       {std::pair{&options_.recordPath, &record_}, std::pair{&options_.capturePath, &capture_}}) {
+    if (path->empty()) continue;
     // A link is followed, a device or FIFO written in place, a folder refused.
-    const zelvo::OutputTarget target = zelvo::ResolveOutput(options_.recordPath);
+    const zelvo::OutputTarget target = zelvo::ResolveOutput(*path);
     const int fd = zelvo::OpenOutput(target);
-    record_ = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
-    if (record_ == nullptr) {
+    *file = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+    if (*file == nullptr) {
       const int error = errno;
       if (fd >= 0) ::close(fd);
-      return Fail(zelvo::OutputError(options_.recordPath, target, error));
+      return Fail(zelvo::OutputError(*path, target, error));
     }
   }
   wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -186,9 +188,10 @@ void RxSimulator::CloseAll() {
       ::unlink(linkPath_.c_str());
     linkPath_.clear();
   }
-  if (record_ != nullptr) {
-    std::fclose(record_);
-    record_ = nullptr;
+  for (std::FILE** file : {&record_, &capture_}) {
+    if (*file == nullptr) continue;
+    std::fclose(*file);
+    *file = nullptr;
   }
 }
 
@@ -359,6 +362,10 @@ bool RxSimulator::SpeedMismatch(const Link& link) const {
 }
 
 void RxSimulator::Deliver(const Bytes& out) {
+  if (!out.empty() && capture_ != nullptr) {
+    std::fwrite(out.data(), 1, out.size(), capture_);
+    std::fflush(capture_);
+  }
   if (!out.empty()) {
     for (Link& l : links_) {
       if (SpeedMismatch(l))

@@ -109,8 +109,9 @@ class RxSimulator {
   int wakeFd_ = -1;
   int listenFd_ = -1;
   int masterFd_ = -1;
-  bool ptyOpen_ = false;  // the host has the slave open
-  std::FILE* record_ = nullptr;
+  bool ptyOpen_ = false;          // the host has the slave open
+  std::FILE* record_ = nullptr;   // what the host sent
+  std::FILE* capture_ = nullptr;  // what the receiver sent
   std::thread thread_;
   clockid_t cpuClock_{};
   bool hasCpuClock_ = false;

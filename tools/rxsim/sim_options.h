@@ -24,7 +24,8 @@ struct SimOptions {
   bool okToSendGaps = false;   // withhold OkToSend now and then, ignoring input meanwhile
   double corrupt = 0.0;        // fraction of frames sent damaged, 0..1
   std::optional<std::uint64_t> seed;  // fixes random numbers and start time
-  std::string recordPath;             // every byte received goes here when not empty
+  std::string recordPath;             // every byte received from the host goes here when not empty
+  std::string capturePath;            // every byte the receiver sends goes here when not empty
   double originLat = kDefaultOriginLat;
   double originLon = kDefaultOriginLon;
   // The receiver's line speed on a pseudo-terminal; 0: none yet, the
