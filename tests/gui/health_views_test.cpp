@@ -284,10 +284,12 @@ class HealthViewsTest : public QObject {
     const std::string rawPath = dir.File("capture.gps");
     std::ofstream(rawPath, std::ios::binary) << raw;
     const char* data = std::getenv("ZELVO_TEST_DATA");
+    const std::string hexDump =
+        ReadAll(QString::fromStdString(std::string(data != nullptr ? data : "tests/data") +
+                                       "/playback_capture.gpx"));
+    QVERIFY2(!hexDump.empty(), "the hex-dump fixture is missing (ZELVO_TEST_DATA)");
     const std::string hexPath = dir.File("session.gps");
-    std::ofstream(hexPath, std::ios::binary)
-        << ReadAll(QString::fromStdString(std::string(data != nullptr ? data : "tests/data") +
-                                          "/playback_capture.gpx"));
+    std::ofstream(hexPath, std::ios::binary) << hexDump;
 
     zelvo::test::AppFixture fx;
     {
