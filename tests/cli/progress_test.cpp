@@ -195,7 +195,7 @@ TEST(ProgressLine, ZelvocliShowsItOnATerminalOnly) {
     } else {
       EXPECT_EQ(err.find("MB/s"), std::string::npos) << err;
     }
-    const std::size_t last = err.rfind("zelvocli: no message: ");
+    const std::size_t last = err.rfind("zelvocli: no message");
     EXPECT_NE(last, std::string::npos) << err;
     if (last != std::string::npos) {
       EXPECT_EQ(err.find('\n', last), err.size() - 1) << err;

@@ -53,10 +53,19 @@ std::string LinkStatsText(const CLinkCounters& c) {
 
 std::string NoMessageReason(const LinkTotals& t) {
   if (t.Messages() > 0) return {};
-  char text[200];
+  char text[320];
   const auto n = [](std::uint64_t v) { return static_cast<unsigned long long>(v); };
   if (t.bytes == 0) {
     std::snprintf(text, sizeof text, "no message: the capture is empty");
+  } else if (t.Faults() > 0 && t.skipped * 2 > t.bytes) {
+    // Mostly bytes that start nothing, with the odd fault among them: noise
+    // rather than a receiver's output; what was found says so.
+    std::snprintf(text, sizeof text,
+                  "no message in %llu bytes: %llu bytes with no frame start (A0 A2) or '$', "
+                  "%llu bad checksums, %llu length faults, %llu tail faults, %llu broken NMEA "
+                  "lines; is this a raw receiver capture?",
+                  n(t.bytes), n(t.skipped), n(t.badChecksums), n(t.lengthFaults), n(t.tailFaults),
+                  n(t.brokenNmea));
   } else if (t.lfOnlyNmea > 0) {
     std::snprintf(text, sizeof text,
                   "no message: %llu NMEA-looking lines end with LF only; NMEA lines must end "

@@ -29,6 +29,24 @@ TEST(LinkReport, TheFirstFittingReasonWins) {
   EXPECT_EQ(NoMessageReason(t), "");
 }
 
+// Noise (random bytes): mostly bytes that start nothing, a few chance faults
+// among them, a chance LF-only line too. What was found is said, not the
+// chance line.
+TEST(LinkReport, NoiseSaysWhatWasFound) {
+  LinkTotals t;
+  t.bytes = 10485760;
+  t.skipped = 10042184;
+  t.badChecksums = 44;
+  t.lengthFaults = 98;
+  t.tailFaults = 212;
+  t.brokenNmea = 39366;
+  t.lfOnlyNmea = 268;
+  EXPECT_EQ(NoMessageReason(t),
+            "no message in 10485760 bytes: 10042184 bytes with no frame start (A0 A2) or '$', 44 "
+            "bad checksums, 98 length faults, 212 tail faults, 39366 broken NMEA lines; is this a "
+            "raw receiver capture?");
+}
+
 TEST(LinkReport, StatisticsText) {
   zelvo::CLinkCounters c;
   const std::uint8_t nav[41] = {2};
