@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "app/command_ids.h"
+#include "app/command_reasons.h"
 #include "app/feed_doc.h"
 #include "app/qt_timer_backend.h"
 #include "app/target_software.h"
@@ -300,6 +301,74 @@ class AppTest : public QObject {
     QCOMPARE(f->Action(id)->isEnabled(), enabled);
   }
 
+  // A disabled command says why: the source, the protocol, the family, or
+  // what else it waits for; an enabled one has no reason.
+  void disabledCommandsSayWhy_data() {
+    QTest::addColumn<int>("target");
+    QTest::addColumn<bool>("open");
+    QTest::addColumn<bool>("nmea");
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QString>("reason");
+    const QString ee =
+        "needs target software TGA 2.3 or higher, TGB3 / TGA 3.2 or higher, ZelvoSense / "
+        "ZelvoNavIIIDR2, Volan-2.3";
+    QTest::newRow("poll, closed") << 8 << false << false << cmd::kPollSwVersion
+                                  << "needs an open data source";
+    QTest::newRow("poll, NMEA") << 8 << true << true << cmd::kPollSwVersion
+                                << "needs the binary protocol";
+    QTest::newRow("poll, enabled") << 8 << true << false << cmd::kPollSwVersion << "";
+    QTest::newRow("to Zelvo, binary")
+        << 8 << true << false << cmd::kSwitchToZelvo << "needs the NMEA protocol";
+    QTest::newRow("EE state, T 8") << 8 << true << false << cmd::kPollEphemerisState << ee;
+    QTest::newRow("EE state, closed, T 8")
+        << 8 << false << false << cmd::kPollEphemerisState << "needs an open data source; " + ee;
+    // Setting the EE file needs no source: only the family is missing.
+    QTest::newRow("set EE, closed, T 8") << 8 << false << false << cmd::kSetExtendedEphemeris << ee;
+    QTest::newRow("APM, undetermined")
+        << -1 << true << false << cmd::kSetApm << "needs target software ZelvoVolan, Volan-2.3";
+    QTest::newRow("to NMEA, T 5") << 5 << true << false << cmd::kSwitchToNmea
+                                  << "not for target software ZelvoNav";
+    QTest::newRow("DR gyro cal, NMEA, T 10")
+        << 10 << true << true << cmd::kDrGyroFactoryCal
+        << "needs the binary protocol; not for target software ZelvoSense / ZelvoNavIIIDR2";
+    QTest::newRow("put text, no log")
+        << 8 << true << false << cmd::kPutTextInLog << "needs an open log file";
+    QTest::newRow("close all, no view")
+        << 8 << true << false << cmd::kWindowCloseAll << "needs an open view";
+  }
+  void disabledCommandsSayWhy() {
+    QFETCH(int, target);
+    QFETCH(bool, open);
+    QFETCH(bool, nmea);
+    QFETCH(int, id);
+    QFETCH(QString, reason);
+    CommandState s;
+    s.target = target;
+    s.sourceOpen = open;
+    s.nmeaMode = nmea;
+    QCOMPARE(QString::fromStdString(CommandDisabledReason(id, s)), reason);
+  }
+
+  void disabledMenuItemsShowTheirReasonOnHover() {
+    AppFixture fx;
+    WriteOpenViews(fx, "0001");
+    CMainFrame* f = fx.Start(false);
+    // A menu item; a toolbar button keeps what it does and adds why.
+    QAction* clock = f->Action(cmd::kPollClockStatus);
+    QAction* poll = f->Action(cmd::kPollSwVersion);
+    const QString pollTip = poll->toolTip();
+    QVERIFY(!poll->isEnabled() && !clock->isEnabled());
+    QCOMPARE(clock->toolTip(), QStringLiteral("needs an open data source"));
+    QVERIFY(poll->toolTip().endsWith("\nneeds an open data source"));
+    QVERIFY(poll->toolTip().size() > QString("\nneeds an open data source").size());
+    QVERIFY(f->TopMenu(4)->toolTipsVisible());
+    f->OnCommand(cmd::kOpenDataSource);
+    QVERIFY(poll->isEnabled() && clock->isEnabled());
+    QVERIFY(!clock->toolTip().contains("needs"));
+    QVERIFY(!poll->toolTip().contains("needs"));
+    QVERIFY(!poll->toolTip().isEmpty());
+  }
+
   void checkMarksFollowState() {
     AppFixture fx;
     WriteOpenViews(fx, "0001");
@@ -398,6 +467,10 @@ class AppTest : public QObject {
     AppFixture fx;
     const std::string log = PrepareLog(fx);
     CMainFrame* f = fx.Start(false);
+    // No port chosen yet: none is named (not a Windows default).
+    QCOMPARE(f->windowTitle(), QStringLiteral("ZelvoDemo 3.88 (Target SW: Unknown) "));
+    fx.app->Ini().WriteString("DataSrc", "SerPort", "COM1");
+    f->RefreshTitle();
     QCOMPARE(f->windowTitle(), QStringLiteral("ZelvoDemo 3.88 (Target SW: Unknown) on COM1/57600"));
     QVERIFY(fx.app->Log().Open());
     QVERIFY(f->windowTitle().startsWith(

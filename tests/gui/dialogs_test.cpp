@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTimeEdit>
 #include <QtTest>
 #include <fstream>
@@ -124,9 +125,9 @@ class DialogsTest : public QObject {
     RecordingPrompt prompt;
     {
       // The stored COM1 is not among them: the port text is empty, OK complains.
+      ini.WriteString("DataSrc", "SerPort", "COM1");
       CDlgDSS dlg(ini, prompt, Ports({"/dev/ttyS2", "/dev/ttyUSB0"}));
-      QCOMPARE(Items(Child<QComboBox>(&dlg, "port")),
-               (QStringList{"/dev/ttyS2", "/dev/ttyUSB0", "TCP:7555"}));
+      QCOMPARE(Items(Child<QComboBox>(&dlg, "port")), (QStringList{"/dev/ttyS2", "/dev/ttyUSB0"}));
       QCOMPARE(Items(Child<QComboBox>(&dlg, "auxPort")),
                (QStringList{"/dev/ttyS2", "/dev/ttyUSB0"}));
       QCOMPARE(Child<QComboBox>(&dlg, "port")->currentText(), QString());
@@ -144,9 +145,105 @@ class DialogsTest : public QObject {
       QCOMPARE(vsp.size(), 18);
       QVERIFY(vsp.contains("COM3") && !vsp.contains("COM4") && vsp.contains("COM19"));
       QCOMPARE(Child<QComboBox>(&dlg, "vspPort")->currentText(), QStringLiteral("COM3"));
-      // A typed TCP address stays as it was typed.
-      QCOMPARE(Child<QComboBox>(&dlg, "port")->currentText(), QStringLiteral("TCP:127.0.0.1:4001"));
+      // A stored TCP address is the TCP choice, host and port apart.
+      QVERIFY(Child<QRadioButton>(&dlg, "tcpRadio")->isChecked());
+      QCOMPARE(Child<QLineEdit>(&dlg, "tcpHost")->text(), QStringLiteral("127.0.0.1"));
+      QCOMPARE(Child<QSpinBox>(&dlg, "tcpPort")->value(), 4001);
+      QVERIFY(!Child<QComboBox>(&dlg, "port")->isEnabled());
     }
+  }
+
+  // Without a stored port the first port of the system's list is offered;
+  // a machine without serial ports gets none rather than a Windows name.
+  void dataSourceSetupDefaultsToTheFirstPortFound_data() {
+    QTest::addColumn<QStringList>("ports");
+    QTest::addColumn<QString>("port");
+    QTest::newRow("by-id first") << QStringList{"/dev/serial/by-id/usb-A-if00", "/dev/ttyS0"}
+                                 << "/dev/serial/by-id/usb-A-if00";
+    QTest::newRow("no ports") << QStringList{} << "";
+  }
+  void dataSourceSetupDefaultsToTheFirstPortFound() {
+    QFETCH(QStringList, ports);
+    QFETCH(QString, port);
+    std::vector<std::string> names;
+    for (const QString& p : ports) names.push_back(p.toStdString());
+    TempDir dir;
+    RecordingPrompt prompt;
+    {
+      CIniFile ini(dir.File("shown.ini"));
+      CDlgDSS dlg(ini, prompt, Ports(names));
+      QCOMPARE(Child<QComboBox>(&dlg, "port")->currentText(), port);
+      QVERIFY(Child<QRadioButton>(&dlg, "serialRadio")->isChecked());
+    }
+    // The first start's Cancel stores the same.
+    CIniFile ini(dir.File("cancelled.ini"));
+    CDlgDSS::LoadAndStore(ini, Ports(names));
+    QCOMPARE(ini.GetString("DataSrc", "SerPort", "?"), port.toStdString());
+  }
+
+  // TCP is a choice of its own, stored in the port text's "TCP:" format;
+  // Connect and Save both store, only Connect asks for the source.
+  void dataSourceSetupTcpChoice_data() {
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("address, connect") << "10.0.0.7" << 4001 << "connect"
+                                      << "TCP:10.0.0.7:4001";
+    QTest::newRow("this computer, save") << "" << 7555 << "save"
+                                         << "TCP:7555";
+    QTest::newRow("spaces trimmed") << " 192.168.1.2 " << 1 << "connect"
+                                    << "TCP:192.168.1.2:1";
+  }
+  void dataSourceSetupTcpChoice() {
+    QFETCH(QString, host);
+    QFETCH(int, port);
+    QFETCH(QString, button);
+    QFETCH(QString, stored);
+    TempDir dir;
+    CIniFile ini(dir.File("t.ini"));
+    RecordingPrompt prompt;
+    CDlgDSS dlg(ini, prompt, Ports({"/dev/ttyUSB0"}));
+    auto* radio = Child<QRadioButton>(&dlg, "tcpRadio");
+    QCOMPARE(radio->text(), QStringLiteral("&TCP host:port"));
+    radio->click();
+    QVERIFY(Child<QLineEdit>(&dlg, "tcpHost")->isEnabled());
+    QVERIFY(!Child<QComboBox>(&dlg, "baud")->isEnabled());
+    Child<QLineEdit>(&dlg, "tcpHost")->setText(host);
+    Child<QSpinBox>(&dlg, "tcpPort")->setValue(port);
+    Child<QPushButton>(&dlg, button.toLatin1())->click();
+    QVERIFY(prompt.calls.empty());
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    QCOMPARE(dlg.ConnectRequested(), button == "connect");
+    QCOMPARE(ini.GetInt("DataSrc", "Src", -1), 0);
+    QCOMPARE(ini.GetString("DataSrc", "SerPort", "?"), stored.toStdString());
+    // Opened again, the dialog shows the same choice.
+    CDlgDSS again(ini, prompt, Ports({"/dev/ttyUSB0"}));
+    QVERIFY(Child<QRadioButton>(&again, "tcpRadio")->isChecked());
+    QCOMPARE(Child<QLineEdit>(&again, "tcpHost")->text(), host.trimmed());
+    QCOMPARE(Child<QSpinBox>(&again, "tcpPort")->value(), port);
+    QCOMPARE(again.Values().serPort, stored.toStdString());
+  }
+
+  void tcpPortTextSplitsAndJoins() {
+    struct Case {
+      const char* text;
+      bool tcp;
+      const char* host;
+      int port;
+    };
+    for (const Case& c :
+         {Case{"TCP:7555", true, "", 7555}, Case{"tcp:10.0.0.7:4001", true, "10.0.0.7", 4001},
+          Case{"TCP:rx.local:99999", true, "rx.local", 7555}, Case{"TCP:", true, "", 7555},
+          Case{"COM1", false, "", 0}, Case{"/dev/ttyUSB0", false, "", 0}}) {
+      const auto t = SplitTcpPort(c.text);
+      QCOMPARE(t.has_value(), c.tcp);
+      if (!t) continue;
+      QCOMPARE(t->host, std::string(c.host));
+      QCOMPARE(t->port, c.port);
+    }
+    QCOMPARE(JoinTcpPort("", 7555), std::string("TCP:7555"));
+    QCOMPARE(JoinTcpPort("10.0.0.7", 4001), std::string("TCP:10.0.0.7:4001"));
   }
 
   void dataSourceSetupEnableRules() {
@@ -197,6 +294,23 @@ class DialogsTest : public QObject {
     ini.WriteString("DataSrc", "FileFormat", "Spreadsheet");
     CDlgDSS dlg(ini, prompt, NoPortList());
     QCOMPARE(Child<QComboBox>(&dlg, "format")->currentData().toString(), QStringLiteral("Auto"));
+  }
+
+  // The detected family is the selected row, marked, and shown even when its
+  // row is otherwise hidden; the stored row does not replace it.
+  void targetSoftwareDialogShowsTheDetectedRow() {
+    TempDir dir;
+    CIniFile ini(dir.File("t.ini"));
+    ini.WriteString("SWSelection", "SWSelectionNumber", "8");
+    CTargetSoftware target;
+    target.SetFromVersion("ZELVOLINK-2.1");
+    CDlgTargetSw dlg(target, ini);
+    QCOMPARE(dlg.SelectedNumber(), 13);
+    auto* row = Child<QRadioButton>(&dlg, "target13");
+    QVERIFY(!row->isHidden());
+    QCOMPARE(row->text(), QStringLiteral("ZelvoLink (detected)"));
+    QCOMPARE(Child<QRadioButton>(&dlg, "target8")->text(), QStringLiteral("TGA 3.0 && 3.1"));
+    QVERIFY(Child<QRadioButton>(&dlg, "target12")->isHidden());
   }
 
   void targetSoftwareDialogNeedsAChoiceWhenUndetermined() {

@@ -61,6 +61,9 @@ class IDocumentSink {
   virtual bool StartTargetDetection() = 0;
   // The switch asking for detection from NMEA is turned off.
   virtual void EndTargetDetectionRequest() = 0;
+  // A dead-reckoning message (MID 48 or 172): the receiver is of the
+  // dead-reckoning family.
+  virtual void OnDeadReckoningMessage() {}
 };
 
 // The log file as the sources see it.

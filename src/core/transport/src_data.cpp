@@ -90,6 +90,10 @@ void CSrcData::RunBinarySideEffects(bool live) {
     case 6:  // 8. The version text drives target-software detection.
       if (doc != nullptr) doc->OnSoftwareVersion(m_Data.swVersion);
       break;
+    case 48:   // Dead-reckoning output and input: only that family
+    case 172:  // sends them.
+      if (doc != nullptr) doc->OnDeadReckoningMessage();
+      break;
     default:
       break;
   }

@@ -75,11 +75,20 @@ void CFeedDoc::CloseSource() {
   CloseNmeaOutput();
 }
 
+void CFeedDoc::ApplyOutputSettings() {
+  if (!m_Open) return;
+  CDataSrcSettings ds;
+  if (m_Services.ini != nullptr) ds.Load(*m_Services.ini);
+  OpenNmeaOutput(ds);
+}
+
 void CFeedDoc::OpenNmeaOutput(const CDataSrcSettings& ds) {
   CNmeaPublisher& nmea = ProgramNmeaOutput();
-  if (ds.createVsp != 0) {
-    // "COMn" (1..19) or a path names the link of the pseudo-terminal.
-    const std::string link = CVirtualPort::LinkPathFor(ds.vspPort);
+  // "COMn" (1..19) or a path names the link of the pseudo-terminal.
+  const std::string link = ds.createVsp != 0 ? CVirtualPort::LinkPathFor(ds.vspPort) : "";
+  if (nmea.Port().IsOpen() && (ds.createVsp == 0 || nmea.Port().LinkPath() != link))
+    nmea.Port().Close();
+  if (ds.createVsp != 0 && !nmea.Port().IsOpen()) {
     std::string error;
     if (link.empty() || !nmea.Port().Open(link, &error)) {
       if (m_Services.log != nullptr) {
@@ -94,16 +103,19 @@ void CFeedDoc::OpenNmeaOutput(const CDataSrcSettings& ds) {
   }
   CNmeaServerSettings server;
   if (m_Services.ini != nullptr) server.Load(*m_Services.ini);
-  if (server.enabled != 0) {
+  CNmeaServer& listener = nmea.Server();
+  if (listener.IsListening() && (server.enabled == 0 || listener.Address() != server.address ||
+                                 listener.Port() != server.port))
+    listener.Close();
+  if (server.enabled != 0 && !listener.IsListening()) {
     std::string error;
-    if (!nmea.Server().Listen(server.address, server.port, &error) &&
-        m_Services.prompt != nullptr) {
+    if (!listener.Listen(server.address, server.port, &error) && m_Services.prompt != nullptr) {
       const std::string text = "The NMEA TCP server could not start:\n" + error;
       m_Services.prompt->MessageBox(text.c_str(), kAppCaption,
                                     IPrompt::kOk | IPrompt::kIconWarning);
     }
   }
-  if (nmea.Port().IsOpen() || nmea.Server().IsListening()) {
+  if (nmea.Port().IsOpen() || listener.IsListening()) {
     if (m_NmeaTimer == nullptr) {
       m_NmeaTimer = new QTimer;
       QObject::connect(m_NmeaTimer, &QTimer::timeout, [this] {
@@ -112,6 +124,8 @@ void CFeedDoc::OpenNmeaOutput(const CDataSrcSettings& ds) {
       });
     }
     m_NmeaTimer->start(1000);
+  } else if (m_NmeaTimer != nullptr) {
+    m_NmeaTimer->stop();
   }
   ShowNmeaStatus();
 }
@@ -224,6 +238,9 @@ bool CFeedDoc::StartTargetDetection() {
 }
 void CFeedDoc::EndTargetDetectionRequest() {
   m_Frame.EndTargetDetectionRequest();
+}
+void CFeedDoc::OnDeadReckoningMessage() {
+  m_Frame.OnDeadReckoningMessage();
 }
 
 }  // namespace zelvo::gui

@@ -49,6 +49,10 @@ class CFeedDoc : public IDocumentSink {
   // Closes the source (only while open).
   void CloseSource();
   bool IsOpen() const { return m_Open; }
+  // While open: the virtual port and the NMEA TCP server follow the
+  // settings at once (started, stopped or moved; one that is already as set
+  // is left alone).
+  void ApplyOutputSettings();
   void SetPause(bool pause);
   CSrcMeas& Source() { return *m_Src; }
 
@@ -72,6 +76,7 @@ class CFeedDoc : public IDocumentSink {
   void OnSoftwareVersion(const char* text) override;
   bool StartTargetDetection() override;
   void EndTargetDetectionRequest() override;
+  void OnDeadReckoningMessage() override;
 
  private:
   CMainFrame& m_Frame;

@@ -21,6 +21,7 @@
 #include "aiding/aiding_service.h"
 #include "app/action_nav_commands.h"
 #include "app/command_ids.h"
+#include "app/command_reasons.h"
 #include "app/desktop_menus.h"
 #include "app/feed_doc.h"
 #include "app/poll_dr_commands.h"
@@ -139,6 +140,8 @@ constexpr char kNewSourceQuestion[] =
     "now?";
 constexpr char kLastViewQuestion[] =
     "Closing the last view closes the data source and the log file.  Close them as well?";
+constexpr int kDetectedShownMs = 10000;           // how long the detected target is shown
+constexpr char kEnabledTip[] = "enabledToolTip";  // action property
 
 }  // namespace
 
@@ -423,6 +426,8 @@ void CMainFrame::BuildToolBar() {
     a->setIconVisibleInMenu(false);
   }
   m_Desktop->ApplyTips(m_Actions, tb);
+  // The tooltip an enabled command shows; a disabled one adds why.
+  for (QAction* a : tb->actions()) a->setProperty(kEnabledTip, a->toolTip());
 }
 
 QAction* CMainFrame::Action(int id) const {
@@ -466,8 +471,13 @@ CommandState CMainFrame::State() const {
 void CMainFrame::UpdateCommandUi() {
   const CommandState s = State();
   for (auto& [id, a] : m_Actions) {
-    a->setEnabled(CommandEnabled(id, s));
+    const bool enabled = CommandEnabled(id, s);
+    a->setEnabled(enabled);
     if (a->isCheckable()) a->setChecked(CommandChecked(id, s));
+    // A disabled command says why when hovered.
+    const QString tip = a->property(kEnabledTip).toString();
+    const QString why = enabled ? QString() : QString::fromStdString(CommandDisabledReason(id, s));
+    a->setToolTip(why.isEmpty() ? tip : tip.isEmpty() ? why : tip + QLatin1Char('\n') + why);
   }
   Action(cmd::kOpenDataSource)->setIcon(m_SourceOpen ? m_IconOpen : m_IconClosed);
   m_Desktop->Update(s);
@@ -512,12 +522,14 @@ void CMainFrame::RebuildDrMenu() {
 void CMainFrame::RefreshTitle() {
   CDataSrcSettings ds;
   ds.Load(m_App.Ini());
+  // Before the first Data Source Setup no port is chosen: none is named.
+  if (!m_App.Ini().Lookup(CDataSrcSettings::kSection, "SerPort")) ds.serPort.clear();
   QString title = QStringLiteral("ZelvoDemo %1 (Target SW: %2) ")
                       .arg(QLatin1String(CZelvoDemoApp::kVersion),
                            QString::fromStdString(m_App.Target().Text()));
   if (ds.src != 0)
     title += QString::fromStdString(ds.fileName);
-  else
+  else if (!ds.serPort.empty())  // no port chosen yet: none is named
     title += QStringLiteral("on %1/%2")
                  .arg(QString::fromStdString(ds.serPort), QString::fromStdString(ds.serBaud));
   const CLogFile& log = m_App.Log();
@@ -661,9 +673,22 @@ void CMainFrame::DataSourceCommand() {
   const bool accepted = dlg.exec() == QDialog::Accepted;
   if (!accepted) {
     if (m_App.SourceConfirmed()) return;
-    CDlgDSS::LoadAndStore(m_App.Ini());
+    CDlgDSS::LoadAndStore(m_App.Ini(), m_App.Ports());
   }
   m_App.SetSourceConfirmed();
+  const bool wasOpen = m_SourceOpen;
+  if (accepted && wasOpen && !dlg.ConnectRequested()) {
+    // Saved while connected: the source stays as it is unless it changed;
+    // the virtual port follows at once.
+    DssValues before = dlg.LoadedValues(), after = dlg.Values();
+    before.createVsp = after.createVsp;
+    before.vspPort = after.vspPort;
+    if (before == after) {
+      if (m_Doc) m_Doc->ApplyOutputSettings();
+      RefreshTitle();
+      return;
+    }
+  }
   // A new document closes the running source and the log: asked first; No
   // keeps both, and the settings take effect when the source opens next.
   if (m_SourceOpen && m_App.Log().IsOpen() &&
@@ -671,8 +696,12 @@ void CMainFrame::DataSourceCommand() {
                                 IPrompt::kYesNo | IPrompt::kIconQuestion) != IPrompt::kIdYes)
     return;
   NewDocumentWithFlaggedViews();
+  // Connect, or a changed source while connected: open it with the new
+  // settings.
+  if (accepted && (dlg.ConnectRequested() || wasOpen) && !m_SourceOpen) OpenDataSourceToggle();
   // The settings are in place but nothing is connected yet: say how.
-  if (accepted && !m_SourceOpen) SetIdleMessage(QString::fromLatin1(kConnectHint));
+  if (accepted && !m_SourceOpen && !dlg.ConnectRequested())
+    SetIdleMessage(QString::fromLatin1(kConnectHint));
 }
 
 void CMainFrame::NewDocumentWithFlaggedViews() {
@@ -870,6 +899,11 @@ void CMainFrame::OpenDataSourceToggle() {
     }
     if (!m_Doc) CreateDocument();
     m_SourceOpen = m_Doc->OpenSource();
+    if (m_SourceOpen) {
+      // Every open asks a live receiver what it is; a file only tells.
+      const CSrcData* main = m_Doc->Source().MainSource();
+      m_App.Target().OnSourceOpened(main != nullptr && main->IsSerialFamily());
+    }
     if (m_SourceOpen && SlotFrame(kSlotConnection) == nullptr) ToggleView(kSlotConnection);
     if (m_SourceOpen) SetIdleMessage(QString::fromLatin1(kReady));
   }
@@ -934,7 +968,10 @@ void CMainFrame::SelectTargetSoftware() {
 
 void CMainFrame::ShowPreferences() {
   CDlgPreferences dlg(m_App.Ini(), m_App.Prompt(), this);
-  if (dlg.exec() == QDialog::Accepted) Broadcast(kNotifySourceRestart, nullptr);
+  if (dlg.exec() != QDialog::Accepted) return;
+  Broadcast(kNotifySourceRestart, nullptr);
+  // The NMEA TCP server follows at once while connected.
+  if (m_Doc && m_SourceOpen) m_Doc->ApplyOutputSettings();
 }
 
 void CMainFrame::ShowAbout() {
@@ -1124,16 +1161,29 @@ void CMainFrame::SetNmeaMode(bool on) {
 }
 
 void CMainFrame::OnSoftwareVersion(const char* text) {
-  m_App.Target().SetFromVersion(text);
+  CTargetSoftware& t = m_App.Target();
+  t.SetFromVersion(text);
   RefreshTitle();
   RebuildDrMenu();
+  if (t.AutoDetect()) ShowDetectedTarget();
+}
+
+void CMainFrame::OnDeadReckoningMessage() {
+  if (!m_App.Target().OnDeadReckoningMessage()) return;
+  RebuildDrMenu();
+  ShowDetectedTarget();
+}
+
+void CMainFrame::ShowDetectedTarget() {
+  const std::string text = m_App.Target().DetectionMessage();
+  if (!text.empty()) statusBar()->showMessage(QString::fromStdString(text), kDetectedShownMs);
 }
 
 bool CMainFrame::StartTargetDetection() {
   CTargetSoftware& t = m_App.Target();
-  if (!t.AutoDetect() || t.Number() >= 0) return false;
-  t.SetNumber(CTargetSoftware::kDetecting);
-  RebuildDrMenu();
+  const int before = t.Number();
+  if (!t.StartDetection()) return false;
+  if (t.Number() != before) RebuildDrMenu();
   return true;
 }
 

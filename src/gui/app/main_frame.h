@@ -117,6 +117,8 @@ class CMainFrame : public QMainWindow {
   void SetNmeaMode(bool on);
   void OnSoftwareVersion(const char* text);
   bool StartTargetDetection();
+  // A dead-reckoning message (MID 48 or 172) arrived.
+  void OnDeadReckoningMessage();
   void EndTargetDetectionRequest();
   // The application's broadcast to the documents (1029, 1039, ...).
   void Broadcast(int code, CData* store);
@@ -169,6 +171,8 @@ class CMainFrame : public QMainWindow {
   std::vector<CFrameView*> ArrangeableFrames() const;
   int CascadeStep() const;
   void SetIdleMessage(const QString& text);
+  // Says in the status bar which target software was detected.
+  void ShowDetectedTarget();
 
   CZelvoDemoApp& m_App;
   QMdiArea* m_Mdi;

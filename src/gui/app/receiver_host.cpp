@@ -61,11 +61,12 @@ void CReceiverHost::RunLater(int delayMs, std::function<void()> job) {
 
 void CReceiverHost::OnSerialPortOpened() {
   // With detection asked for, the receiver behind a newly opened port is
-  // unknown until its version reply.
+  // asked for its version; one not yet detected is unknown until it answers.
   CTargetSoftware& t = m_App.Target();
   if (!t.AutoDetect()) return;
-  t.SetNumber(CTargetSoftware::kUndetermined);
-  m_Frame.RebuildDrMenu();
+  const int before = t.Number();
+  t.OnSourceOpened(true);
+  if (t.Number() != before) m_Frame.RebuildDrMenu();
 }
 
 bool CReceiverHost::WantsTargetPrompt() {

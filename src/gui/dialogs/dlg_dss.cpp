@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <filesystem>
@@ -69,9 +70,9 @@ bool KeepsTypedPort(const std::string& port) {
 
 }  // namespace
 
-void DssValues::Load(const CIniFile& ini) {
+void DssValues::Load(const CIniFile& ini, const std::string& defaultPort) {
   src = ini.GetInt(kSection, "Src", 0);
-  serPort = ini.GetString(kSection, "SerPort", "COM1");
+  serPort = ini.GetString(kSection, "SerPort", defaultPort);
   serBaud = ini.GetString(kSection, "SerBaud", "57600");
   serSbit = ini.GetString(kSection, "SerSbit", "1");
   hwfc = ini.GetString(kSection, "HWFC", "");
@@ -98,9 +99,34 @@ bool DssValues::Store(CIniFile& ini) const {
   return ini.Write(entries);
 }
 
-void CDlgDSS::LoadAndStore(CIniFile& ini) {
+std::string DefaultSerialPort(const PortEnumerator& ports) {
+  const auto system = ports ? ports() : std::nullopt;
+  if (!system) return "COM1";
+  return system->empty() ? std::string() : system->front();
+}
+
+std::optional<TcpPortText> SplitTcpPort(const std::string& serPort) {
+  if (strncasecmp(serPort.c_str(), "TCP:", 4) != 0) return std::nullopt;
+  const std::string rest = serPort.substr(4);
+  TcpPortText t;
+  const std::size_t colon = rest.rfind(':');
+  const std::string port = colon == std::string::npos ? rest : rest.substr(colon + 1);
+  if (colon != std::string::npos) t.host = rest.substr(0, colon);
+  bool ok = false;
+  const int n = QString::fromStdString(port).trimmed().toInt(&ok);
+  if (ok && n >= 1 && n <= 65535) t.port = n;
+  return t;
+}
+
+std::string JoinTcpPort(const std::string& host, int port) {
+  std::string text = "TCP:";
+  if (!host.empty()) text += host + ":";
+  return text + std::to_string(port);
+}
+
+void CDlgDSS::LoadAndStore(CIniFile& ini, const PortEnumerator& ports) {
   DssValues v;
-  v.Load(ini);
+  v.Load(ini, DefaultSerialPort(ports));
   v.Store(ini);
 }
 
@@ -113,14 +139,27 @@ CDlgDSS::CDlgDSS(CIniFile& ini, IPrompt& prompt, const PortEnumerator& ports, QW
   m_Serial = new QRadioButton(QStringLiteral("&Serial Port:"), this);
   m_File = new QRadioButton(QStringLiteral("&File:"), this);
   m_Random = new QRadioButton(QStringLiteral("&Random"), this);
+  m_Tcp = new QRadioButton(QStringLiteral("&TCP host:port"), this);
   m_Serial->setObjectName(QStringLiteral("serialRadio"));
   m_File->setObjectName(QStringLiteral("fileRadio"));
   m_Random->setObjectName(QStringLiteral("randomRadio"));
-  m_Kind->addButton(m_Serial, 0);
-  m_Kind->addButton(m_File, 1);
-  m_Kind->addButton(m_Random, 2);
+  m_Tcp->setObjectName(QStringLiteral("tcpRadio"));
+  m_Kind->addButton(m_Serial, kKindSerial);
+  m_Kind->addButton(m_File, kKindFile);
+  m_Kind->addButton(m_Random, kKindRandom);
+  m_Kind->addButton(m_Tcp, kKindTcp);
 
-  m_Port = DropDown(this, Numbered("COM", 1, 14) << QStringLiteral("TCP:7555"), "port");
+  // A receiver's TCP server: a host (this computer when empty) and a port.
+  m_TcpHost = new QLineEdit(this);
+  m_TcpHost->setObjectName(QStringLiteral("tcpHost"));
+  m_TcpHost->setPlaceholderText(QStringLiteral("127.0.0.1"));
+  m_TcpPort = new QSpinBox(this);
+  m_TcpPort->setObjectName(QStringLiteral("tcpPort"));
+  m_TcpPort->setRange(1, 65535);
+  m_TcpPort->setValue(7555);
+
+  // Serial ports only: a TCP server is the choice of its own below.
+  m_Port = DropDown(this, Numbered("COM", 1, 14), "port");
   m_Port->setEditable(true);
   m_Port->setInsertPolicy(QComboBox::NoInsert);
   m_Port->setMinimumContentsLength(16);
@@ -159,12 +198,18 @@ CDlgDSS::CDlgDSS(CIniFile& ini, IPrompt& prompt, const PortEnumerator& ports, QW
   g->addWidget(m_Baud, 0, 3);
   g->addWidget(new QLabel(QStringLiteral("HW Flow Ctrl:"), this), 1, 2, Qt::AlignRight);
   g->addWidget(m_Hwfc, 1, 3);
-  g->addWidget(m_File, 2, 0);
-  g->addWidget(m_FileName, 2, 1, 1, 2);
-  g->addWidget(m_Browse, 2, 3);
-  g->addWidget(m_FormatLabel, 3, 2, Qt::AlignRight);
-  g->addWidget(m_Format, 3, 3);
-  g->addWidget(m_Random, 4, 0);
+  auto* tcp = new QHBoxLayout;
+  tcp->addWidget(m_TcpHost, 1);
+  tcp->addWidget(new QLabel(QStringLiteral(":"), this));
+  tcp->addWidget(m_TcpPort);
+  g->addWidget(m_Tcp, 2, 0);
+  g->addLayout(tcp, 2, 1, 1, 3);
+  g->addWidget(m_File, 3, 0);
+  g->addWidget(m_FileName, 3, 1, 1, 2);
+  g->addWidget(m_Browse, 3, 3);
+  g->addWidget(m_FormatLabel, 4, 2, Qt::AlignRight);
+  g->addWidget(m_Format, 4, 3);
+  g->addWidget(m_Random, 5, 0);
   g->setColumnStretch(1, 1);
 
   auto* aux = new QGroupBox(QStringLiteral("Aux Data Source"), this);
@@ -191,8 +236,16 @@ CDlgDSS::CDlgDSS(CIniFile& ini, IPrompt& prompt, const PortEnumerator& ports, QW
   row->addWidget(aux);
   row->addWidget(vsp);
 
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  connect(buttons, &QDialogButtonBox::accepted, this, &CDlgDSS::accept);
+  // Connect stores the settings and opens the source; Save only stores them.
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
+  m_ConnectButton = buttons->addButton(QStringLiteral("&Connect"), QDialogButtonBox::AcceptRole);
+  m_ConnectButton->setObjectName(QStringLiteral("connect"));
+  m_ConnectButton->setDefault(true);
+  m_SaveButton = buttons->addButton(QStringLiteral("Sa&ve"), QDialogButtonBox::AcceptRole);
+  m_SaveButton->setObjectName(QStringLiteral("save"));
+  m_SaveButton->setToolTip(QStringLiteral("Store the settings without connecting"));
+  connect(m_ConnectButton, &QPushButton::clicked, this, [this] { Finish(true); });
+  connect(m_SaveButton, &QPushButton::clicked, this, [this] { Finish(false); });
   connect(buttons, &QDialogButtonBox::rejected, this, &CDlgDSS::reject);
 
   auto* layout = new QVBoxLayout(this);
@@ -200,7 +253,7 @@ CDlgDSS::CDlgDSS(CIniFile& ini, IPrompt& prompt, const PortEnumerator& ports, QW
   layout->addLayout(row);
   layout->addWidget(buttons);
 
-  m_Loaded.Load(ini);
+  m_Loaded.Load(ini, DefaultSerialPort(ports));
   FillLists(ports);
   ShowValues();
   m_Protocol->setCurrentIndex(0);
@@ -221,9 +274,7 @@ void CDlgDSS::FillLists(const PortEnumerator& ports) {
 
   m_Port->clear();
   m_Port->addItems(names);
-  m_Port->addItem(QStringLiteral("TCP:7555"));
-  if (!Listed(*system, m_Loaded.serPort) && m_Loaded.serPort != "TCP:7555" &&
-      !KeepsTypedPort(m_Loaded.serPort))
+  if (!Listed(*system, m_Loaded.serPort) && !KeepsTypedPort(m_Loaded.serPort))
     m_Loaded.serPort.clear();
 
   m_AuxPort->clear();
@@ -243,9 +294,18 @@ void CDlgDSS::FillLists(const PortEnumerator& ports) {
 
 void CDlgDSS::ShowValues() {
   const DssValues& v = m_Loaded;
-  if (QAbstractButton* b = m_Kind->button(v.src)) b->setChecked(true);
-  m_Port->setCurrentIndex(m_Port->findText(QString::fromStdString(v.serPort), Qt::MatchExactly));
-  m_Port->setEditText(QString::fromStdString(v.serPort));
+  const std::optional<TcpPortText> tcp = SplitTcpPort(v.serPort);
+  const int kind = v.src == 0 && tcp ? kKindTcp : v.src;
+  if (QAbstractButton* b = m_Kind->button(kind)) b->setChecked(true);
+  // With a TCP source the serial choice offers the first port.
+  const QString port = tcp ? (m_Port->count() > 0 ? m_Port->itemText(0) : QString())
+                           : QString::fromStdString(v.serPort);
+  m_Port->setCurrentIndex(m_Port->findText(port, Qt::MatchExactly));
+  m_Port->setEditText(port);
+  if (tcp) {
+    m_TcpHost->setText(QString::fromStdString(tcp->host));
+    m_TcpPort->setValue(tcp->port);
+  }
   SelectText(m_Baud, v.serBaud);
   SelectText(m_StopBits, v.serSbit);
   SelectText(m_Hwfc, v.hwfc);
@@ -263,8 +323,11 @@ void CDlgDSS::ShowValues() {
 
 DssValues CDlgDSS::Values() const {
   DssValues v;
-  v.src = m_Kind->checkedId() >= 0 ? m_Kind->checkedId() : m_Loaded.src;
-  v.serPort = m_Port->currentText().toStdString();
+  const int kind = m_Kind->checkedId();
+  v.src = kind == kKindTcp ? 0 : kind >= 0 ? kind : m_Loaded.src;
+  v.serPort = kind == kKindTcp
+                  ? JoinTcpPort(m_TcpHost->text().trimmed().toStdString(), m_TcpPort->value())
+                  : m_Port->currentText().toStdString();
   v.serBaud = TextOf(m_Baud);
   v.serSbit = TextOf(m_StopBits);
   v.hwfc = TextOf(m_Hwfc);
@@ -281,11 +344,14 @@ DssValues CDlgDSS::Values() const {
 
 void CDlgDSS::ApplyEnableRules() {
   const int kind = m_Kind->checkedId();
-  const bool serial = kind == 0;
-  const bool file = kind == 1;
+  const bool serial = kind == kKindSerial;
+  const bool file = kind == kKindFile;
   for (QWidget* w : {static_cast<QWidget*>(m_Port), static_cast<QWidget*>(m_BaudLabel),
                      static_cast<QWidget*>(m_Baud), static_cast<QWidget*>(m_StopBits)})
     w->setEnabled(serial);
+  m_Hwfc->setEnabled(serial);  // a TCP server has no flow-control lines
+  m_TcpHost->setEnabled(kind == kKindTcp);
+  m_TcpPort->setEnabled(kind == kKindTcp);
   m_FileName->setEnabled(file);
   m_Browse->setEnabled(file);
   m_Format->setEnabled(file);
@@ -309,6 +375,10 @@ void CDlgDSS::Browse() {
 }
 
 void CDlgDSS::accept() {
+  Finish(true);
+}
+
+void CDlgDSS::Finish(bool connect) {
   DssValues v = Values();
   auto fail = [this](const char* text, QWidget* focus) {
     m_Prompt.MessageBox(text, kAppCaption, IPrompt::kOk | IPrompt::kIconWarning);
@@ -327,6 +397,7 @@ void CDlgDSS::accept() {
     if (v.fileFormat.empty()) return fail(kNeedFileType, m_Format);
   }
   v.Store(m_Ini);
+  m_Connect = connect;
   QDialog::accept();
 }
 

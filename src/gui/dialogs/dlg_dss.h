@@ -1,10 +1,12 @@
 // CDlgDSS: "Data Source Setup". Chooses where the next data source reads
-// from (a serial port or a "TCP:" address, a recorded file, or random test
-// data), the auxiliary serial source and the virtual serial port. It reads
-// and writes only the DataSrc section.
+// from (a serial port, a receiver's TCP server, a recorded file, or random
+// test data), the auxiliary serial source and the virtual serial port. It
+// reads and writes only the DataSrc section. "Connect" stores the settings
+// and asks for the source to be opened; "Save" only stores them.
 #pragma once
 
 #include <QDialog>
+#include <optional>
 #include <string>
 
 #include "app/zelvo_app.h"
@@ -18,12 +20,13 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QSpinBox;
 
 namespace zelvo::gui {
 
 // The dialog's values, as it reads and stores them.
 struct DssValues {
-  int src = 0;  // 0 serial port, 1 file, 2 random
+  int src = 0;  // 0 serial port (or TCP, by the port text), 1 file, 2 random
   std::string serPort = "COM1";
   std::string serBaud = "57600";
   std::string serSbit = "1";
@@ -39,10 +42,27 @@ struct DssValues {
   int createVsp = 0;
   std::string vspPort;
 
-  void Load(const CIniFile& ini);
+  // defaultPort: the port text when the settings name none.
+  void Load(const CIniFile& ini, const std::string& defaultPort = "COM1");
   // Writes every key in the dialog's order, in one replacement of the file.
   bool Store(CIniFile& ini) const;
+
+  bool operator==(const DssValues&) const = default;
 };
+
+// The port a first start offers: the first port of the system's list, or
+// none when the system has none; "COM1" when the ports cannot be listed.
+std::string DefaultSerialPort(const PortEnumerator& ports);
+
+// A "TCP:" port text split into the host (empty for this computer) and the
+// port number; nothing for any other text.
+struct TcpPortText {
+  std::string host;
+  int port = 7555;
+};
+std::optional<TcpPortText> SplitTcpPort(const std::string& serPort);
+// The port text of a host (empty for this computer) and port number.
+std::string JoinTcpPort(const std::string& host, int port);
 
 class CDlgDSS : public QDialog {
   Q_OBJECT
@@ -58,14 +78,25 @@ class CDlgDSS : public QDialog {
   static constexpr char kNeedFileType[] =
       "A file type is required to load measured data from a file.";
 
+  // The kinds of source the dialog offers; TCP is stored as a serial-port
+  // text that begins with "TCP:".
+  enum Kind { kKindSerial = 0, kKindFile = 1, kKindRandom = 2, kKindTcp = 3 };
+
   CDlgDSS(CIniFile& ini, IPrompt& prompt, const PortEnumerator& ports, QWidget* parent = nullptr);
 
   // The first start's Cancel: reads every key and stores it back as OK would.
-  static void LoadAndStore(CIniFile& ini);
+  static void LoadAndStore(CIniFile& ini, const PortEnumerator& ports);
 
-  // The values the controls show now.
+  // The values the controls show now, and those the dialog opened with.
   DssValues Values() const;
+  const DssValues& LoadedValues() const { return m_Loaded; }
 
+  // Whether the dialog closed through "Connect" (rather than "Save").
+  bool ConnectRequested() const { return m_Connect; }
+  // Checks and stores, then closes; connect: the source is to be opened.
+  void Finish(bool connect);
+
+  // Connect.
   void accept() override;
 
  private:
@@ -82,7 +113,10 @@ class CDlgDSS : public QDialog {
   QRadioButton* m_Serial;
   QRadioButton* m_File;
   QRadioButton* m_Random;
+  QRadioButton* m_Tcp;
   QComboBox* m_Port;
+  QLineEdit* m_TcpHost;
+  QSpinBox* m_TcpPort;
   QLabel* m_BaudLabel;
   QComboBox* m_Baud;
   QComboBox* m_StopBits;
@@ -98,6 +132,9 @@ class CDlgDSS : public QDialog {
   QComboBox* m_VspPort;
   QLabel* m_VspLink;  // where other programs open the virtual port
   QComboBox* m_Protocol;
+  QPushButton* m_ConnectButton;
+  QPushButton* m_SaveButton;
+  bool m_Connect = false;
 };
 
 }  // namespace zelvo::gui

@@ -21,13 +21,19 @@ CDlgTargetSw::CDlgTargetSw(CTargetSoftware& target, CIniFile& ini, QWidget* pare
   auto* group = new QGroupBox(QStringLiteral("Target"), this);
   auto* rows = new QVBoxLayout(group);
   m_Rows = new QButtonGroup(this);
+  // The family the receiver was detected as is marked, and shown even when
+  // its row is otherwise hidden.
+  const int detected = m_Target.AutoDetect() ? m_Target.DetectedNumber() : 0;
   for (const TargetSwRow& r : kTargetSwRows) {
     // A '&' of the label is text, not a mnemonic mark.
-    auto* b = new QRadioButton(QString::fromUtf8(r.label).replace("&", "&&"), group);
+    QString label = QString::fromUtf8(r.label).replace("&", "&&");
+    if (r.number == detected) label += QStringLiteral(" (detected)");
+    auto* b = new QRadioButton(label, group);
     b->setObjectName(QStringLiteral("target%1").arg(r.number));
-    b->setVisible(r.shown);
+    const bool shown = r.shown || r.number == detected;
+    b->setVisible(shown);
     m_Rows->addButton(b, r.number);
-    if (r.shown) rows->addWidget(b);
+    if (shown) rows->addWidget(b);
   }
   m_AutoDetect = new QCheckBox(QStringLiteral("&Auto-detection"), this);
   m_AutoDetect->setObjectName(QStringLiteral("autoDetect"));

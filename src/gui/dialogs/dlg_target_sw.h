@@ -9,9 +9,13 @@ class QButtonGroup;
 class QCheckBox;
 class QPushButton;
 
+namespace zelvo {
+class CTargetSoftware;
+}
+
 namespace zelvo::gui {
 
-class CTargetSoftware;
+using zelvo::CTargetSoftware;
 
 class CDlgTargetSw : public QDialog {
   Q_OBJECT
