@@ -190,8 +190,9 @@ class AppTest : public QObject {
     QVERIFY(!fx.app->Log().IsOpen());
   }
 
-  // Data Source Setup's OK replaces the document, which closes a running
-  // source and its log: asked first, and No keeps both running.
+  // Data Source Setup's Connect replaces the document, which closes a
+  // running source and its log: asked first, and No keeps both running; Yes
+  // opens the source again with the settings, without the log.
   void newDataSourceSettingsAskBeforeClosingTheLog() {
     AppFixture fx;
     WriteOpenViews(fx, "0001");
@@ -215,7 +216,7 @@ class AppTest : public QObject {
     f->OnCommand(cmd::kDataSource);  // Yes
     AppFixture::Settle();
     QCOMPARE(fx.prompt.calls.size(), std::size_t{2});
-    QVERIFY(!f->SourceOpen());
+    QVERIFY(f->SourceOpen());
     QVERIFY(!fx.app->Log().IsOpen());
   }
 

@@ -252,8 +252,10 @@ class CommandsUiTest : public QObject {
       QVERIFY2(a->toolTip().startsWith(a->statusTip()) && a->toolTip().size() > 20,
                qPrintable(a->toolTip()));
     }
-    QCOMPARE(f->Action(cmd::kPollSwVersion)->toolTip(),
-             QStringLiteral("Ask the receiver for its software version"));
+    // Disabled while no source is open: the tooltip adds why.
+    QCOMPARE(
+        f->Action(cmd::kPollSwVersion)->toolTip(),
+        QStringLiteral("Ask the receiver for its software version\nneeds an open data source"));
     QCOMPARE(f->Action(cmd::kOpenDataSource)->toolTip(),
              QStringLiteral("Open the data source, or close it when it is open (%1)")
                  .arg(QKeySequence(Qt::CTRL | Qt::Key_D).toString(QKeySequence::NativeText)));

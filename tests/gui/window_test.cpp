@@ -10,6 +10,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QStatusTipEvent>
 #include <QtTest>
@@ -423,7 +424,9 @@ class WindowTest : public QObject {
     f->OnCommand(cmd::kDataSource);
     QCOMPARE(f->StatusText(), QStringLiteral("Ready"));
 
-    zelvo::test::OnNextDialog([](QDialog* d) { d->accept(); });
+    // Save stores without connecting: the hint says how.
+    zelvo::test::OnNextDialog(
+        [](QDialog* d) { d->findChild<QPushButton*>(QStringLiteral("save"))->click(); });
     f->OnCommand(cmd::kDataSource);
     const QString hint = QStringLiteral("Press Ctrl+D to open the data source");
     QCOMPARE(f->StatusText(), hint);
