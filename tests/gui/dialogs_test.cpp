@@ -359,6 +359,13 @@ class DialogsTest : public QObject {
 
     ini.WriteString("DataSrc", "Src", "1");
     prompt.calls.clear();
+    {
+      // Any kind of recording plays at the period set here.
+      ini.WriteString("DataSrc", "FileType", "Hex");
+      CDlgPreferences hex(ini, prompt);
+      QVERIFY(hex.TimerDelayShown());
+      ini.WriteString("DataSrc", "FileType", "Binary");
+    }
     CDlgPreferences dlg(ini, prompt);
     QVERIFY(dlg.TimerDelayShown());
     Child<QLineEdit>(&dlg, "timerDelay")->setText("0");

@@ -64,7 +64,8 @@ CDlgPreferences::CDlgPreferences(CIniFile& ini, IPrompt& prompt, QWidget* parent
   m_Nmea.Load(ini);
   CDataSrcSettings ds;
   ds.Load(ini);
-  m_ShowTimer = ds.src == 1 && ds.fileType == "Binary";
+  // The playback period applies to every kind of recording.
+  m_ShowTimer = ds.src == 1;
 
   auto* graph = new QGroupBox(QStringLiteral("Signal Graph Type"), this);
   m_GraphType = Pair(this, graph, "Bar", "Line", "graphType");
