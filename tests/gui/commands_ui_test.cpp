@@ -212,6 +212,18 @@ class CommandsUiTest : public QObject {
     file->actions()[1]->trigger();
     QVERIFY(!f->SourceOpen());
 
+    // Export > Active Text View follows the window in front.
+    QMenu* exportMenu = file->actions()[4]->menu();
+    QVERIFY(exportMenu != nullptr);
+    QAction* exportText = exportMenu->actions()[1];
+    QCOMPARE(exportText->text(), QStringLiteral("&Active Text View as Text..."));
+    for (const auto& [slot, enabled] : {std::pair{kSlotSignal, false}, {kSlotDebug, true}}) {
+      if (f->SlotFrame(slot) == nullptr) f->ToggleView(slot);
+      f->MdiArea()->setActiveSubWindow(f->SlotFrame(slot));
+      f->UpdateCommandUi();
+      QVERIFY2(exportText->isEnabled() == enabled, kViewSlots[slot].title);
+    }
+
     // Keyboard Shortcuts names Ctrl+Q and F1.
     std::set<QString> keys;
     for (const auto& [k, what] : f->Desktop().Shortcuts()) keys.insert(k);

@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QKeySequence>
 #include <QLabel>
+#include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTableWidget>
@@ -26,6 +27,7 @@
 #include "app/zelvo_app.h"
 #include "output/text_file_io.h"
 #include "platform/prompt.h"
+#include "views/text_list_view.h"
 #include "views/view_cmd_timeline.h"
 
 namespace zelvo::gui {
@@ -183,6 +185,12 @@ QMenu* CDesktopMenus::AddFileMenu(QMenuBar* bar) {
   timeline->setObjectName(QStringLiteral("exportTimeline"));
   timeline->setStatusTip(QStringLiteral("Save every command sent, with its outcome, as CSV"));
   connect(timeline, &QAction::triggered, this, &CDesktopMenus::ExportCommandTimeline);
+  m_ExportText = exportMenu->addAction(QStringLiteral("&Active Text View as Text..."));
+  m_ExportText->setObjectName(QStringLiteral("exportTextView"));
+  m_ExportText->setStatusTip(QStringLiteral("Save the lines of the text view in front to a file"));
+  connect(m_ExportText, &QAction::triggered, this, [this] {
+    if (CTextListView* v = ActiveTextView()) v->AskAndSave();
+  });
   m_File->addSeparator();
   connect(m_File, &QMenu::aboutToShow, &m_Frame, &CMainFrame::UpdateCommandUi);
   return m_File;
@@ -227,6 +235,7 @@ void CDesktopMenus::Update(const CommandState& s) {
   if (m_OpenSource != nullptr)
     m_OpenSource->setText(s.sourceOpen ? QStringLiteral("&Close Data Source\tCtrl+D")
                                        : QStringLiteral("&Open Data Source\tCtrl+D"));
+  if (m_ExportText != nullptr) m_ExportText->setEnabled(ActiveTextView() != nullptr);
   if (m_LogFile != nullptr)
     m_LogFile->setText(s.logOpen ? QStringLiteral("Close &Log File")
                                  : QStringLiteral("Open &Log File..."));
@@ -295,6 +304,11 @@ void CDesktopMenus::ShowKeyboardShortcuts() {
   connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
   layout->addWidget(buttons);
   dlg.exec();
+}
+
+CTextListView* CDesktopMenus::ActiveTextView() const {
+  auto* frame = qobject_cast<CFrameView*>(m_Frame.MdiArea()->activeSubWindow());
+  return frame != nullptr ? qobject_cast<CTextListView*>(frame->View()) : nullptr;
 }
 
 void CDesktopMenus::ExportCommandTimeline() {

@@ -23,6 +23,7 @@ class QWidget;
 namespace zelvo::gui {
 
 class CMainFrame;
+class CTextListView;
 
 // The status tip of a command id ("" for an id without one).
 QString CommandStatusTip(int id);
@@ -58,8 +59,10 @@ class CDesktopMenus : public QObject {
   void ShowKeyboardShortcuts();
   // The shortcuts as (keys, what they do), in the dialog's order.
   std::vector<std::pair<QString, QString>> Shortcuts() const;
-  // File > Export Command Timeline...
+  // File > Export > Command Timeline as CSV...
   void ExportCommandTimeline();
+  // The text view of the active window, or null.
+  CTextListView* ActiveTextView() const;
 
  private:
   QAction* Alias(QMenu* menu, int id, const QString& text);
@@ -69,6 +72,7 @@ class CDesktopMenus : public QObject {
   QMenu* m_Help = nullptr;
   QAction* m_OpenSource = nullptr;
   QAction* m_LogFile = nullptr;
+  QAction* m_ExportText = nullptr;
   std::vector<std::pair<int, QAction*>> m_Aliases;
 };
 

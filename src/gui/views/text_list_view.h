@@ -77,6 +77,8 @@ class CTextListView : public CView {
   // Writes every line to path, each ending in a newline; the file is
   // replaced whole or not at all.
   bool SaveLines(const QString& path) const;
+  // Save As...: asks for the file, then SaveLines; a failure is shown.
+  void AskAndSave();
   // Time stamps ("HH:MM:SS.mmm ", the PC's local time) before new lines.
   void SetTimeStamps(bool on);
   bool TimeStamps() const { return m_TimeStamps; }
@@ -91,7 +93,6 @@ class CTextListView : public CView {
   void AppendLine(QString line);
   // Hands the waiting lines to the list.
   void Flush() const;
-  void AskAndSave();
 
   CTextListModel* m_Model;
   CTextList* m_List;
