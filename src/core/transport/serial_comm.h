@@ -147,6 +147,8 @@ class CSerialComm : public CTimerClient {
 
   bool IsOpen() const { return m_State != nullptr; }
   bool IsReady() const;
+  // The device went away and the port waits for it to return.
+  bool Lost() const { return m_LostReported; }
   const std::string& PortPath() const { return m_Path; }
   const termios& AppliedSettings() const { return m_Applied; }
   long Baud() const { return m_Baud; }

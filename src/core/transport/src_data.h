@@ -8,6 +8,8 @@
 #include <string>
 
 #include "messages/cdata.h"
+#include "monitor/link_status.h"
+#include "platform/clock.h"
 
 namespace zelvo {
 class CLinkCounters;
@@ -53,6 +55,30 @@ class CSrcData {
   void RunBinarySideEffects(bool live);
   void RunNmeaSideEffects();
 
+  // How fresh this source's data is: the opening, each chunk of bytes (the
+  // serial family) and each navigation message stamp it.
+  const zelvo::CDataAge& Age() const { return m_Age; }
+  void NoteOpened() { m_Age.Opened(m_Clock->NowMs()); }
+  void NoteBytes() { m_Age.OnBytes(m_Clock->NowMs()); }
+  // Every message the source dispatches (one comparison for most of them).
+  void NoteMessage(const CData& message) {
+    if (zelvo::IsNavigationMessage(message.mid, message.text, message.textLen,
+                                   message.TextSource()))
+      m_Age.OnNavMessage(m_Clock->NowMs());
+  }
+  // A live receiver link (a serial port or a TCP connection) that times its
+  // bytes and knows when it is lost.
+  virtual bool IsReceiverLink() const { return false; }
+  // The port or the connection is gone (the source waits for it to return).
+  virtual bool LinkDown() const { return false; }
+  // The reconnection attempt running, 0 when the source is not reconnecting.
+  virtual int ReconnectAttempt() const { return 0; }
+
+  // The clock of the data age and the periodic re-initialisation (tests step
+  // their own).
+  void SetClock(const IClock* clock) { m_Clock = clock != nullptr ? clock : &IClock::System(); }
+  const IClock& Clock() const { return *m_Clock; }
+
   CSrcMeas* Owner() const { return m_Owner; }
   const std::string& Name() const { return m_Name; }
   CData& Store() { return m_Data; }
@@ -68,4 +94,6 @@ class CSrcData {
   std::unique_ptr<CData> m_Store;  // large: kept on the heap
   CData& m_Data;
   std::string m_Name;
+  const IClock* m_Clock = &IClock::System();
+  zelvo::CDataAge m_Age;
 };

@@ -180,6 +180,7 @@ void CSrcDataSerial::SetOkToSend(bool ok) {
 }
 
 void CSrcDataSerial::ProcessReceivedData(const std::uint8_t* data, long count) {
+  if (count > 0) NoteBytes();
   m_Framer.ProcessReceivedData(data, count);
 }
 

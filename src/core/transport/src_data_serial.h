@@ -42,6 +42,8 @@ class CSrcDataSerial : public CSrcData, public CSerialCommClient, public CTimerC
   // CSerialCommClient
   void ProcessReceivedData(const std::uint8_t* data, long count) override;
   void Housekeeping() override;
+  bool IsReceiverLink() const override { return true; }
+  bool LinkDown() const override { return m_Open && m_SerCom.Lost(); }
   CSrcMeas* CommOwner() const override { return m_Owner; }
 
   // The one-second tick (code 1033).
@@ -59,8 +61,6 @@ class CSrcDataSerial : public CSrcData, public CSerialCommClient, public CTimerC
   CRxFramer& Framer() { return m_Framer; }
   zelvo::CLinkCounters* LinkCounters() override { return &m_Framer.Counters(); }
   const SerialSettings& Settings() const { return m_Settings; }
-  // The clock of the periodic re-initialisation (tests step their own).
-  void SetClock(const IClock* clock) { m_Clock = clock != nullptr ? clock : &IClock::System(); }
 
  protected:
   CSrcDataSerial(CSrcMeas* owner, const SourceSpec& spec, CRxFramer::Variant variant);
@@ -119,7 +119,6 @@ class CSrcDataSerial : public CSrcData, public CSerialCommClient, public CTimerC
   FramerHost m_Host{*this};
   CRxFramer m_Framer;
   CSerialComm m_SerCom;
-  const IClock* m_Clock = &IClock::System();
   int m_TimerHandle = 0;  // the one-second tick
   bool m_Open = false;
   bool m_OpenedBefore = false;  // a further Open is a reconnection

@@ -297,6 +297,7 @@ void CSrcDataTCP::Deliver() {
   char line[48];
   std::snprintf(line, sizeof line, "\nTCP data len=%d\n\n", static_cast<int>(m_Chunk.size()));
   LogLine(line);
+  NoteBytes();
   m_Framer.ProcessReceivedData(m_Chunk.data(), static_cast<long>(m_Chunk.size()));
 }
 

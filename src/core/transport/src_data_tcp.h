@@ -55,6 +55,7 @@ class CSrcDataTCP : public CSrcDataSerial {
 
   const zelvo::TcpAddress& Address() const { return m_Address; }
   bool Connected() const;
+  bool LinkDown() const override { return m_TcpOpen && !Connected(); }
   // Bytes received and not yet delivered.
   int PendingBytes() const;
   void SetShutdownWait(std::chrono::milliseconds wait) { m_ShutdownWait = wait; }

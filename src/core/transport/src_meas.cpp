@@ -202,6 +202,7 @@ int CSrcMeas::Open() {
     m_MainSource.reset();
     return 0;
   }
+  m_MainSource->NoteOpened();
   m_MainSource->Start(false);
   if (!m_MainSource) {
     // The data ended while the source started (a one-epoch file): the
@@ -218,6 +219,7 @@ int CSrcMeas::Open() {
       m_AuxSource.reset();
       return 0;  // the main source stays open and started
     }
+    m_AuxSource->NoteOpened();
     m_AuxSource->Start(true);
   }
   if (m_Services.document != nullptr) m_Services.document->RefreshTitle();
@@ -269,6 +271,11 @@ int CSrcMeas::OnMessage(CData* store, const std::uint8_t* frame, int frameLength
     if (m_Services.document != nullptr) m_Services.document->Notify(kNotifyEndOfData, nullptr);
     return 0;
   }
+  // The data age of the source the message came from (its own store).
+  if (m_MainSource && store == &m_MainSource->Store())
+    m_MainSource->NoteMessage(*store);
+  else if (m_AuxSource && store == &m_AuxSource->Store())
+    m_AuxSource->NoteMessage(*store);
   store->CopyChangesTo(*m_Store);
   if (m_Services.log != nullptr) m_Services.log->WriteMessage(*m_Store, frame, frameLength);
   if (!m_Pause && m_Services.document != nullptr)

@@ -44,6 +44,7 @@
 #include "platform/clock.h"
 #include "platform/prompt.h"
 #include "settings/settings.h"
+#include "transport/link_inputs.h"
 #include "transport/send_path.h"
 #include "transport/src_data_serial.h"
 #include "views/view_aux_output.h"
@@ -182,6 +183,10 @@ CMainFrame::CMainFrame(CZelvoDemoApp& app)
   auto serialSource = [this]() -> CSrcDataSerial* {
     return m_Doc ? dynamic_cast<CSrcDataSerial*>(m_Doc->Source().MainSource()) : nullptr;
   };
+  m_ViewServices.liveSource = [this] {
+    const CSrcData* main = m_Doc ? m_Doc->Source().MainSource() : nullptr;
+    return main != nullptr && main->IsReceiverLink();
+  };
   m_ViewServices.broadcastEphResend = [serialSource] {
     CSrcDataSerial* s = serialSource();
     return s != nullptr ? s->DisableBroadcastEphCountdown() : 0;
@@ -202,14 +207,21 @@ CMainFrame::CMainFrame(CZelvoDemoApp& app)
 
   m_IconClosed = SourceClosedIcon();
   m_IconOpen = SourceOpenIcon();
+  m_IconLost = SourceLostIcon();
   m_IconActivityA = ActivityIcon(false);
   m_IconActivityB = ActivityIcon(true);
 
   BuildMenus();
   BuildToolBar();
 
-  // Status bar: pane 0 for messages, pane 1 (80 average characters) for the
-  // log state.
+  // Status bar: pane 0 for messages, the link field, then (80 average
+  // characters) the log state.
+  m_LinkPane = new QLabel(this);
+  m_LinkPane->setObjectName(QStringLiteral("LinkPane"));
+  m_LinkPane->setTextFormat(Qt::PlainText);
+  m_LinkPane->setMinimumWidth(28 * statusBar()->fontMetrics().averageCharWidth());
+  m_LinkPane->setToolTip(QStringLiteral("The data source's link"));
+  statusBar()->addPermanentWidget(m_LinkPane);
   m_LogPane = new QLabel(this);
   m_LogPane->setObjectName(QStringLiteral("LogPane"));
   m_LogPane->setMinimumWidth(80 * statusBar()->fontMetrics().averageCharWidth());
@@ -228,9 +240,16 @@ CMainFrame::CMainFrame(CZelvoDemoApp& app)
   connect(logFlush, &QTimer::timeout, this, [this] { m_App.Log().Flush(); });
   logFlush->start(1000);
 
+  // The link field and the views' stale marks follow the data age.
+  auto* linkTimer = new QTimer(this);
+  linkTimer->setObjectName(QStringLiteral("LinkStatusTimer"));
+  connect(linkTimer, &QTimer::timeout, this, [this] { UpdateLinkStatus(); });
+  linkTimer->start(1000);
+
   resize(1024, 732);
   RefreshTitle();
   UpdateCommandUi();
+  UpdateLinkStatus();
 }
 
 CMainFrame::~CMainFrame() {
@@ -479,7 +498,10 @@ void CMainFrame::UpdateCommandUi() {
     const QString why = enabled ? QString() : QString::fromStdString(CommandDisabledReason(id, s));
     a->setToolTip(why.isEmpty() ? tip : tip.isEmpty() ? why : tip + QLatin1Char('\n') + why);
   }
-  Action(cmd::kOpenDataSource)->setIcon(m_SourceOpen ? m_IconOpen : m_IconClosed);
+  Action(cmd::kOpenDataSource)
+      ->setIcon(!m_SourceOpen ? m_IconClosed
+                : m_LinkLost  ? m_IconLost
+                              : m_IconOpen);
   m_Desktop->Update(s);
 }
 
@@ -532,6 +554,7 @@ void CMainFrame::RefreshTitle() {
   else if (!ds.serPort.empty())  // no port chosen yet: none is named
     title += QStringLiteral("on %1/%2")
                  .arg(QString::fromStdString(ds.serPort), QString::fromStdString(ds.serBaud));
+  if (m_LinkLost) title += QStringLiteral(" - link lost");
   const CLogFile& log = m_App.Log();
   if (log.IsOpen()) {
     CLogSettings ls;
@@ -547,6 +570,27 @@ void CMainFrame::RefreshTitle() {
 void CMainFrame::SetStatusText(const char* text) {
   QString s = QString::fromLocal8Bit(text != nullptr ? text : "");
   m_LogPane->setText(s.trimmed());
+}
+
+QString CMainFrame::LinkText() const {
+  return m_LinkPane->text();
+}
+
+void CMainFrame::UpdateLinkStatus() {
+  if (m_LinkPane == nullptr) return;
+  zelvo::LinkStatusInputs in = zelvo::LinkInputsOf(m_Doc ? &m_Doc->Source() : nullptr);
+  if (!m_SourceOpen) in.source = zelvo::LinkStatusInputs::Source::None;
+  in.playbackFinished = !m_SourceOpen && m_PlaybackFinished;
+  const zelvo::LinkStatus status = zelvo::FormLinkStatus(in);
+  const QString text = QString::fromStdString(status.text);
+  if (m_LinkPane->text() != text) m_LinkPane->setText(text);
+  for (CFrameView* frame : m_Slots)
+    if (frame != nullptr) frame->View()->SetStale(status.stale, status.staleSeconds);
+  const bool lost = m_SourceOpen && status.lost;
+  if (lost != m_LinkLost) {
+    m_LinkLost = lost;
+    RefreshTitle();  // and the toolbar's source button
+  }
 }
 
 QString CMainFrame::LogPaneText() const {
@@ -898,6 +942,7 @@ void CMainFrame::OpenDataSourceToggle() {
       if (answer == IPrompt::kIdYes) OpenLogWithDialog();
     }
     if (!m_Doc) CreateDocument();
+    m_PlaybackFinished = false;
     m_SourceOpen = m_Doc->OpenSource();
     if (m_SourceOpen) {
       // Every open asks a live receiver what it is; a file only tells.
@@ -908,6 +953,7 @@ void CMainFrame::OpenDataSourceToggle() {
     if (m_SourceOpen) SetIdleMessage(QString::fromLatin1(kReady));
   }
   RebuildDrMenu();
+  UpdateLinkStatus();
   RefreshTitle();
 }
 
@@ -949,6 +995,7 @@ void CMainFrame::PauseDisplay() {
   m_Paused = !m_Paused;
   if (m_Doc) m_Doc->SetPause(m_Paused);
   if (!m_Paused) SetActivityImage(false);
+  UpdateLinkStatus();
 }
 
 void CMainFrame::SetActivityImage(bool second) {
@@ -1129,7 +1176,9 @@ void CMainFrame::PostEndOfData() {
   QMetaObject::invokeMethod(
       this,
       [this] {
-        if (m_SourceOpen) OpenDataSourceToggle();
+        if (!m_SourceOpen) return;
+        m_PlaybackFinished = true;  // only a file comes to an end
+        OpenDataSourceToggle();
       },
       Qt::QueuedConnection);
 }

@@ -96,6 +96,13 @@ class CMainFrame : public QMainWindow {
   CommandState State() const;
   QString LogPaneText() const;
   QString StatusText() const;
+  // The status bar's link field ("Receiving", "No data for 7 s", "Link
+  // lost ...", "Paused", "Playback 42 %", ...), formed again every second.
+  QString LinkText() const;
+  bool LinkLost() const { return m_LinkLost; }
+  // Forms the link field from the source now, marks the views stale or live
+  // and shows a lost link in the title and the toolbar.
+  void UpdateLinkStatus();
   // A command's menu path as read ("Action > Open Data Source"), the text
   // its messages and tool tips use.
   QString CommandLabel(int id) const;
@@ -198,7 +205,10 @@ class CMainFrame : public QMainWindow {
   QString m_IdleMessage;
   Qt::WindowState m_ShowAs = Qt::WindowNoState;
   QLabel* m_LogPane = nullptr;
-  QIcon m_IconClosed, m_IconOpen, m_IconActivityA, m_IconActivityB;
+  QLabel* m_LinkPane = nullptr;
+  QIcon m_IconClosed, m_IconOpen, m_IconLost, m_IconActivityA, m_IconActivityB;
+  bool m_LinkLost = false;
+  bool m_PlaybackFinished = false;  // the last source was a file played to its end
   bool m_ActivitySecond = false;
 
   bool m_SourceOpen = false;

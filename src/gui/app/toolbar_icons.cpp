@@ -36,6 +36,24 @@ QIcon Plug(bool open) {
 
 }  // namespace
 
+QIcon SourceLostIcon() {
+  // The plug pulled out of its socket in amber, a red cross in the gap.
+  QPixmap pm = Canvas();
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(40, 40, 40), 2));
+  p.drawLine(2, 16, 6, 16);
+  p.setBrush(QColor(235, 160, 20));
+  p.drawRoundedRect(QRectF(6, 9, 8, 14), 2, 2);
+  p.drawLine(14, 12, 16, 12);
+  p.drawLine(14, 20, 16, 20);
+  p.drawRoundedRect(QRectF(24, 9, 6, 14), 2, 2);
+  p.setPen(QPen(QColor(210, 20, 20), 2.5));
+  p.drawLine(QPointF(17, 11), QPointF(23, 21));
+  p.drawLine(QPointF(23, 11), QPointF(17, 21));
+  return QIcon(pm);
+}
+
 QIcon SourceClosedIcon() {
   return Plug(false);
 }

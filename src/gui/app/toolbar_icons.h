@@ -9,6 +9,7 @@ namespace zelvo::gui {
 
 QIcon SourceClosedIcon();         // image 4
 QIcon SourceOpenIcon();           // image 9
+QIcon SourceLostIcon();           // open, but the link is lost
 QIcon ActivityIcon(bool second);  // images 5 and 8
 // The program's icon: a globe with a satellite's orbit.
 QIcon AppIcon();

@@ -2,13 +2,69 @@
 
 #include <QAbstractItemView>
 #include <QCloseEvent>
+#include <QEvent>
+#include <QPainter>
 #include <QScrollArea>
 
 #include "app/feed_doc.h"
 #include "app/window_arrange.h"
+#include "monitor/link_status.h"
+#include "platform/clock.h"
 #include "settings/settings.h"
 
 namespace zelvo::gui {
+
+namespace {
+
+// The cover of a stale view: the content washed out towards the window
+// colour, so that the values look greyed, and a band across the middle that
+// says how old the data is. It follows the view's size, stays above the
+// view's own children and lets the mouse through to them.
+class CStaleCover : public QWidget {
+ public:
+  explicit CStaleCover(QWidget* view) : QWidget(view) {
+    setObjectName(QStringLiteral("StaleBand"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+    view->installEventFilter(this);
+    setGeometry(view->rect());
+  }
+  void SetText(const QString& text) {
+    if (text == m_Text) return;
+    m_Text = text;
+    update();
+  }
+  const QString& Text() const { return m_Text; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+      setGeometry(parentWidget()->rect());
+    return false;
+  }
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    QColor wash = palette().color(QPalette::Window);
+    wash.setAlpha(170);
+    p.fillRect(rect(), wash);
+    QFont f = font();
+    f.setBold(true);
+    f.setPointSizeF(f.pointSizeF() * 1.25);
+    p.setFont(f);
+    const QFontMetrics fm(f);
+    const int h = fm.height() * 2;
+    const QRect band(0, (height() - h) / 2, width(), h);
+    p.fillRect(band, QColor(150, 40, 30, 230));
+    p.setPen(Qt::white);
+    p.drawText(band, Qt::AlignCenter, fm.elidedText(m_Text, Qt::ElideRight, width() - 8));
+  }
+
+ private:
+  QString m_Text;
+};
+
+}  // namespace
 
 CView::CView(int slot, QWidget* parent) : QWidget(parent), m_Slot(slot) {}
 
@@ -34,6 +90,56 @@ void CView::RefreshLater() {
         Refresh();
       },
       Qt::QueuedConnection);
+}
+
+bool CView::ShowsStaleness(int slot) {
+  switch (slot) {
+    case kSlotSignal:
+    case kSlotMap:
+    case kSlotRadar:
+    case kSlotNav:
+    case kSlotDgps:
+    case kSlotGeod:
+    case kSlotTiming:
+    case kSlotDr20:
+    case kSlotWheeltick:
+    case kSlotDr20Sensor:
+    case kSlotEphInfo:
+    case kSlotZelvoSenseGraph:
+    case kSlotSignalFromTracker:
+      return true;
+    default:  // the text lists keep a history; Link Health shows the ages itself
+      return false;
+  }
+}
+
+void CView::SetStale(bool stale, int seconds) {
+  stale = stale && ShowsStaleness(m_Slot);
+  if (!stale && !m_Stale) return;
+  m_Stale = stale;
+  m_StaleSeconds = seconds;
+  if (!stale) {
+    if (m_StaleBand != nullptr) m_StaleBand->hide();
+    return;
+  }
+  if (m_StaleBand == nullptr) m_StaleBand = new CStaleCover(this);
+  static_cast<CStaleCover*>(m_StaleBand)->SetText(StaleText());
+  m_StaleBand->setGeometry(rect());
+  m_StaleBand->raise();  // above content made since
+  m_StaleBand->show();
+}
+
+QString CView::StaleText() const {
+  return m_Stale ? QString::fromStdString(zelvo::StaleBandText(m_StaleSeconds)) : QString();
+}
+
+int CView::ChartGapCycles(int maxCycles) {
+  const std::int64_t now = IClock::System().NowMs();
+  const bool live = m_Services != nullptr && m_Services->liveSource && m_Services->liveSource();
+  const int gap =
+      live && m_LastCycleMs >= 0 ? zelvo::MissedCycles(now - m_LastCycleMs, maxCycles) : 0;
+  m_LastCycleMs = now;
+  return gap;
 }
 
 void CView::AttachDocument(CFeedDoc* doc) {

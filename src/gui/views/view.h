@@ -7,6 +7,7 @@
 #include <QRect>
 #include <QSize>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 
 #include "app/view_slots.h"
@@ -29,6 +30,9 @@ struct ViewServices {
   // the receiver acknowledges it.
   std::function<int()> broadcastEphResend;
   std::function<void(int)> setBroadcastEphResend;
+  // Whether the data comes from a live receiver (serial or TCP): strip
+  // charts then leave the seconds without data empty.
+  std::function<bool()> liveSource;
 };
 
 class CView : public QWidget {
@@ -67,7 +71,21 @@ class CView : public QWidget {
   // its whole content.
   virtual QSize PreferredViewSize() const;
 
+  // Stale data. The views that show the receiver's latest state (graphic
+  // views and status forms, not the text lists) cover themselves with a
+  // wash and a band "No data for N s" while stale; false takes it away.
+  static bool ShowsStaleness(int slot);
+  void SetStale(bool stale, int seconds);
+  bool IsStale() const { return m_Stale; }
+  // The band's text ("" while live).
+  QString StaleText() const;
+
  protected:
+  // A strip chart about to draw its newest one-second cycle: the cycles to
+  // leave empty first for the seconds in which no data came from a live
+  // receiver (at most maxCycles).
+  int ChartGapCycles(int maxCycles);
+
   // Views that show only the latest values keep them as messages come and
   // show them once the current delivery is over (the next turn of the event
   // loop, before the window is repainted): Refresh() runs once however many
@@ -82,6 +100,10 @@ class CView : public QWidget {
   bool m_RefreshWanted = false;
   CFeedDoc* m_Doc = nullptr;
   const ViewServices* m_Services = nullptr;
+  bool m_Stale = false;
+  int m_StaleSeconds = 0;
+  QWidget* m_StaleBand = nullptr;  // made when first needed
+  std::int64_t m_LastCycleMs = -1;
 };
 
 // CFrameView: the MDI child frame of one view. It remembers its normal

@@ -192,6 +192,8 @@ void CViewSignal::FillEmptyChart(int i) {
 
 void CViewSignal::DrawRows(const views::SignalRows& rows) {
   if (m_Canvas.isNull()) Relayout();
+  // Seconds in which a live receiver sent nothing stay empty in the charts.
+  m_GapCycles = ChartGapCycles(views::kSignalCycles);
   QRect dirty;
   for (int i = 0; i < kSignalRows; ++i) {
     const views::SignalRow& row = rows[static_cast<std::size_t>(i)];
@@ -220,11 +222,16 @@ void CViewSignal::DrawRow(int i, const views::SignalRow& row, QRect& dirty) {
   // window colour, then the ten samples of this second.
   QImage& chart = m_Charts[static_cast<std::size_t>(i)];
   if (!r.HasChart() || chart.isNull()) return;
-  ScrollImage(chart, QRect(r.wc, 1, r.w4 + 1, r.h - 3), 1 - r.wc, 0);
-  QPainter c(&chart);
-  c.fillRect(QRect(r.w4 + 1, 1, r.wc - 3, r.h - 3), WindowColour());
-  c.setPen(QPen(colour, 1));
   int& lastY = m_LastY[static_cast<std::size_t>(i)];
+  for (int g = 0; g <= m_GapCycles; ++g) {
+    ScrollImage(chart, QRect(r.wc, 1, r.w4 + 1, r.h - 3), 1 - r.wc, 0);
+    QPainter empty(&chart);
+    empty.fillRect(QRect(r.w4 + 1, 1, r.wc - 3, r.h - 3), WindowColour());
+  }
+  // A line does not join samples across a gap.
+  if (m_GapCycles > 0) lastY = r.SampleY(row.channel.cno[0]);
+  QPainter c(&chart);
+  c.setPen(QPen(colour, 1));
   for (int n = 0; n < views::kSamplesPerCycle; ++n) {
     const int x = r.SampleX(n);
     const int y = r.SampleY(row.channel.cno[n]);

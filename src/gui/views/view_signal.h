@@ -93,6 +93,7 @@ class CViewSignal : public CView {
   std::array<QImage, views::kSignalRows> m_Charts;
   std::array<int, views::kSignalRows> m_LastY{};
   int m_GraphType = 0;
+  int m_GapCycles = 0;  // empty cycles before the rows drawn now
   QFont m_TextFont;
   ViewEnv m_Env;
   std::unique_ptr<CPcClockUpdater> m_OwnClock;

@@ -158,6 +158,8 @@ void CViewWheeltick::DrawScale(QPainter& p, int i) {
 void CViewWheeltick::Plot(const zelvo::WheelTickRecord& record) {
   if (m_Canvas.isNull()) Relayout();
   const views::WheeltickSamples samples = views::WheeltickSamplesOf(record);
+  // Seconds in which a live receiver sent nothing stay empty in the charts.
+  const int gap = ChartGapCycles(views::kSignalCycles);
   QRect dirty;
   QPainter p(&m_Canvas);
   for (int i = 0; i < kWheeltickRows; ++i) {
@@ -165,12 +167,17 @@ void CViewWheeltick::Plot(const zelvo::WheelTickRecord& record) {
     QImage& chart = m_Charts[static_cast<std::size_t>(i)];
     if (!r.HasChart() || chart.isNull()) continue;
     const views::WheeltickScale& scale = m_Scales[static_cast<std::size_t>(i)];
-    ScrollImage(chart, QRect(r.wc, 1, r.w4 + 1, r.h - 3), 1 - r.wc, 0);
+    for (int g = 0; g <= gap; ++g) {
+      ScrollImage(chart, QRect(r.wc, 1, r.w4 + 1, r.h - 3), 1 - r.wc, 0);
+      QPainter empty(&chart);
+      empty.fillRect(QRect(r.w4 + 1, 1, r.wc - 3, r.h - 3), Qt::white);
+    }
     QPainter c(&chart);
-    c.fillRect(QRect(r.w4 + 1, 1, r.wc - 3, r.h - 3), Qt::white);
     c.setClipRect(QRect(1, 1, r.wg - 2, r.h - 3));
     const int y0 = scale.SampleY(r, 0);
     int& lastY = m_LastY[static_cast<std::size_t>(i)];
+    // A line does not join samples across a gap.
+    if (gap > 0) lastY = scale.SampleY(r, samples[static_cast<std::size_t>(i)][0].value);
     for (int n = 0; n < views::kWheeltickSamples; ++n) {
       const views::TickSample& s =
           samples[static_cast<std::size_t>(i)][static_cast<std::size_t>(n)];

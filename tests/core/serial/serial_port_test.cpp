@@ -351,11 +351,13 @@ TEST(SerialPort, APortThatGoesAwayIsReportedAndReopenedWhenItReturns) {
   source.Start(false);
   first->Write(Frame({11, 0x86}));
   ASSERT_TRUE(TickUntil(timers.backend, [&] { return log.Messages() == 1; }));
+  EXPECT_FALSE(source.LinkDown());
 
   // Unplugged: reported once.
   const std::string gone = "Comm: " + link.string() + " is gone; waiting for it to return";
   first.reset();
   ASSERT_TRUE(TickUntil(timers.backend, [&] { return Contains(doc.viewTexts, gone); }));
+  EXPECT_TRUE(source.LinkDown()) << "the status bar shows a lost link";
 
   // The program stays responsive: a command fails at once and is logged.
   const Bytes cmd = {132, 0};
@@ -381,6 +383,7 @@ TEST(SerialPort, APortThatGoesAwayIsReportedAndReopenedWhenItReturns) {
   EXPECT_FALSE(Contains(doc.viewTexts, back));
   timers.backend.Advance(50);
   EXPECT_TRUE(Contains(doc.viewTexts, back));
+  EXPECT_FALSE(source.LinkDown());
   EXPECT_EQ(std::count(doc.viewTexts.begin(), doc.viewTexts.end(), gone), 1);
 
   second.Write(Frame({11, 0x86}));

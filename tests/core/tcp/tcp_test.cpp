@@ -384,6 +384,32 @@ TEST(TcpSource, MoreThanOneHundredThousandBytesBetweenTicksAreAllDelivered) {
   EXPECT_TRUE(rig.log.HasLine(line));
 }
 
+// The data age and the lost link as the status bar reads them: bytes are
+// stamped as they are delivered, the link is down from the moment the server
+// goes until the source has connected again.
+TEST(TcpSource, ItsLinkIsDownWhileTheServerIsGoneAndItsBytesAreTimed) {
+  auto server = std::make_unique<LoopbackServer>();
+  const int port = server->port;
+  TcpRig rig("TCP:" + std::to_string(port));
+  rig.source->NoteOpened();
+  rig.Open();
+  ASSERT_TRUE(server->Accept());
+  EXPECT_TRUE(rig.source->IsReceiverLink());
+  EXPECT_FALSE(rig.source->LinkDown());
+  EXPECT_FALSE(rig.source->Age().AnyBytes());
+  server->Send(Frame({11, 0x86}));
+  ASSERT_TRUE(rig.TickUntil([&] { return rig.source->Age().AnyBytes(); }));
+  EXPECT_LT(rig.source->Age().SinceByteMs(IClock::System().NowMs()), 5000);
+
+  server.reset();
+  ASSERT_TRUE(rig.TickUntil([&] { return rig.source->LinkDown(); }));
+  LoopbackServer back(0, port);
+  ASSERT_TRUE(back.Accept());
+  ASSERT_TRUE(rig.TickUntil([&] { return !rig.source->LinkDown(); }));
+  rig.source->Close();
+  EXPECT_FALSE(rig.source->LinkDown()) << "a closed source is not a lost link";
+}
+
 // --- ser2net: a real serial-to-network bridge in front of a pty ---
 
 bool HaveProgram(const char* name) {
