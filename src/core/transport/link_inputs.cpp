@@ -1,14 +1,16 @@
 #include "transport/link_inputs.h"
 
 #include "transport/src_data.h"
-#include "transport/src_data_file.h"
 #include "transport/src_meas.h"
 
 namespace zelvo {
 
 LinkStatusInputs LinkInputsOf(const CSrcMeas* meas) {
   LinkStatusInputs in;
-  const CSrcData* main = meas != nullptr ? meas->MainSource() : nullptr;
+  if (meas == nullptr) return in;
+  // The end of a recording stays known after it closed itself.
+  in.playbackFinished = meas->PlaybackFinished();
+  const CSrcData* main = meas->MainSource();
   if (main == nullptr) return in;
   in.paused = meas->Paused();
   const std::int64_t now = main->Clock().NowMs();
@@ -22,11 +24,7 @@ LinkStatusInputs LinkInputsOf(const CSrcMeas* meas) {
     in.reconnectAttempt = main->ReconnectAttempt();
   } else if (main->IsFileFamily()) {
     in.source = LinkStatusInputs::Source::Playback;
-    if (const auto* file = dynamic_cast<const CSrcDataFileBase*>(main)) {
-      const std::int64_t size = file->Size();
-      in.playbackPercent =
-          size > 0 ? static_cast<int>(file->Position() * 100 / size) : (file->IsOpen() ? 0 : -1);
-    }
+    in.playbackPercent = meas->PlaybackPercent();
   } else {
     in.source = LinkStatusInputs::Source::Random;
   }

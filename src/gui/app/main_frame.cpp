@@ -580,7 +580,6 @@ void CMainFrame::UpdateLinkStatus() {
   if (m_LinkPane == nullptr) return;
   zelvo::LinkStatusInputs in = zelvo::LinkInputsOf(m_Doc ? &m_Doc->Source() : nullptr);
   if (!m_SourceOpen) in.source = zelvo::LinkStatusInputs::Source::None;
-  in.playbackFinished = !m_SourceOpen && m_PlaybackFinished;
   const zelvo::LinkStatus status = zelvo::FormLinkStatus(in);
   const QString text = QString::fromStdString(status.text);
   if (m_LinkPane->text() != text) m_LinkPane->setText(text);
@@ -942,7 +941,6 @@ void CMainFrame::OpenDataSourceToggle() {
       if (answer == IPrompt::kIdYes) OpenLogWithDialog();
     }
     if (!m_Doc) CreateDocument();
-    m_PlaybackFinished = false;
     m_SourceOpen = m_Doc->OpenSource();
     if (m_SourceOpen) {
       // Every open asks a live receiver what it is; a file only tells.
@@ -1176,9 +1174,7 @@ void CMainFrame::PostEndOfData() {
   QMetaObject::invokeMethod(
       this,
       [this] {
-        if (!m_SourceOpen) return;
-        m_PlaybackFinished = true;  // only a file comes to an end
-        OpenDataSourceToggle();
+        if (m_SourceOpen) OpenDataSourceToggle();
       },
       Qt::QueuedConnection);
 }

@@ -208,7 +208,6 @@ class CMainFrame : public QMainWindow {
   QLabel* m_LinkPane = nullptr;
   QIcon m_IconClosed, m_IconOpen, m_IconLost, m_IconActivityA, m_IconActivityB;
   bool m_LinkLost = false;
-  bool m_PlaybackFinished = false;  // the last source was a file played to its end
   bool m_ActivitySecond = false;
 
   bool m_SourceOpen = false;

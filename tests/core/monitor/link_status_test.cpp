@@ -213,6 +213,15 @@ class LiveSource : public CSrcData, public IRxFramerHost {
   CRxFramer framer{m_Data, *this};
 };
 
+// A recording as the status bar sees it: how far it has played.
+class FileSource : public CSrcData {
+ public:
+  explicit FileSource(CSrcMeas* owner) : CSrcData(owner, "run.gpx") {}
+  bool IsFileFamily() const override { return true; }
+  int PlaybackPercent() const override { return percent; }
+  int percent = 0;
+};
+
 class LinkInputsTest : public ::testing::Test {
  protected:
   std::string path = (std::filesystem::temp_directory_path() /
@@ -237,6 +246,15 @@ class LinkInputsTest : public ::testing::Test {
   }
   void TearDown() override { std::remove(path.c_str()); }
   LiveSource& Main() { return *static_cast<LiveSource*>(meas.MainSource()); }
+  void PlayFiles() {
+    meas.SetFactory([](const SourceSpec&, CSrcMeas* owner) {
+      return std::unique_ptr<CSrcData>(new FileSource(owner));
+    });
+    zelvo::CDataSrcSettings ds;
+    ds.src = 1;
+    ds.fileName = "run.gpx";
+    ASSERT_TRUE(ds.Save(ini));
+  }
   std::string Line() { return FormLinkStatus(zelvo::LinkInputsOf(&meas)).text; }
 };
 
@@ -281,6 +299,25 @@ TEST_F(LinkInputsTest, AgesFollowWhatTheSourceDispatchesOnItsClock) {
   // Closed: nothing is known any more.
   meas.Close();
   EXPECT_EQ(Line(), "Not connected");
+}
+
+TEST_F(LinkInputsTest, APlaybackShowsItsProgressAndItsEndAfterItClosedItself) {
+  PlayFiles();
+  ASSERT_EQ(meas.Open(), 1);
+  auto& file = *static_cast<FileSource*>(meas.MainSource());
+  file.percent = 42;
+  EXPECT_EQ(Line(), "Playback 42 %");
+  clock.now += 60'000;  // a recording is never stale
+  EXPECT_FALSE(FormLinkStatus(zelvo::LinkInputsOf(&meas)).stale);
+  meas.SetPause(true);
+  EXPECT_EQ(Line(), "Paused");
+  meas.SetPause(false);
+
+  meas.OnMessage(nullptr, nullptr, 0);  // the end of the file closes the source
+  EXPECT_EQ(meas.MainSource(), nullptr);
+  EXPECT_EQ(Line(), "Playback finished");
+  ASSERT_EQ(meas.Open(), 1);  // played again
+  EXPECT_EQ(Line(), "Playback 0 %");
 }
 
 }  // namespace
