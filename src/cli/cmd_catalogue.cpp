@@ -160,8 +160,8 @@ CliOutcome Checked(const CheckMessage& check, CliOutcome outcome) {
 
 const std::vector<CliKey> kInitKeys = {
     {"x", "0"},       {"y", "0"},           {"z", "0"},         {"clock", "0"},
-    {"week", "0"},    {"tow", "0"},         {"channels", "12"}, {"reset", "0x88"},
-    {"pc-time", "0"}, {"utc-offset", "13"}, {"utc", "now"},
+    {"week", "0"},    {"tow", "0"},         {"channels", "12"}, {"reset", "0x40"},
+    {"pc-time", "0"}, {"utc-offset", "18"}, {"utc", "now"},
 };
 const std::vector<CliKey> kStartKeys = {
     {"x", "0"},    {"y", "0"},   {"z", "0"},         {"clock", "0"},
@@ -844,7 +844,7 @@ std::vector<CliCommand> MakeCommands() {
         {"tow", "0"},
         {"week", "0"},
         {"channels", "12"},
-        {"reset", "0x88"}},
+        {"reset", "0x40"}},
        "ZelvoDR initialisation (MID 172 SID 1)",
        DrInit},
       {"peek",

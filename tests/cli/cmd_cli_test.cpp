@@ -76,12 +76,16 @@ TEST_F(CmdCli, PrintsEveryMessageInSendingOrder) {
     std::string out;
   } cases[] = {
       {{"poll-version"}, "A0 A2 00 02 84 00 00 84 B0 B3\n"},
-      {{"init-nmea"}, Sentence("ROVA101,0,0,0,0,0,0,12,8") + "\n" + Sentence("ROVA105,0") + "\n"},
+      // Without a reset key, a hot start: nothing the receiver stored is lost.
+      {{"init-nmea"}, Sentence("ROVA101,0,0,0,0,0,0,12,1") + "\n" + Sentence("ROVA105,0") + "\n"},
+      {{"init"}, FrameHex("80 00000000 00000000 00000000 00000000 00000000 0000 0C 40") + "\n"},
+      {{"init-nmea", "reset=0x88"},
+       Sentence("ROVA101,0,0,0,0,0,0,12,8") + "\n" + Sentence("ROVA105,0") + "\n"},
       {{"init", "x=-2682000", "y=0x10", "channels=8", "reset=0x40"},
        FrameHex("80 FF D7 13 70 00 00 00 10 00 00 00 00 00 00 00 00 00 00 00 00 00 00 08 40") +
            "\n"},
       {{"init", "pc-time=1", "utc=2009-01-08T12:00:00.456", "utc-offset=13"},
-       FrameHex("80 00000000 00000000 00000000 00000000 02 51 48 41 05 E9 0C 88") + "\n"},
+       FrameHex("80 00000000 00000000 00000000 00000000 02 51 48 41 05 E9 0C 40") + "\n"},
       {{"hot-start", "week=1513", "tow=38880000"},
        FrameHex("80 00000000 00000000 00000000 00000000 02 51 43 00 05 E9 0C 40") + "\n"},
       {{"binary-mode", "baud=115200"}, Sentence("ROVA100,0,115200,8,1,0") + "\n"},
@@ -126,7 +130,7 @@ TEST_F(CmdCli, AReplacedUtcOffsetIsReportedOnStandardError) {
             "ZelvoDemo: UTC offset > 59 seconds.  UTC offset = 75, using UTC offset = 14 "
             "instead.\n");
   EXPECT_EQ(r.out,
-            FrameHex("80 00000000 00000000 00000000 00000000 02 51 48 78 05 E9 0C 88") + "\n");
+            FrameHex("80 00000000 00000000 00000000 00000000 02 51 48 78 05 E9 0C 40") + "\n");
 }
 
 TEST_F(CmdCli, RefusedValuesExit1AndUsageErrorsExit2) {

@@ -247,6 +247,35 @@ TEST(Switching, FactoryResetReopensThePortAt38400) {
     EXPECT_NE(log.find(line), std::string::npos) << line;
 }
 
+// A ZelvoDR receiver speaking NMEA reads no binary frame: Initialize sends
+// it the NMEA sentences, and nothing binary goes out.
+TEST(Switching, InitialisationOfAZelvoDrReceiverInNmeaModeSendsSentences) {
+  zelvosim::SimOptions o = Fast();
+  o.baud = 4800;
+  o.nmea = true;
+  SwitchRig rig(o, "4800");
+  ASSERT_TRUE(rig.started) << rig.sim->Error();
+  CRcvrInitSettings init;
+  init.cfgBits = 0x04;  // cold start
+  init.Save(*rig.ini);
+  rig.host.target = 4;
+  ASSERT_EQ(rig.meas->Open(), 1);
+  ASSERT_TRUE(rig.RunUntil([&] { return rig.doc.nmeaMode; }, 5.0)) << rig.Summary();
+
+  rig.meas->InitReceiver();
+  const std::string received = rig.dir + "/received.bin";
+  const auto text = [&] {
+    std::ifstream in(received, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  ASSERT_TRUE(rig.RunUntil([&] { return text().find("$ROVA105,0*") != std::string::npos; }, 5.0))
+      << rig.Summary();
+  const std::string bytes = text();
+  EXPECT_NE(bytes.find("$ROVA101,0,0,0,0,0,0,12,4*"), std::string::npos);
+  EXPECT_EQ(bytes.find("\xA0\xA2"), std::string::npos) << "a binary frame went out";
+  EXPECT_EQ(rig.PortBaud(), "4800");
+}
+
 // A switch held while the receiver withholds OkToSend goes out, and the
 // port follows, when the receiver allows again.
 TEST(Switching, ASwitchHeldByOkToSendRunsWhenItArrives) {

@@ -57,7 +57,8 @@ class SwitchingTest : public QObject {
   }
 
   // The stored values fill the dialog; Send stores the edits and the reset
-  // mode as configuration bits.
+  // mode as configuration bits. A reset that clears the receiver's stored
+  // data asks first.
   void receiverInitializationStoresBack_data() {
     QTest::addColumn<QString>("mode");
     QTest::addColumn<bool>("debug");
@@ -65,12 +66,17 @@ class SwitchingTest : public QObject {
     QTest::addColumn<bool>("disableEph");
     QTest::addColumn<int>("cfgBits");
     QTest::addColumn<int>("seaBits");
-    QTest::newRow("factory, system reset") << "mode_5" << false << true << false << 0x88 << 0;
-    QTest::newRow("hot start") << "mode_1" << false << false << false << 0x40 << 0;
-    QTest::newRow("warm with init, debug") << "mode_3" << true << false << false << 0x23 << 0;
-    QTest::newRow("warm without init") << "mode_2" << false << false << true << 0x02 << 1;
-    QTest::newRow("cold") << "mode_4" << false << true << false << 0x84 << 0;
-    QTest::newRow("snap") << "mode_0" << false << false << false << 0x00 << 0;
+    QTest::addColumn<QString>("asks");
+    QTest::newRow("factory, system reset")
+        << "mode_5" << false << true << false << 0x88 << 0 << "A factory reset clears everything";
+    QTest::newRow("hot start") << "mode_1" << false << false << false << 0x40 << 0 << "";
+    QTest::newRow("warm with init, debug")
+        << "mode_3" << true << false << false << 0x23 << 0 << "A warm start clears";
+    QTest::newRow("warm without init")
+        << "mode_2" << false << false << true << 0x02 << 1 << "A warm start clears";
+    QTest::newRow("cold") << "mode_4" << false << true << false << 0x84 << 0
+                          << "A cold start clears the receiver's almanac";
+    QTest::newRow("snap") << "mode_0" << false << false << false << 0x00 << 0 << "";
   }
   void receiverInitializationStoresBack() {
     QFETCH(QString, mode);
@@ -79,14 +85,16 @@ class SwitchingTest : public QObject {
     QFETCH(bool, disableEph);
     QFETCH(int, cfgBits);
     QFETCH(int, seaBits);
+    QFETCH(QString, asks);
     TempDir dir;
     RecordingPrompt prompt;
     CIniFile ini(dir.File("ZelvoDemo.ini"));
     CDlgRI dlg(ini, prompt);
-    // Defaults: factory reset with a system reset, 12 channels.
-    QVERIFY(Child<QRadioButton>(&dlg, "mode_5")->isChecked());
-    QVERIFY(Child<QRadioButton>(&dlg, "systemReset")->isChecked());
+    // Defaults: a hot start with a GPS-only reset, 12 channels, UTC offset 18.
+    QVERIFY(Child<QRadioButton>(&dlg, "mode_1")->isChecked());
+    QVERIFY(Child<QRadioButton>(&dlg, "gpsOnlyReset")->isChecked());
     QCOMPARE(Child<QLineEdit>(&dlg, "channels")->text(), QStringLiteral("12"));
+    QCOMPARE(Child<QLineEdit>(&dlg, "utcOffset")->text(), QStringLiteral("18"));
     QVERIFY(!Child<QLineEdit>(&dlg, "utcOffset")->isEnabled());
 
     Child<QLineEdit>(&dlg, "x")->setText("-2700000");
@@ -100,9 +108,21 @@ class SwitchingTest : public QObject {
     Child<QCheckBox>(&dlg, "debug")->setChecked(debug);
     Child<QRadioButton>(&dlg, systemReset ? "systemReset" : "gpsOnlyReset")->setChecked(true);
     Child<QCheckBox>(&dlg, "disableEph")->setChecked(disableEph);
+    // Answered No, a reset that asks keeps the dialog open and stores nothing.
+    if (!asks.isEmpty()) {
+      prompt.answers = {IPrompt::kIdNo};
+      dlg.accept();
+      QCOMPARE(dlg.result(), int(QDialog::Rejected));
+      QCOMPARE(prompt.calls.size(), std::size_t{1});
+      QVERIFY(prompt.calls[0].text.rfind(asks.toStdString(), 0) == 0);
+      QCOMPARE(prompt.calls[0].flags & IPrompt::kButtonMask, IPrompt::kYesNo);
+      QCOMPARE(CIniFile(dir.File("ZelvoDemo.ini")).GetString("RcvrInit", "PosX", "none"),
+               std::string("none"));
+      prompt.calls.clear();
+    }
     dlg.accept();
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
-    QVERIFY(prompt.calls.empty());
+    QCOMPARE(prompt.calls.size(), std::size_t{asks.isEmpty() ? 0u : 1u});
 
     zelvo::CRcvrInitSettings s;
     s.Load(ini);
@@ -115,10 +135,17 @@ class SwitchingTest : public QObject {
     QCOMPARE(s.cfgBits, cfgBits);
     QCOMPARE(s.seaBits, seaBits);
 
-    // Opened again, the dialog shows what was stored.
-    CDlgRI again(ini, prompt);
+    // Opened again in the same run, the dialog shows the choice; in a new run
+    // (no choice remembered) a hot start again, the stored position kept.
+    InitDialogState state;
+    state.choice = dlg.Choice();
+    CDlgRI again(ini, prompt, nullptr, state);
     QVERIFY(Child<QRadioButton>(&again, mode.toLatin1().constData())->isChecked());
     QCOMPARE(Child<QCheckBox>(&again, "disableEph")->isChecked(), disableEph);
+    CDlgRI nextRun(ini, prompt);
+    QVERIFY(Child<QRadioButton>(&nextRun, "mode_1")->isChecked());
+    QVERIFY(!Child<QCheckBox>(&nextRun, "disableEph")->isChecked());
+    QCOMPARE(Child<QLineEdit>(&nextRun, "x")->text(), QStringLiteral("-2700000"));
   }
 
   void receiverInitializationChecksAndLoadsAPositionFile() {
@@ -188,7 +215,7 @@ class SwitchingTest : public QObject {
     s.Load(ini);
     QCOMPARE(s.drLat, std::string("473769000"));
     QCOMPARE(s.drHdg, std::string("90"));
-    QCOMPARE(s.cfgBits, 0x88);
+    QCOMPARE(s.cfgBits, 0x40);  // opens on a hot start
   }
 
   void nmeaSetupDefaultsAndChecks() {
@@ -256,8 +283,9 @@ class SwitchingTest : public QObject {
       ds.Load(fx.app->Ini());
       return ds;
     };
-    // T 8: the factory rate is 57600.
+    // Accepted as it opens: a hot start, the port stays.
     fx.app->Target().SetNumber(8);
+    const std::string baudBefore = settings().serBaud;
     zelvo::test::OnNextDialog([](QDialog* d) {
       QCOMPARE(d->windowTitle(), QStringLiteral("Receiver Initialization"));
       d->accept();
@@ -266,8 +294,29 @@ class SwitchingTest : public QObject {
     QCOMPARE(fx.sent.size(), std::size_t{1});
     QCOMPARE(fx.sent[0].size(), std::size_t{25});
     QCOMPARE(fx.sent[0][0], std::uint8_t{128});
-    QCOMPARE(fx.sent[0][24], std::uint8_t{0x88});
+    QCOMPARE(fx.sent[0][24], std::uint8_t{0x40});
+    QCOMPARE(settings().serBaud, baudBefore);
+    QVERIFY(fx.prompt.calls.empty());
+
+    // A factory reset, confirmed; T 8: the factory rate is 57600.
+    zelvo::test::OnNextDialog([](QDialog* d) {
+      QVERIFY(d->findChild<QRadioButton*>("mode_1")->isChecked());
+      d->findChild<QRadioButton*>("mode_5")->click();
+      d->accept();
+    });
+    f->OnCommand(cmd::kInitDataSource);
+    QCOMPARE(fx.sent.size(), std::size_t{2});
+    QCOMPARE(fx.sent[1][24], std::uint8_t{0x08});
+    QCOMPARE(fx.prompt.calls.size(), std::size_t{1});
     QCOMPARE(settings().serBaud, std::string("57600"));
+    // The next opening in this run offers the factory reset again.
+    zelvo::test::OnNextDialog([](QDialog* d) {
+      QVERIFY(d->findChild<QRadioButton*>("mode_5")->isChecked());
+      d->reject();
+    });
+    f->OnCommand(cmd::kInitDataSource);
+    QCOMPARE(fx.sent.size(), std::size_t{2});
+    fx.sent.erase(fx.sent.begin());
 
     f->OnCommandString("hotstart");
     f->OnCommandString("coldstart");

@@ -49,11 +49,11 @@ struct RcvrInitParams {
   std::int32_t z = 0;            // ECEF Z [m]
   std::int32_t clockOffset = 0;  // [Hz]
   bool usePcTime = false;        // week and time of week from the PC clock
-  int utcOffset = 13;            // GPS-UTC [s], used with the PC clock, 0..
+  int utcOffset = 18;            // GPS-UTC [s], used with the PC clock, 0..
   int week = 0;                  // extended GPS week, 0..65535
   std::int64_t tow = 0;          // time of week as typed, sent unchanged, 0..4294967295
   int channels = 12;             // 1..12
-  int cfgBits = 0x88;            // reset configuration bits, 0..255
+  int cfgBits = 0x40;            // reset configuration bits, 0..255 (a hot start)
 };
 
 // The stored RcvrInit keys read as integers (text that is no number reads as 0).
@@ -86,7 +86,7 @@ struct DrInitParams {
   std::int64_t tow = 0;  // 0..4294967295
   int week = 0;          // 0..65535
   int channels = 12;     // 1..12
-  int cfgBits = 0x88;    // 0..255
+  int cfgBits = 0x40;    // 0..255 (a hot start)
 };
 DrInitParams DrInitFromSettings(const CRcvrInitDrSettings& settings);
 CheckMessage CheckDrInit(const DrInitParams& p);

@@ -17,6 +17,8 @@ class IPrompt {
   static constexpr unsigned kIconWarning = 0x30;
   static constexpr unsigned kIconInformation = 0x40;
   static constexpr unsigned kIconMask = 0xF0;
+  // The second button (No, Cancel) is the default: Enter does not confirm.
+  static constexpr unsigned kDefaultButton2 = 0x100;
 
   // Answers.
   static constexpr int kIdOk = 1;

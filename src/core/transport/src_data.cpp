@@ -102,6 +102,8 @@ void CSrcData::RunBinarySideEffects(bool live) {
     m_Owner->AnswerMapMatchingFeedback(m_Data.drInMmfStatus);
   // 7. Dead-reckoning replies go to the command dialogs.
   if (m_Owner != nullptr) m_Owner->OnBinaryReply(m_Data, live);
+  // What the receiver says of itself, for the dialogs that open on it.
+  if (live && m_Owner != nullptr && m_Owner->MainSource() == this) m_Owner->OnMainMessage(m_Data);
 
   // 9. Binary data ends NMEA mode.
   if (doc != nullptr) doc->SetNmeaMode(false);

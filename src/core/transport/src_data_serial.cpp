@@ -139,6 +139,8 @@ bool CSrcDataSerial::SendData(const std::uint8_t* payload, int length) {
   const SendResult r =
       Transmit(frame, static_cast<int>(n), m_Framer.m_IsAux != 0, nullptr, kBinaryRefused);
   RecordSend(false, frame, static_cast<int>(n), r);
+  if (r != SendResult::Refused && m_Owner != nullptr && m_Owner->MainSource() == this)
+    m_Owner->Reports().OnCommandSent(payload, length);
   return r == SendResult::Written;
 }
 

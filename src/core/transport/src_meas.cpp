@@ -336,6 +336,14 @@ void CSrcMeas::OnBinaryReply(const CData& message, bool live) {
     m_DrSensorDialog->OnReply(&message);
 }
 
+void CSrcMeas::OnMainMessage(const CData& message) {
+  m_Reports.OnMessage(message, m_InitClock->NowMs());
+}
+
+std::optional<zelvo::ReceiverFix> CSrcMeas::CurrentFix() const {
+  return m_Reports.Fix(m_InitClock->NowMs());
+}
+
 void CSrcMeas::TickPendingReplies() {
   for (Pending& p : m_Pending) {
     if (p.countdown <= 0) continue;

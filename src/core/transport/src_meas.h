@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "commands/receiver_reports.h"
 #include "messages/cdata.h"
 #include "settings/settings.h"
 #include "transport/src_data.h"
@@ -128,6 +130,13 @@ class CSrcMeas : public CSrc {
   // dead-reckoning sensor parameters to their dialog.
   void OnBinaryReply(const CData& message, bool live);
   void SetDrSensorDialog(IReplyDialog* dialog) { m_DrSensorDialog = dialog; }
+  // What the receiver behind the main source has told about itself; fed by
+  // every live binary message of the main source and every command it sends.
+  zelvo::CReceiverReports& Reports() { return m_Reports; }
+  const zelvo::CReceiverReports& Reports() const { return m_Reports; }
+  void OnMainMessage(const CData& message);
+  // The receiver's fix, when its last one is recent.
+  std::optional<zelvo::ReceiverFix> CurrentFix() const;
   int Countdown(int slot) const { return m_Pending[static_cast<std::size_t>(slot)].countdown; }
 
   // Repeating poll of the low-power dialog: state 1 waits for OkToSend, then
@@ -224,6 +233,7 @@ class CSrcMeas : public CSrc {
   IReplyDialog* m_PollDialog = nullptr;
   IReplyDialog* m_DrSensorDialog = nullptr;
   std::unique_ptr<CData> m_PollReply;
+  zelvo::CReceiverReports m_Reports;
 
   const IClock* m_InitClock;
   std::string m_SwitchBackBaud;

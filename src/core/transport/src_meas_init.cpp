@@ -184,7 +184,10 @@ void CSrcMeas::InitReceiver() {
   zelvo::IInitHost* host = m_Services.init;
   if (host == nullptr) return;
   const int target = host->TargetSoftware();
-  if (IsDrFamily(target)) {
+  // A receiver speaking NMEA reads no binary frame: whatever its software, it
+  // gets the standard dialog and the NMEA initialisation sentences.
+  const bool nmea = m_Services.document != nullptr && m_Services.document->NmeaMode();
+  if (IsDrFamily(target) && !nmea) {
     // The ZelvoDR variant: its own 28-byte command.
     if (!host->EditReceiverInit(true)) return;
     zelvo::CRcvrInitDrSettings dr;
@@ -195,6 +198,10 @@ void CSrcMeas::InitReceiver() {
     return;
   }
   LogText("ZelvoDemo::Init Receiver: Dialog box OK button was pressed\n");
+  if (nmea && IsDrFamily(target)) {
+    SetRcvrInitEx();
+    return;
+  }
   switch (target) {
     case 5:
       LogText("ZelvoDemo::Init Receiver: Not changing baud rate for SWVER_ZVN\n");

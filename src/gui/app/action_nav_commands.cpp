@@ -74,7 +74,9 @@ class CActionNavCommands::ReplyWaiter : public IReplyDialog {
     const int mid = m_Mid;
     QMetaObject::invokeMethod(
         &owner->m_Frame,
-        [owner, mid, report] { owner->OpenNavigation(mid, report.empty() ? nullptr : &report); },
+        [owner, mid, report] {
+          owner->OpenNavigation(mid, report.empty() ? nullptr : &report, true);
+        },
         Qt::QueuedConnection);
   }
 
@@ -398,25 +400,49 @@ void CActionNavCommands::TransmitSerialMessage() {
 
 void CActionNavCommands::Navigation(int id) {
   const int mid = NavMid(id);
-  const int slot = SlotOf(mid);
   CSrcMeas* src = Source();
-  if (slot >= 0 && src != nullptr && SerialMain() != nullptr && AsksCurrent(mid, Target())) {
-    Send(BuildPollCmdParams(PollCmdParamsParams{mid}));
-    src->ExpectReply(slot, MID_CMD_PARAM, mid, m_Waiters[static_cast<std::size_t>(slot)].get());
-    // A TCP source does not count the wait down on its delivery tick: the
-    // countdown runs here at the serial delivery rate instead.
-    if (dynamic_cast<CSrcDataTCP*>(SerialMain()) != nullptr && !m_TcpTicker.isActive())
-      m_TcpTicker.start();
-    return;
+  // What the receiver told of this command already (its report, its
+  // navigation parameters, or the value it acknowledged).
+  if (src != nullptr && SerialMain() != nullptr) {
+    if (const Report* known = src->Reports().Current(mid)) {
+      const Report report = *known;
+      OpenNavigation(mid, &report);
+      return;
+    }
   }
+  if (AsksCurrent(mid, Target()) && AskCurrent(mid)) return;
   OpenNavigation(mid, nullptr);
 }
 
-void CActionNavCommands::OpenNavigation(int mid, const Report* report) {
+bool CActionNavCommands::AskCurrent(int mid) {
+  const int slot = SlotOf(mid);
+  CSrcMeas* src = Source();
+  if (slot < 0 || src == nullptr || SerialMain() == nullptr) return false;
+  Send(BuildPollCmdParams(PollCmdParamsParams{mid}));
+  src->ExpectReply(slot, MID_CMD_PARAM, mid, m_Waiters[static_cast<std::size_t>(slot)].get());
+  // A TCP source does not count the wait down on its delivery tick: the
+  // countdown runs here at the serial delivery rate instead.
+  if (dynamic_cast<CSrcDataTCP*>(SerialMain()) != nullptr && !m_TcpTicker.isActive())
+    m_TcpTicker.start();
+  return true;
+}
+
+void CActionNavCommands::OpenNavigation(int mid, const Report* report, bool asked) {
   // Asked, but the receiver did not answer in time.
   const bool current = report != nullptr;
-  if (!current && AsksCurrent(mid, Target()) && SerialMain() != nullptr)
+  if (!current && asked && SerialMain() != nullptr)
     m_Frame.statusBar()->showMessage(QString::fromLatin1(kNoCurrentParameters));
+  // A dialog on the defaults offers to read the receiver's values; true when
+  // the user sends.
+  const auto run = [this, mid, current](CDlgCommand& dlg) {
+    if (!current && SlotOf(mid) >= 0 && SerialMain() != nullptr) dlg.OfferReadFromReceiver();
+    const int result = dlg.exec();
+    if (result == CDlgCommand::kReadFromReceiver) {
+      AskCurrent(mid);
+      return false;
+    }
+    return result == QDialog::Accepted;
+  };
   // The report is {43, MID, ...}: each parameter follows at the offset it has
   // in the command, one byte on.
   const std::uint8_t* r = current ? report->data() : nullptr;
@@ -428,7 +454,7 @@ void CActionNavCommands::OpenNavigation(int mid, const Report* report) {
       ModeMaskParams p = ModeMaskDefaults(t);
       if (current) ModeMaskFromReport(r, n, p);
       CDlgNM dlg(prompt, p, current, &m_Frame);
-      if (dlg.exec() == QDialog::Accepted) Send(BuildModeMask(dlg.Params()));
+      if (run(dlg)) Send(BuildModeMask(dlg.Params()));
       break;
     }
     case 137: {
@@ -440,7 +466,7 @@ void CActionNavCommands::OpenNavigation(int mid, const Report* report) {
         p.hdop = GetU8(r, n, 5);
       }
       CDlgDop dlg(prompt, p, current, &m_Frame);
-      if (dlg.exec() == QDialog::Accepted) Send(BuildDopMask(dlg.Params()));
+      if (run(dlg)) Send(BuildDopMask(dlg.Params()));
       break;
     }
     case 138: {
@@ -450,28 +476,28 @@ void CActionNavCommands::OpenNavigation(int mid, const Report* report) {
         p.timeout = GetU8(r, n, 3);
       }
       CDlgDgpsMode dlg(prompt, p, current, &m_Frame);
-      if (dlg.exec() == QDialog::Accepted) Send(BuildDgpsMode(dlg.Params()));
+      if (run(dlg)) Send(BuildDgpsMode(dlg.Params()));
       break;
     }
     case 139: {
       ElevationMaskParams p;
       if (current) p.navigation = static_cast<std::int16_t>(GetU16(r, n, 4)) / 10.0;
       CDlgElevMask dlg(prompt, p, current, &m_Frame);
-      if (dlg.exec() == QDialog::Accepted) Send(BuildElevationMask(dlg.Params()));
+      if (run(dlg)) Send(BuildElevationMask(dlg.Params()));
       break;
     }
     case 140: {
       PowerMaskParams p;
       if (current) p.navigation = GetU8(r, n, 3);
       CDlgPwrMask dlg(prompt, p, current, &m_Frame);
-      if (dlg.exec() == QDialog::Accepted) Send(BuildPowerMask(dlg.Params()));
+      if (run(dlg)) Send(BuildPowerMask(dlg.Params()));
       break;
     }
     case 143: {
       StaticNavParams p = StaticNavDefaults(t);
       if (current) p.enable = GetU8(r, n, 2) != 0;
       CDlgSN dlg(prompt, p, current, &m_Frame);
-      if (dlg.exec() == QDialog::Accepted) Send(BuildStaticNav(dlg.Params()));
+      if (run(dlg)) Send(BuildStaticNav(dlg.Params()));
       break;
     }
     case 133: {
@@ -486,7 +512,7 @@ void CActionNavCommands::OpenNavigation(int mid, const Report* report) {
         if (bitRate != 0) p.bitRate = bitRate;
       }
       CDlgDgpsSrc dlg(prompt, p, current, &m_Frame);
-      if (dlg.exec() == QDialog::Accepted) Send(BuildDgpsSource(dlg.Params()));
+      if (run(dlg)) Send(BuildDgpsSource(dlg.Params()));
       break;
     }
     case 170: {
@@ -499,7 +525,7 @@ void CActionNavCommands::OpenNavigation(int mid, const Report* report) {
         p.timeoutSource = flags & 0x01;
       }
       CDlgSbas dlg(prompt, p, current, &m_Frame);
-      if (dlg.exec() == QDialog::Accepted) Send(BuildSbas(dlg.Params()));
+      if (run(dlg)) Send(BuildSbas(dlg.Params()));
       break;
     }
     default:

@@ -79,7 +79,12 @@ class CActionNavCommands {
   // The receiver's parameter report of a command, as it was sent.
   using Report = std::vector<std::uint8_t>;
   // Opens a navigation dialog on the report (null: the defaults) and sends.
-  void OpenNavigation(int mid, const Report* report);
+  // asked: the receiver was asked for the report (and did not answer when
+  // there is none).
+  void OpenNavigation(int mid, const Report* report, bool asked = false);
+  // Asks the receiver for a command's parameters; the dialog opens when they
+  // come, or on the defaults when they do not.
+  bool AskCurrent(int mid);
 
   CMainFrame& m_Frame;
   std::array<std::unique_ptr<ReplyWaiter>, CSrcMeas::kPendingReplies> m_Waiters;

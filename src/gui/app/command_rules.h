@@ -1,5 +1,7 @@
 // When a menu command is enabled and when it carries a check mark: the
-// command table's rules as plain functions of the program's state.
+// command table's rules as plain functions of the program's state. Each
+// command that talks to the receiver says which protocol it can speak, so
+// that nothing the receiver would ignore is offered in the wrong mode.
 #pragma once
 
 #include <array>
@@ -21,6 +23,20 @@ struct CommandState {
   // Open and not in NMEA mode.
   bool Binary() const { return sourceOpen && !nmeaMode; }
 };
+
+// What a command needs before it is offered.
+enum class CommandNeeds {
+  kNothing,    // always
+  kLog,        // an open log file
+  kAnyView,    // an open view
+  kOpen,       // an open source; the command has a form for either protocol
+  kBinary,     // an open source speaking the binary protocol (the command is a binary message)
+  kNmea,       // an open source speaking NMEA
+  kNoCommand,  // not a command of the menus: never enabled
+};
+
+// The rule of a command id; kNoCommand for ids without one.
+CommandNeeds CommandNeedsOf(int commandId);
 
 bool CommandEnabled(int commandId, const CommandState& state);
 bool CommandChecked(int commandId, const CommandState& state);

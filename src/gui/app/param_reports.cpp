@@ -2,45 +2,15 @@
 
 #include <algorithm>
 
+#include "commands/receiver_reports.h"
 #include "messages/cdata.h"
 #include "messages/layout.h"
 #include "messages/records_io.h"
 
 namespace zelvo::gui {
 
-namespace {
-template <typename Record>
-std::vector<std::uint8_t> Export(std::string_view layout, const Record& r) {
-  std::vector<std::uint8_t> bytes(LayoutSize(layout));
-  ExportLayout(layout, &r, bytes.data());
-  return bytes;
-}
-}  // namespace
-
 std::vector<std::uint8_t> CommandParamReport(const CData& d, int mid) {
-  if (mid < 0 || mid > 255 || !d.CmdParamReceived(static_cast<std::uint8_t>(mid))) return {};
-  switch (mid) {
-    case 133:
-      return Export(kDgpsSourceParamsLayout, d.paramDgpsSource);
-    case 136:
-      return Export(kNavModeParamsLayout, d.paramNavMode);
-    case 137:
-      return Export(kDopMaskParamsLayout, d.paramDopMask);
-    case 138:
-      return Export(kDgpsModeParamsLayout, d.paramDgpsMode);
-    case 139:
-      return Export(kElevMaskParamsLayout, d.paramElevMask);
-    case 140:
-      return Export(kPowerMaskParamsLayout, d.paramPowerMask);
-    case 143:
-      return Export(kStaticNavParamsLayout, d.paramStaticNav);
-    case 151:
-      return Export(kLowPowerParamsLayout, d.paramLowPower);
-    case 170:
-      return Export(kSbasParamsLayout, d.paramSbas);
-    default:
-      return {};
-  }
+  return zelvo::CommandParamReport(d, mid);
 }
 
 bool ApmParameterRecord(const CData& d, std::uint8_t record[10]) {

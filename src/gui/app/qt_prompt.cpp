@@ -41,6 +41,9 @@ int CQtPrompt::MessageBox(const char* text, const char* caption, unsigned flags)
       box.setStandardButtons(QMessageBox::Ok);
       break;
   }
+  if ((flags & kDefaultButton2) != 0)
+    box.setDefaultButton((flags & kButtonMask) == kOkCancel ? QMessageBox::Cancel
+                                                            : QMessageBox::No);
   switch (box.exec()) {
     case QMessageBox::Yes:
       return kIdYes;

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "app/feed_doc.h"
 #include "app/main_frame.h"
 #include "app/zelvo_app.h"
 #include "dialogs/dlg_ri.h"
@@ -21,11 +22,23 @@ int CReceiverHost::TargetSoftware() {
 
 bool CReceiverHost::EditReceiverInit(bool drVariant) {
   if (drVariant) {
-    CDlgDrNavInit dlg(m_App.Ini(), m_App.Prompt(), &m_Frame);
-    return dlg.exec() == QDialog::Accepted;
+    CDlgDrNavInit dlg(m_App.Ini(), m_App.Prompt(), &m_Frame, m_InitChoice);
+    if (dlg.exec() != QDialog::Accepted) return false;
+    m_InitChoice = dlg.Choice();
+    return true;
   }
-  CDlgRI dlg(m_App.Ini(), m_App.Prompt(), &m_Frame);
-  return dlg.exec() == QDialog::Accepted;
+  InitDialogState state;
+  state.choice = m_InitChoice;
+  state.sessionUtcOffset = m_UtcOffset;
+  if (CFeedDoc* doc = m_Frame.Document(); doc != nullptr && doc->IsOpen()) {
+    state.fix = doc->Source().CurrentFix();
+    state.receiverUtcOffset = doc->Source().Reports().GpsUtcOffset();
+  }
+  CDlgRI dlg(m_App.Ini(), m_App.Prompt(), &m_Frame, state);
+  if (dlg.exec() != QDialog::Accepted) return false;
+  m_InitChoice = dlg.Choice();
+  m_UtcOffset = dlg.Settings().utcOffset;
+  return true;
 }
 
 bool CReceiverHost::EditNmeaSetup(NmeaSetup& setup) {

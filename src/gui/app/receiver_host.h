@@ -5,7 +5,10 @@
 // target-software detection when a port opens, the selection prompt).
 #pragma once
 
+#include <optional>
+
 #include "app/receiver_commands.h"
+#include "commands/receiver_reports.h"
 #include "transport/receiver_init.h"
 
 namespace zelvo::gui {
@@ -34,6 +37,9 @@ class CReceiverHost : public IInitHost, public CReceiverControl {
   CMainFrame& m_Frame;
   CZelvoDemoApp& m_App;
   CReceiverCommands m_Commands;
+  // The initialisation dialogs remember these for this run only.
+  std::optional<ResetChoice> m_InitChoice;
+  std::optional<int> m_UtcOffset;
 };
 
 }  // namespace zelvo::gui

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -40,8 +41,22 @@ void CDlgCommand::ShowMessage(const std::string& text) {
   m_Prompt.MessageBox(text.c_str(), kAppCaption, IPrompt::kOk | IPrompt::kIconWarning);
 }
 
+void CDlgCommand::OfferReadFromReceiver() {
+  if (m_Buttons == nullptr ||
+      findChild<QPushButton*>(QStringLiteral("readFromReceiver")) != nullptr)
+    return;
+  QPushButton* read =
+      m_Buttons->addButton(QStringLiteral("Read from receiver"), QDialogButtonBox::ActionRole);
+  read->setObjectName(QStringLiteral("readFromReceiver"));
+  read->setAutoDefault(false);
+  read->setToolTip(QStringLiteral("Ask the receiver for its current values and show them here"));
+  m_Buttons->setMinimumWidth(std::max(m_Buttons->minimumWidth(), m_Buttons->sizeHint().width()));
+  connect(read, &QPushButton::clicked, this, [this] { done(kReadFromReceiver); });
+}
+
 QDialogButtonBox* CDlgCommand::MakeButtons(const QString& sendLabel) {
   auto* box = new QDialogButtonBox(this);
+  m_Buttons = box;
   QPushButton* send = box->addButton(sendLabel, QDialogButtonBox::AcceptRole);
   send->setObjectName(QStringLiteral("send"));
   send->setDefault(true);

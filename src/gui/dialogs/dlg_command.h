@@ -29,6 +29,12 @@ class CDlgCommand : public QDialog {
   // Send: runs Check(); a message is shown and the dialog stays open.
   void accept() override;
 
+  // The result of "Read from receiver": the caller asks the receiver for its
+  // values and opens the dialog again on them.
+  static constexpr int kReadFromReceiver = 2;
+  // Adds the "Read from receiver" button (for a dialog that shows defaults).
+  void OfferReadFromReceiver();
+
  protected:
   CDlgCommand(IPrompt& prompt, const QString& title, const char* objectName, QWidget* parent);
 
@@ -42,6 +48,7 @@ class CDlgCommand : public QDialog {
   void ShowMessage(const std::string& text);
 
   IPrompt& m_Prompt;
+  QDialogButtonBox* m_Buttons = nullptr;
 };
 
 // Form helpers: every control gets an object name so that tests and

@@ -144,14 +144,23 @@ int CResetModeBox::SeaBits() const {
   return m_DisableEph->isChecked() ? 1 : 0;
 }
 
+bool CResetModeBox::Confirmed(IPrompt& prompt, int cfgBits) {
+  const char* question = ResetConfirmation(cfgBits);
+  return question == nullptr || prompt.MessageBox(question, kAppCaption,
+                                                  IPrompt::kYesNo | IPrompt::kIconWarning |
+                                                      IPrompt::kDefaultButton2) == IPrompt::kIdYes;
+}
+
 // ---------------------------------------------------------------------------
 
-CDlgRI::CDlgRI(CIniFile& ini, IPrompt& prompt, QWidget* parent)
+CDlgRI::CDlgRI(CIniFile& ini, IPrompt& prompt, QWidget* parent, const InitDialogState& state)
     : QDialog(parent), m_Ini(ini), m_Prompt(prompt) {
   setWindowTitle(QStringLiteral("Receiver Initialization"));
   setObjectName(QStringLiteral("ReceiverInitialization"));
   m_Settings.Load(ini);
-  const CRcvrInitSettings& s = m_Settings;
+  const CRcvrInitSettings s =
+      RcvrInitOpening(m_Settings, state.choice ? &*state.choice : nullptr, state.fix,
+                      state.receiverUtcOffset, state.sessionUtcOffset);
 
   auto* posBox = new QGroupBox(QStringLiteral("Position (ECEF)"), this);
   auto* pos = new QGridLayout(posBox);
@@ -201,6 +210,15 @@ CDlgRI::CDlgRI(CIniFile& ini, IPrompt& prompt, QWidget* parent)
   channelsRow->addStretch();
   grid->addLayout(channelsRow, 1, 0, 1, 2);
   m_Reset = new CResetModeBox(this, grid, 2, s.cfgBits, s.seaBits);
+
+  if (state.fix) {
+    const QString tip = QStringLiteral("From the receiver's current fix");
+    for (QLineEdit* e : {m_X, m_Y, m_Z, m_Week}) e->setToolTip(tip);
+    m_Tow->setToolTip(
+        QStringLiteral("From the receiver's current fix, in hundredths of a second as sent"));
+  }
+  if (state.receiverUtcOffset)
+    m_UtcOffset->setToolTip(QStringLiteral("The GPS-UTC offset the receiver reported"));
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(grid);
@@ -262,6 +280,7 @@ void CDlgRI::accept() {
     m_Prompt.MessageBox(message.c_str(), kAppCaption, IPrompt::kOk | IPrompt::kIconWarning);
     return;
   }
+  if (!CResetModeBox::Confirmed(m_Prompt, p.cfgBits)) return;
   m_Settings.Load(m_Ini);
   m_Settings.posX = std::to_string(x);
   m_Settings.posY = std::to_string(y);
@@ -280,7 +299,8 @@ void CDlgRI::accept() {
 
 // ---------------------------------------------------------------------------
 
-CDlgDrNavInit::CDlgDrNavInit(CIniFile& ini, IPrompt& prompt, QWidget* parent)
+CDlgDrNavInit::CDlgDrNavInit(CIniFile& ini, IPrompt& prompt, QWidget* parent,
+                             const std::optional<ResetChoice>& choice)
     : QDialog(parent), m_Ini(ini), m_Prompt(prompt) {
   setWindowTitle(QStringLiteral("ZelvoDR Initialization"));
   setObjectName(QStringLiteral("ZelvoDrInitialization"));
@@ -312,7 +332,9 @@ CDlgDrNavInit::CDlgDrNavInit(CIniFile& ini, IPrompt& prompt, QWidget* parent)
   auto* grid = new QGridLayout;
   grid->addWidget(posBox, 0, 0);
   grid->addWidget(timeBox, 0, 1);
-  m_Reset = new CResetModeBox(this, grid, 1, s.cfgBits, s.seaBits);
+  // A hot start unless another reset was chosen earlier in this run.
+  const ResetChoice opening = choice.value_or(ResetChoice{});
+  m_Reset = new CResetModeBox(this, grid, 1, opening.cfgBits, opening.seaBits);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(grid);
   layout->addWidget(SendCancel(this));
@@ -342,6 +364,7 @@ void CDlgDrNavInit::accept() {
     m_Prompt.MessageBox(message.c_str(), kAppCaption, IPrompt::kOk | IPrompt::kIconWarning);
     return;
   }
+  if (!CResetModeBox::Confirmed(m_Prompt, p.cfgBits)) return;
   m_Settings.Load(m_Ini);
   m_Settings.drLat = std::to_string(lat);
   m_Settings.drLong = std::to_string(lon);

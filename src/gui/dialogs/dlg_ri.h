@@ -5,7 +5,9 @@
 #pragma once
 
 #include <QDialog>
+#include <optional>
 
+#include "commands/receiver_reports.h"
 #include "settings/settings.h"
 
 class CIniFile;
@@ -32,6 +34,10 @@ class CResetModeBox : public QObject {
   CResetModeBox(QWidget* parent, QGridLayout* grid, int row, int cfgBits, int seaBits);
   int CfgBits() const;
   int SeaBits() const;
+  ResetChoice Choice() const { return {CfgBits(), SeaBits()}; }
+  // A reset that clears what the receiver stored goes out only when the user
+  // confirms it; false when the user keeps the dialog open.
+  static bool Confirmed(IPrompt& prompt, int cfgBits);
   // The radio a set of configuration bits selects.
   static int ModeOf(int cfgBits);
 
@@ -43,15 +49,28 @@ class CResetModeBox : public QObject {
   QCheckBox* m_DisableEph;
 };
 
+// What the initialisation dialogs open on beyond the stored values.
+struct InitDialogState {
+  std::optional<ResetChoice> choice;     // the last choice made in this run
+  std::optional<ReceiverFix> fix;        // the receiver's current fix
+  std::optional<int> receiverUtcOffset;  // the GPS-UTC offset the receiver reported
+  std::optional<int> sessionUtcOffset;   // the UTC offset typed last in this run
+};
+
+// Opens on a hot start (or the choice made earlier in this run), the
+// receiver's fix and UTC offset where it reported them, and the stored
+// values for the rest.
 class CDlgRI : public QDialog {
   Q_OBJECT
  public:
-  CDlgRI(CIniFile& ini, IPrompt& prompt, QWidget* parent = nullptr);
+  CDlgRI(CIniFile& ini, IPrompt& prompt, QWidget* parent = nullptr,
+         const InitDialogState& state = {});
 
   // Load...: X, Y and Z from the first three numbers of a position file.
   bool LoadPositionFile(const QString& path);
   void accept() override;
   const CRcvrInitSettings& Settings() const { return m_Settings; }
+  ResetChoice Choice() const { return m_Reset->Choice(); }
 
  private:
   void UpdatePcTime();
@@ -74,9 +93,11 @@ class CDlgRI : public QDialog {
 class CDlgDrNavInit : public QDialog {
   Q_OBJECT
  public:
-  CDlgDrNavInit(CIniFile& ini, IPrompt& prompt, QWidget* parent = nullptr);
+  CDlgDrNavInit(CIniFile& ini, IPrompt& prompt, QWidget* parent = nullptr,
+                const std::optional<ResetChoice>& choice = std::nullopt);
   void accept() override;
   const CRcvrInitDrSettings& Settings() const { return m_Settings; }
+  ResetChoice Choice() const { return m_Reset->Choice(); }
 
  private:
   CIniFile& m_Ini;

@@ -104,6 +104,8 @@ TEST(CommandBytes, EachBuilderSendsTheReceiversLayout) {
   pcTime.usePcTime = true;
   pcTime.week = 7;  // ignored: the clock gives week and time of week
   pcTime.tow = 99;
+  pcTime.utcOffset = 13;
+  pcTime.cfgBits = 0x88;
   RcvrInitParams hot = InitAt(1, 2, 3, 0x88);
   hot.usePcTime = true;  // hot and cold starts never take the clock
   const DrInitParams dr = With<DrInitParams>([](DrInitParams& p) {
@@ -114,6 +116,7 @@ TEST(CommandBytes, EachBuilderSendsTheReceiversLayout) {
     p.clockOffset = 96250;
     p.tow = 38880000;
     p.week = 1513;
+    p.cfgBits = 0x88;
   });
   const NmeaModeParams nmea = With<NmeaModeParams>([](NmeaModeParams& p) {
     p.rates = {1, 2, 3, 4, 5, 6, 7, 8, 9, 255};
@@ -148,9 +151,9 @@ TEST(CommandBytes, EachBuilderSendsTheReceiversLayout) {
   uart.uarts[3] = Uart("No I/O", "9600");
 
   const BuildCase cases[] = {
-      {"init defaults",
+      {"init defaults: a hot start",
        {BuildRcvrInit({}, kThu2009)},
-       "80 00000000 00000000 00000000 00000000 00000000 0000 0C 88"},
+       "80 00000000 00000000 00000000 00000000 00000000 0000 0C 40"},
       {"init signed position and clock",
        {BuildRcvrInit(InitAt(-2682000, -4306000, 3851000, 0x03), kThu2009)},
        "80 FFD71370 FFBE4BB0 003AC2F8 000177FA 02514300 05E9 0C 03"},
