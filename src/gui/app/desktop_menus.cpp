@@ -1,7 +1,5 @@
 #include "app/desktop_menus.h"
 
-#include <unistd.h>
-
 #include <QAction>
 #include <QDesktopServices>
 #include <QDialog>
@@ -15,6 +13,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStandardPaths>
 #include <QTableWidget>
 #include <QTextDocument>
 #include <QToolBar>
@@ -118,10 +117,6 @@ constexpr Tip kTips[] = {
     {cmd::kWindowCloseAll, "Close every view; the data source and the log file stay open"},
 };
 
-uid_t Uid() {
-  return getuid();
-}
-
 }  // namespace
 
 QString CommandStatusTip(int id) {
@@ -135,7 +130,10 @@ QString CommandStatusTip(int id) {
 }
 
 QString ManualFolder() {
-  return QDir::tempPath() + QStringLiteral("/zelvodemo-manual-%1").arg(Uid());
+  // The user's own cache folder, not the shared temporary folder: a name there
+  // could be taken first by another user (a link to a file of ours).
+  return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+         QStringLiteral("/zelvodemo/manual");
 }
 
 QString WriteManual(const QString& folder) {
