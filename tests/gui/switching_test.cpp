@@ -229,6 +229,7 @@ class SwitchingTest : public QObject {
     QCOMPARE(Child<QComboBox>(&dlg, "baud")->currentText(), QStringLiteral("9600"));
     QVERIFY(Child<QCheckBox>(&dlg, "checksums")->isChecked());
     QVERIFY(!Child<QCheckBox>(&dlg, "debugData")->isVisibleTo(&dlg));
+    QCOMPARE(Child<QPushButton>(&dlg, "send")->text(), QStringLiteral("Send"));
 
     for (const char* bad : {"256", "-1", "x"}) {
       Child<QComboBox>(&dlg, "rate_VTG")->setCurrentText(bad);

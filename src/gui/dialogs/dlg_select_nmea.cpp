@@ -70,7 +70,10 @@ CDlgSelectNMEA::CDlgSelectNMEA(IPrompt& prompt, QWidget* parent)
   portRow->addStretch();
   portRow->addWidget(defaults);
 
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  auto* buttons = new QDialogButtonBox(this);
+  buttons->addButton(QStringLiteral("Send"), QDialogButtonBox::AcceptRole)
+      ->setObjectName(QStringLiteral("send"));
+  buttons->addButton(QDialogButtonBox::Cancel);
   connect(buttons, &QDialogButtonBox::accepted, this, &CDlgSelectNMEA::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &CDlgSelectNMEA::reject);
 
