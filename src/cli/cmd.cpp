@@ -19,7 +19,9 @@
 #include "platform/host.h"
 #include "platform/prompt.h"
 #include "platform/timer.h"
+#include "transport/source_address.h"
 #include "transport/src_data_serial.h"
+#include "transport/src_data_tcp.h"
 #include "transport/src_meas.h"
 
 namespace zelvo::cli {
@@ -187,6 +189,10 @@ int SendAll(const CliOutcome& outcome, const SendOptions& options) {
     return code;
   };
   auto* source = meas->Open() == 1 ? dynamic_cast<CSrcDataSerial*>(meas->MainSource()) : nullptr;
+  // A TCP server that did not answer has been named with its cause; a
+  // command is not left waiting for the attempts that follow.
+  if (const auto* tcp = dynamic_cast<const CSrcDataTCP*>(source); tcp && !tcp->Connected())
+    source = nullptr;
   if (source == nullptr) {
     std::fprintf(stderr, "zelvocli: cannot open %s\n", options.port.c_str());
     return finish(1);
@@ -280,6 +286,10 @@ int RunCmd(int argc, char** argv) {
     if (a == "--to") {
       const char* v = needValue("--to");
       if (v == nullptr || *v == '\0') return Usage("--to needs a PORT");
+      if (const std::string refused = zelvo::SourceAddressError(v); !refused.empty()) {
+        std::fprintf(stderr, "zelvocli: %s\n", refused.c_str());
+        return 2;
+      }
       send.port = v;
       sending = true;
     } else if (a == "--baud") {

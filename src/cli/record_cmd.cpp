@@ -27,6 +27,8 @@
 #include "platform/timer.h"
 #include "settings/inifile.h"
 #include "settings/settings.h"
+#include "transport/reconnect_backoff.h"
+#include "transport/source_address.h"
 #include "transport/src_meas.h"
 #include "vsp/nmea_publisher.h"
 
@@ -41,9 +43,11 @@ constexpr char kRecordUsage[] =
     "\n"
     "Records a live receiver into the text log OUTPUT (banner, message lines, close\n"
     "line; flushed at least every second) until SIGINT or SIGTERM (or --duration).\n"
-    "SOURCE is a serial device (/dev/ttyUSB0, ttyUSB0, COM3) or TCP:HOST:PORT with a\n"
-    "numeric address (TCP:127.0.0.1:7555). When the receiver goes away the recorder\n"
-    "keeps trying and goes on when it is back.\n"
+    "SOURCE is a serial device (/dev/ttyUSB0, ttyUSB0, COM3) or TCP:HOST:PORT, HOST\n"
+    "being a name, an IPv4 address or an IPv6 address in brackets (TCP:127.0.0.1:7555,\n"
+    "TCP:localhost:7555, TCP:[::1]:7555). When the receiver goes away the recorder\n"
+    "keeps trying, with pauses growing from 1 to 10 seconds, and goes on when it is\n"
+    "back.\n"
     "\n"
     "Options:\n"
     "  --baud B                 serial speed (default 57600)\n"
@@ -57,7 +61,7 @@ constexpr char kRecordUsage[] =
     "  --duration S             stop after S seconds\n"
     "\n"
     "While standard error is a terminal, a status line shows the messages, the bad\n"
-    "checksums and the fix about once a second.\n";
+    "checksums and the fix (or that the link is lost) about once a second.\n";
 
 // The timer table's backend: periods kept here, ticks delivered by the loop.
 class LoopTimers : public ITimerBackend {
@@ -98,14 +102,11 @@ class LoopTimers : public ITimerBackend {
 };
 
 // Message boxes of the sources go to standard error, each text once in a
-// row. A lost or refused TCP connection asks the loop to reconnect.
+// row. The sources themselves reconnect a lost link.
 class RecordPrompt : public IPrompt {
  public:
   int MessageBox(const char* text, const char*, unsigned) override {
     const std::string_view t(text);
-    if (t.find("TCP connection was closed") != std::string_view::npos ||
-        t.find("TCP unable to connect") != std::string_view::npos)
-      reconnect = true;
     if (t != m_Last) {
       m_Last = t;
       std::fprintf(stderr, "%szelvocli: %s%s", statusShown ? "\n" : "", text,
@@ -114,7 +115,6 @@ class RecordPrompt : public IPrompt {
     }
     return kIdOk;
   }
-  bool reconnect = false;
   bool statusShown = false;
 
  private:
@@ -245,6 +245,10 @@ int ParseOptions(int argc, char** argv, Options& o) {
   if (positional.size() != 2) return UsageError("record needs SOURCE and OUTPUT");
   o.source = positional[0];
   o.output = positional[1];
+  if (const std::string refused = zelvo::SourceAddressError(o.source); !refused.empty()) {
+    std::fprintf(stderr, "zelvocli: %s\n", refused.c_str());
+    return 2;
+  }
   return 0;
 }
 
@@ -372,9 +376,17 @@ int RunRecord(int argc, char** argv) {
     CSrcMeas meas(SourceServices{&ini, &document, &logSink, &prompt, &nmea});
     const bool terminal = ::isatty(2) != 0;
     const Clock::time_point start = Clock::now();
+    const auto ms = [start](Clock::time_point t) {
+      return std::chrono::duration_cast<std::chrono::milliseconds>(t - start).count();
+    };
+    // A source that cannot be opened (a serial device not there yet) is
+    // tried again after pauses that grow to 10 s; once open, the source
+    // reconnects a lost link itself, with the same pauses.
+    zelvo::CReconnectBackoff openBackoff;
     Clock::time_point nextAttempt = start;
     Clock::time_point nextSecond = start + std::chrono::seconds(1);
-    bool everOpen = false;
+    std::uint64_t messagesSeen = 0;
+    bool linkWasDown = false;
 
     // A log that failed (a full disk) ends the recording: nothing more
     // would reach it.
@@ -382,28 +394,22 @@ int RunRecord(int argc, char** argv) {
       Clock::time_point now = Clock::now();
       if (o.duration > 0 && now - start >= std::chrono::duration<double>(o.duration)) break;
       if (!open && now >= nextAttempt) {
-        prompt.reconnect = false;
-        open = meas.Open() != 0 && !prompt.reconnect;
+        open = meas.Open() != 0;
         if (!open) {
           meas.Close();
-          nextAttempt = now + std::chrono::seconds(1);
-        } else if (everOpen) {
-          log.WriteLine("ZelvoDemo::Receiver connection restored\n");
-          std::fprintf(stderr, "%szelvocli: connected to %s again\n",
-                       prompt.statusShown ? "\n" : "", o.source.c_str());
-          prompt.statusShown = false;
+          openBackoff.OnDown(ms(now));
+          nextAttempt = start + std::chrono::milliseconds(openBackoff.DueMs());
         }
-        everOpen = everOpen || open;
       }
       Clock::time_point next = backend.Run(timers);
-      if (open && prompt.reconnect) {
-        // The receiver went away: closed now, tried again in a second.
-        log.WriteLine("ZelvoDemo::Receiver connection lost; reconnecting\n");
-        meas.Close();
-        open = false;
-        prompt.reconnect = false;
-        nextAttempt = Clock::now() + std::chrono::seconds(1);
+      if (document.messages != messagesSeen) {
+        messagesSeen = document.messages;
+        openBackoff.OnValidMessage();
       }
+      const CSrcData* source = open ? meas.MainSource() : nullptr;
+      const bool linkDown = source != nullptr && source->LinkDown();
+      if (linkDown && !linkWasDown) document.haveNav = false;  // no fix while the link is gone
+      linkWasDown = linkDown;
       now = Clock::now();
       if (now >= nextSecond) {
         nextSecond = now + std::chrono::seconds(1);
@@ -411,15 +417,18 @@ int RunRecord(int argc, char** argv) {
         if (raw != nullptr) std::fflush(raw);
         nmea.Poll();
         if (terminal) {
-          char fixText[32];
-          if (!document.haveNav)
+          char fixText[64];
+          if (linkDown)
+            std::snprintf(fixText, sizeof fixText, "link lost, reconnecting (attempt %d)",
+                          source->ReconnectAttempt());
+          else if (!document.haveNav)
             std::snprintf(fixText, sizeof fixText, "no position yet");
           else if (document.fix)
             std::snprintf(fixText, sizeof fixText, "fix, %d SVs", document.satellites);
           else
             std::snprintf(fixText, sizeof fixText, "no fix");
           std::fprintf(stderr, "\r%s: %llu messages, %llu bad checksums, %s%s%s\033[K",
-                       open ? "recording" : "waiting for the receiver",
+                       open && !linkDown ? "recording" : "waiting for the receiver",
                        static_cast<unsigned long long>(document.messages),
                        static_cast<unsigned long long>(logSink.badChecksums), fixText,
                        nmea.StatusText().empty() ? "" : "; ", nmea.StatusText().c_str());

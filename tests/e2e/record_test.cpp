@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -18,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -428,6 +430,164 @@ TEST(RecordCommand, AFailedLogEndsTheRecordingWithExitCode1) {
     ASSERT_GE(text.size(), end.size());
     EXPECT_EQ(text.substr(text.size() - end.size()), end);
   }
+}
+
+// Every malformed source is refused before anything is opened or written,
+// with the reason and exit code 2, by every command that takes a source.
+TEST(RecordCommand, MalformedSourcesAreRefusedWithExitCodeTwo) {
+  TempDir dir;
+  ASSERT_TRUE(dir.Ok());
+  const std::string out = dir.File("out.gps");
+  const struct {
+    std::vector<std::string> args;
+    const char* reason;
+  } cases[] = {
+      {{"record", "TCP:10.0.0.1", out}, "the port is missing; write TCP:10.0.0.1:7555"},
+      {{"record", "TCP:localhost", out}, "the port is missing"},
+      {{"record", "TCP:127.0.0.1:99999", out}, "the port 99999 is out of range"},
+      {{"record", "TCP:::1:7555", out}, "an IPv6 address goes in brackets"},
+      {{"record", "", out}, "no port or address is given"},
+      {{"cmd", "poll-version", "--to", "TCP:10.0.0.1"}, "the port is missing"},
+      {{"cmd", "poll-version", "--to", "TCP:[::1]"}, "the port is missing"},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.args) shown += " '" + a + "'";
+    SCOPED_TRACE(shown);
+    const std::string err = dir.File("err.txt");
+    std::remove(err.c_str());
+    Process p(ZELVOCLI_EXECUTABLE, c.args, dir.File("out.txt"), err);
+    ASSERT_TRUE(p.Started());
+    EXPECT_EQ(p.Wait(30), 2) << p.Err();
+    EXPECT_NE(p.Err().find("cannot be used: "), std::string::npos) << p.Err();
+    EXPECT_NE(p.Err().find(c.reason), std::string::npos) << p.Err();
+    EXPECT_NE(::access(out.c_str(), F_OK), 0) << "nothing is written for a refused source";
+  }
+}
+
+// A loopback peer that accepts every connection and closes it at once.
+class AcceptAndClose {
+ public:
+  AcceptAndClose() {
+    m_Listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(m_Listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(m_Listener, reinterpret_cast<sockaddr*>(&a), &len);
+    port = ntohs(a.sin_port);
+    ::listen(m_Listener, 64);
+    m_Thread = std::thread([this] {
+      while (!m_Stop.load()) {
+        pollfd p{m_Listener, POLLIN, 0};
+        if (::poll(&p, 1, 20) <= 0) continue;
+        const int c = ::accept4(m_Listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (c < 0) continue;
+        accepted.fetch_add(1);
+        ::close(c);
+      }
+    });
+  }
+  ~AcceptAndClose() {
+    m_Stop.store(true);
+    m_Thread.join();
+    ::close(m_Listener);
+  }
+  int port = 0;
+  std::atomic<int> accepted{0};
+
+ private:
+  int m_Listener = -1;
+  std::atomic<bool> m_Stop{false};
+  std::thread m_Thread;
+};
+
+// Against such a peer the recorder tries again after pauses of 1, 2, 4 s
+// ...: in 8 s that is the first connection and three more (at 1, 3 and 7 s),
+// where it once made thousands a second. The loss is logged once and the
+// link is never called restored.
+TEST(RecordCommand, APeerThatAcceptsAndClosesIsNotStormed) {
+  TempDir dir;
+  ASSERT_TRUE(dir.Ok());
+  AcceptAndClose peer;
+  const std::string log = dir.File("storm.gps");
+  Process rec(ZELVOCLI_EXECUTABLE,
+              {"record", "TCP:127.0.0.1:" + std::to_string(peer.port), log, "--duration", "8"},
+              dir.File("rec.out"), dir.File("rec.err"));
+  ASSERT_TRUE(rec.Started());
+  EXPECT_EQ(rec.Wait(60), 0) << rec.Err();
+  const int made = peer.accepted.load();
+  EXPECT_GE(made, 3);
+  EXPECT_LE(made, 5) << "reconnections in 8 s";
+  const std::string text = ReadFile(log);
+  EXPECT_EQ(Count(text, "connection lost"), 1) << text;
+  EXPECT_EQ(Count(text, "connection restored"), 0) << text;
+}
+
+// On a terminal, the status line says the link is lost (with the attempt)
+// once the receiver is gone, instead of the fix it had.
+TEST(RecordCommand, TheStatusLineStopsSayingFixWhenTheLinkIsGone) {
+  TempDir dir;
+  ASSERT_TRUE(dir.Ok());
+  const int simPort = FreePort();
+  auto sim = std::make_unique<Process>(ZELVOSIM_EXECUTABLE,
+                                       std::vector<std::string>{"--tcp", std::to_string(simPort)},
+                                       dir.File("sim.out"), dir.File("sim.err"));
+  ASSERT_TRUE(sim->Started());
+  int master = -1, slave = -1;
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  ::fcntl(master, F_SETFL, O_NONBLOCK);
+  std::vector<std::string> args = {ZELVOCLI_EXECUTABLE, "record",
+                                   "TCP:127.0.0.1:" + std::to_string(simPort),
+                                   dir.File("status.gps")};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, slave, 2);
+  pid_t pid = -1;
+  const int spawned =
+      posix_spawn(&pid, ZELVOCLI_EXECUTABLE, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(slave);
+  ASSERT_EQ(spawned, 0);
+  struct Reap {
+    pid_t pid;
+    int fd;
+    ~Reap() {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+      ::close(fd);
+    }
+  } reap{pid, master};
+
+  std::string screen;
+  const auto read = [&] {
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(master, buf, sizeof buf)) > 0)
+      screen.append(buf, static_cast<std::size_t>(n));
+  };
+  // The status line as it stands: what follows the last carriage return.
+  const auto status = [&] {
+    read();
+    const std::size_t cr = screen.rfind('\r');
+    return cr == std::string::npos ? std::string() : screen.substr(cr + 1);
+  };
+  ASSERT_TRUE(WaitFor([&] { return status().find("fix, ") != std::string::npos; }, 60)) << screen;
+
+  sim->Signal(SIGKILL);
+  sim->Wait(10);
+  ASSERT_TRUE(WaitFor(
+      [&] { return status().find("link lost, reconnecting (attempt ") != std::string::npos; }, 30))
+      << screen;
+  const std::string line = status();
+  EXPECT_EQ(line.find("fix"), std::string::npos) << line;
+  EXPECT_EQ(line.rfind("waiting for the receiver: ", 0), 0u) << line;
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "dialogs/dlg_preferences.h"
 #include "dialogs/dlg_target_sw.h"
 #include "gui_test_util.h"
+#include "transport/source_address.h"
 
 using namespace zelvo::gui;
 using zelvo::test::RecordingPrompt;
@@ -63,6 +64,10 @@ class DialogsTest : public QObject {
     QTest::newRow("typed TCP address") << "serialRadio"
                                        << "TCP:10.0.0.7:4001" << 6 << ""
                                        << "";
+    QTest::newRow("TCP address without its port")
+        << "serialRadio"
+        << "TCP:10.0.0.7" << 6 << ""
+        << QString::fromStdString(zelvo::SourceAddressError("TCP:10.0.0.7"));
     QTest::newRow("no file") << "fileRadio"
                              << "" << 6 << "" << CDlgDSS::kNeedFile;
     QTest::newRow("missing file") << "fileRadio"

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "transport/open_failure.h"
+
 namespace zelvo::serial {
 
 namespace {
@@ -71,13 +73,16 @@ std::string PermissionHint(const std::string& path) {
     return owned +
            ". You have joined that group, but this session started before: log out and "
            "in again.";
-  return owned + ". To use it, join that group:\n  sudo usermod -a -G " + name + " " + user +
-         "\nthen log out and in again.";
+  return owned + ". To use it, add your user to that group:\n  sudo usermod -a -G " + name + " " +
+         user + "\nthen log out and in again.";
 }
 
 std::string OpenErrorText(const char* openError, const std::string& path, int err) {
   std::string text = openError;
-  if (err == EACCES || err == EPERM) text += "\n\n" + PermissionHint(path);
+  if (err == EACCES || err == EPERM)
+    text += "\n\n" + PermissionHint(path);
+  else if (err != 0)
+    text += "\n\n" + DescribeSerialOpenFailure(path, err).Text();
   return text;
 }
 

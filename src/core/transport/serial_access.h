@@ -8,8 +8,9 @@
 namespace zelvo::serial {
 
 // The message of a failed open of the device at path with the error number
-// err: openError (the port's own message), and for EACCES or EPERM a blank
-// line and PermissionHint(path).
+// err: openError (the port's own message), a blank line, and the cause in
+// words with its remedy: for EACCES or EPERM PermissionHint(path), else
+// DescribeSerialOpenFailure. err 0 adds nothing.
 std::string OpenErrorText(const char* openError, const std::string& path, int err);
 
 // Who may open the device at path and how to become one of them.

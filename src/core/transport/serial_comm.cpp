@@ -383,7 +383,7 @@ std::string CSerialComm::Open(CSerialCommClient* client, const std::string& path
   if (fd < 0) return zelvo::serial::OpenErrorText(kOpenError, path, errno);
   if (!::isatty(fd)) {
     ::close(fd);
-    return kOpenError;
+    return zelvo::serial::OpenErrorText(kOpenError, path, ENOTTY);
   }
   ::ioctl(fd, TIOCEXCL);  // nobody else opens it while it is ours
 
@@ -403,7 +403,9 @@ std::string CSerialComm::Open(CSerialCommClient* client, const std::string& path
   state->fd = fd;
   state->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   state->probe = m_Probe;
-  m_ReopenTicks = 0;
+  m_ReopenScheduled = false;
+  m_AwaitValid = false;
+  m_Backoff.OnValidMessage();
   m_LostReported = false;
   m_DeviceReleased = false;
   m_State = state;
@@ -567,9 +569,10 @@ void CSerialComm::OnTimer(int code) {
 
   if (m_Client != nullptr) m_Client->Housekeeping();
   if (!m_State) return;
+  m_TickMs += kDeliveryPeriodMs;
 
   if (m_State->ready.load()) {
-    m_ReopenTicks = 0;
+    m_ReopenScheduled = false;
     if (const unsigned bits = m_State->errors.exchange(0); bits != 0)
       for (const auto& [view, log] : zelvo::serial::LineErrorTexts(bits))
         Report(view.c_str(), log.c_str());
@@ -582,19 +585,34 @@ void CSerialComm::OnTimer(int code) {
     if (!m_State) return;
     if (!m_LostReported) {
       m_LostReported = true;
-      char view[300];
-      char line[320];
-      std::snprintf(view, sizeof view, "Comm: %s is gone; waiting for it to return",
-                    m_Path.c_str());
-      std::snprintf(line, sizeof line,
-                    "ZelvoDemo::Warning: Comm port %s is gone; it is re-opened when it returns\n",
-                    m_Path.c_str());
-      Report(view, line);
+      // Told once per outage: a port re-opened that fails again before a
+      // valid message came is the same outage.
+      if (!m_AwaitValid) {
+        char view[300];
+        char line[320];
+        std::snprintf(view, sizeof view, "Comm: %s is gone; waiting for it to return",
+                      m_Path.c_str());
+        std::snprintf(line, sizeof line,
+                      "ZelvoDemo::Warning: Comm port %s is gone; it is re-opened when it "
+                      "returns\n",
+                      m_Path.c_str());
+        Report(view, line);
+      }
       ReleaseDevice();
     }
-    if (++m_ReopenTicks >= kReopenTicks) {
-      m_ReopenTicks = 0;
+    // One re-open after each pause; the pauses grow while the device stays
+    // away or comes back without a valid message, so that a port that
+    // opens and fails at once is not hammered.
+    if (!m_ReopenScheduled) {
+      m_Backoff.OnDown(m_TickMs);
+      m_ReopenScheduled = true;
+    } else if (m_Backoff.Due(m_TickMs)) {
       Reopen();
+      // Still away: the next attempt after a longer pause.
+      if (m_State && m_State->lost.load())
+        m_Backoff.OnDown(m_TickMs);
+      else
+        m_ReopenScheduled = false;
     }
   }
   // Neither ready nor lost: the reader has not yet made its first round (a
@@ -646,17 +664,33 @@ void CSerialComm::Reopen() {
   ::dup2(fd, m_State->fd);
   ::close(fd);
   m_DeviceReleased = false;
+  const bool sameOutage = m_AwaitValid;
+  m_AwaitValid = true;
   m_State->rebase.store(true);
   m_State->lost.store(false);
   m_State->Wake();
   if (m_LostReported) {
     m_LostReported = false;
+    if (sameOutage) return;
     char view[300];
     char line[320];
     std::snprintf(view, sizeof view, "Comm: %s re-opened", m_Path.c_str());
     std::snprintf(line, sizeof line, "ZelvoDemo::Comm port %s re-opened\n", m_Path.c_str());
     Report(view, line);
   }
+}
+
+void CSerialComm::OnValidMessage() {
+  m_Backoff.OnValidMessage();
+  m_AwaitValid = false;
+}
+
+bool CSerialComm::LinkDown() const {
+  return m_State != nullptr && (m_State->lost.load() || m_AwaitValid);
+}
+
+int CSerialComm::ReconnectAttempt() const {
+  return LinkDown() ? std::max(m_Backoff.Attempt(), 1) : 0;
 }
 
 bool CSerialComm::StopReader() {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/timer.h"
+#include "transport/reconnect_backoff.h"
 
 class IPrompt;
 #include "transport/src_meas.h"
@@ -106,7 +107,7 @@ class CSerialComm : public CTimerClient {
   static constexpr int kReceiveBufferSize = 3686400;
   static constexpr int kHeldCapacity = 65536;
   static constexpr int kHeldLimit = 0xFFFE;
-  static constexpr int kReopenTicks = 21;
+  static constexpr int kReopenTicks = 21;  // the first re-open: 20 ticks after the loss
   static constexpr int kDeliveryPeriodMs = 50;
   static constexpr const char* kOpenError =
       "Error.. Cannot create UART handle.\nComm port is not available or may be in use.";
@@ -144,6 +145,17 @@ class CSerialComm : public CTimerClient {
   void OnAnyMessage();
   bool OkToSend() const { return m_OkToSend.load(); }
   int HeldSize() const;
+
+  // A valid message came from the receiver: a later outage starts again
+  // with the shortest pause between re-opens.
+  void OnValidMessage();
+  // Down while the device is gone, and after a re-open until a valid
+  // message arrives. The attempt counts the re-opens of this outage (1 for
+  // the first; 0 while up).
+  bool LinkDown() const;
+  int ReconnectAttempt() const;
+  // The pauses between re-opens (1 s growing to 10 s; tests shorten them).
+  void SetReopenPauses(int firstMs, int capMs) { m_Backoff.SetPauses(firstMs, capMs); }
 
   bool IsOpen() const { return m_State != nullptr; }
   bool IsReady() const;
@@ -185,7 +197,11 @@ class CSerialComm : public CTimerClient {
   termios m_Applied{};  // as applied by Open
   long m_Baud = 0;
   int m_TimerHandle = 0;
-  int m_ReopenTicks = 0;
+  // Re-opens wait for the back-off, timed by the delivery ticks.
+  zelvo::CReconnectBackoff m_Backoff;
+  std::int64_t m_TickMs = 0;
+  bool m_ReopenScheduled = false;
+  bool m_AwaitValid = false;  // re-opened, no valid message yet
   bool m_LostReported = false;
   bool m_DeviceReleased = false;
   bool m_InTick = false;

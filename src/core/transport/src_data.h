@@ -69,9 +69,11 @@ class CSrcData {
   // A live receiver link (a serial port or a TCP connection) that times its
   // bytes and knows when it is lost.
   virtual bool IsReceiverLink() const { return false; }
-  // The port or the connection is gone (the source waits for it to return).
+  // The port or the connection is gone, or was never made, and no valid
+  // message has come since (the source tries again meanwhile).
   virtual bool LinkDown() const { return false; }
-  // The reconnection attempt running, 0 when the source is not reconnecting.
+  // The reconnection attempt running (1 for the first), 0 when the source
+  // is not reconnecting.
   virtual int ReconnectAttempt() const { return 0; }
 
   // The clock of the data age and the periodic re-initialisation (tests step

@@ -10,6 +10,7 @@
 #include "settings/settings.h"
 #include "transport/port_names.h"
 #include "transport/send_path.h"
+#include "transport/source_address.h"
 #include "vsp/nmea_output.h"
 
 namespace {
@@ -60,6 +61,12 @@ void CSrcDataSerial::ShowMessage(const char* text) const {
 int CSrcDataSerial::Open(const char* name) {
   if (name != nullptr && name[0] != '\0') m_Name = zelvo::ResolvePortName(name);
   if (m_Open) Close();
+  // A port that cannot be meant (empty, or with white space in it) is
+  // refused with its reason rather than tried.
+  if (const std::string refused = zelvo::SourceAddressError(m_Name); !refused.empty()) {
+    ShowMessage(refused.c_str());
+    return 0;
+  }
   const std::string error = m_SerCom.Open(this, m_Name, m_Settings);
   if (!error.empty()) {
     ShowMessage(error.c_str());
@@ -183,7 +190,11 @@ void CSrcDataSerial::SetOkToSend(bool ok) {
 
 void CSrcDataSerial::ProcessReceivedData(const std::uint8_t* data, long count) {
   if (count > 0) NoteBytes();
+  const std::uint64_t before = m_Framer.Counters().Totals().Messages();
   m_Framer.ProcessReceivedData(data, count);
+  // A valid message: the link is up, and a later outage starts with the
+  // shortest pause again.
+  if (m_Framer.Counters().Totals().Messages() != before) m_SerCom.OnValidMessage();
 }
 
 void CSrcDataSerial::Housekeeping() {

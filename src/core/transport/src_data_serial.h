@@ -43,7 +43,6 @@ class CSrcDataSerial : public CSrcData, public CSerialCommClient, public CTimerC
   void ProcessReceivedData(const std::uint8_t* data, long count) override;
   void Housekeeping() override;
   bool IsReceiverLink() const override { return true; }
-  bool LinkDown() const override { return m_Open && m_SerCom.Lost(); }
   CSrcMeas* CommOwner() const override { return m_Owner; }
 
   // The one-second tick (code 1033).
@@ -56,6 +55,11 @@ class CSrcDataSerial : public CSrcData, public CSerialCommClient, public CTimerC
   // Set to 4 by the ephemeris poll: counts down, then notifies 1036 once.
   void SetPostCountdown(int value) { m_PostCountdown = value; }
   int PostCountdown() const { return m_PostCountdown; }
+
+  // Down while the port is gone, and after it is re-opened until a valid
+  // message arrives; the attempt is the re-open's.
+  bool LinkDown() const override { return m_Open && m_SerCom.LinkDown(); }
+  int ReconnectAttempt() const override { return m_Open ? m_SerCom.ReconnectAttempt() : 0; }
 
   CSerialComm& SerCom() { return m_SerCom; }
   CRxFramer& Framer() { return m_Framer; }

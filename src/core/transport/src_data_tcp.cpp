@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -18,27 +19,16 @@
 
 #include "platform/host.h"
 #include "platform/prompt.h"
-
-namespace zelvo {
-
-TcpAddress ParseTcpAddress(const std::string& setting) {
-  TcpAddress address;
-  const char* rest = setting.c_str();
-  if (strncasecmp(rest, "TCP:", 4) == 0) rest += 4;
-  int a = 0, b = 0, c = 0, d = 0, port = 0;
-  if (std::sscanf(rest, "%d.%d.%d.%d:%d", &a, &b, &c, &d, &port) == 5) {
-    address = {a, b, c, d, port};
-  } else if (std::sscanf(rest, "%d", &port) == 1) {
-    address.port = port;
-  }
-  return address;
-}
-
-}  // namespace zelvo
+#include "transport/open_failure.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+std::int64_t SteadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch())
+      .count();
+}
 
 void DrainEventFd(int fd) {
   std::uint64_t value = 0;
@@ -54,11 +44,17 @@ struct CSrcDataTCP::ReceiveState {
   std::atomic<bool> run{true};
   std::atomic<int> sock{-1};
   // Counted up by the receive thread when the server drops the connection
-  // and when a reconnect succeeds; the tick reports each change once.
+  // and when a reconnection succeeds; the tick reports the changes.
   std::atomic<unsigned> drops{0};
   std::atomic<unsigned> reconnects{0};
-  std::atomic<int> reconnectPeriodMs{kReconnectPeriodMs};
-  sockaddr_in peer{};   // set before the first connection, then only read
+  // Set by Start: the thread (re)connects whenever it has no connection.
+  std::atomic<bool> retry{false};
+  // Set by the tick when valid messages came: the pauses start again.
+  std::atomic<bool> valid{false};
+  std::atomic<int> attempt{0};  // of the current outage, 0 while connected
+  std::string host, service;    // set before the thread starts, then only read
+  int firstPauseMs = zelvo::CReconnectBackoff::kFirstMs;
+  int pauseCapMs = zelvo::CReconnectBackoff::kCapMs;
   std::mutex sockLock;  // a send and the thread's closing of the socket
   int wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 
@@ -88,8 +84,8 @@ namespace {
 
 // A socket of the kind the source reads: small buffers, no delay, closed on
 // exec, non-blocking. -1 with errno set on failure.
-int MakeSocket() {
-  const int sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+int MakeSocket(int family) {
+  const int sock = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (sock < 0) return -1;
   const int small = 1024;
   const int on = 1;
@@ -101,8 +97,8 @@ int MakeSocket() {
 
 // Connects sock to `to`, waiting at most timeoutMs (and ending early when
 // wakeFd becomes readable, with EINTR). 0 or the error.
-int ConnectWithin(int sock, const sockaddr_in& to, int timeoutMs, int wakeFd) {
-  if (::connect(sock, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0) return 0;
+int ConnectWithin(int sock, const sockaddr* to, socklen_t length, int timeoutMs, int wakeFd) {
+  if (::connect(sock, to, length) == 0) return 0;
   int error = errno;
   if (error != EINPROGRESS) return error;
   pollfd p[2] = {{sock, POLLOUT, 0}, {wakeFd, POLLIN, 0}};
@@ -115,28 +111,95 @@ int ConnectWithin(int sock, const sockaddr_in& to, int timeoutMs, int wakeFd) {
   return error;
 }
 
+// The outcome of one connection attempt.
+struct Attempt {
+  int sock = -1;   // the connected socket, or -1
+  int error = 0;   // errno of the last address tried
+  int lookup = 0;  // getaddrinfo's code when the name did not resolve
+};
+
+// Resolves host and tries each of its addresses in turn (a name such as
+// localhost has an IPv6 and an IPv4 one), all within timeoutMs.
+Attempt ConnectTo(const std::string& host, const std::string& service, int timeoutMs, int wakeFd) {
+  Attempt out;
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICSERV;
+  addrinfo* list = nullptr;
+  const int gai = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &list);
+  if (gai != 0) {
+    out.lookup = gai == EAI_SYSTEM ? EAI_FAIL : gai;
+    return out;
+  }
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  out.error = EHOSTUNREACH;
+  for (const addrinfo* a = list; a != nullptr; a = a->ai_next) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) {
+      out.error = ETIMEDOUT;
+      break;
+    }
+    const int sock = MakeSocket(a->ai_family);
+    if (sock < 0) {
+      out.error = errno;
+      continue;
+    }
+    out.error = ConnectWithin(sock, a->ai_addr, a->ai_addrlen, static_cast<int>(left), wakeFd);
+    if (out.error == 0) {
+      out.sock = sock;
+      break;
+    }
+    ::close(sock);
+    if (out.error == EINTR) break;  // woken: the source closes
+  }
+  ::freeaddrinfo(list);
+  return out;
+}
+
 }  // namespace
 
 void CSrcDataTCP::ReceiveMain(std::shared_ptr<ReceiveState> state) {
   ReceiveState& s = *state;
-  bool reconnecting = false;
+  zelvo::CReconnectBackoff backoff(s.firstPauseMs, s.pauseCapMs);
+  bool scheduled = false;  // an attempt is due at backoff.DueMs()
   while (s.run.load()) {
-    if (reconnecting) {
-      // One attempt every period, sleeping in between; Close wakes it.
-      const int sock = MakeSocket();
-      const int error = sock < 0 ? errno : ConnectWithin(sock, s.peer, kConnectTimeoutMs, s.wakeFd);
-      if (error == 0 && s.run.load()) {
-        {
-          std::lock_guard l(s.sockLock);
-          s.sock.store(sock);
-        }
-        reconnecting = false;
-        s.reconnects.fetch_add(1);
+    if (s.sock.load() < 0) {
+      if (!s.retry.load()) {  // not started yet: sleep until woken
+        pollfd p{s.wakeFd, POLLIN, 0};
+        if (::poll(&p, 1, -1) > 0) DrainEventFd(s.wakeFd);
         continue;
       }
-      if (sock >= 0) ::close(sock);
-      pollfd p{s.wakeFd, POLLIN, 0};
-      if (::poll(&p, 1, s.reconnectPeriodMs.load()) > 0) DrainEventFd(s.wakeFd);
+      // Reconnecting: one attempt after each pause, the pauses growing
+      // until a connection brings a valid message. A peer that accepts and
+      // closes at once costs one attempt per pause, not a storm.
+      if (!scheduled) {
+        if (s.valid.exchange(false)) backoff.OnValidMessage();
+        backoff.OnDown(SteadyMs());
+        s.attempt.store(backoff.Attempt());
+        scheduled = true;
+      }
+      const std::int64_t wait = backoff.DueMs() - SteadyMs();
+      if (wait > 0) {
+        pollfd p{s.wakeFd, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(std::min<std::int64_t>(wait, 60000))) > 0)
+          DrainEventFd(s.wakeFd);
+        continue;
+      }
+      scheduled = false;
+      const Attempt a = ConnectTo(s.host, s.service, kConnectTimeoutMs, s.wakeFd);
+      if (a.sock >= 0) {
+        if (!s.run.load()) {
+          ::close(a.sock);
+          break;
+        }
+        {
+          std::lock_guard l(s.sockLock);
+          s.sock.store(a.sock);
+        }
+        s.reconnects.fetch_add(1);
+      }
       continue;
     }
     const int sock = s.sock.load();
@@ -172,7 +235,6 @@ void CSrcDataTCP::ReceiveMain(std::shared_ptr<ReceiveState> state) {
         ::close(sock);
       }
       s.drops.fetch_add(1);
-      reconnecting = true;
     }
   }
   {
@@ -182,9 +244,22 @@ void CSrcDataTCP::ReceiveMain(std::shared_ptr<ReceiveState> state) {
   s.exitCv.notify_all();
 }
 
+namespace {
+
+// The address of a source string; a malformed one leaves its message.
+zelvo::SourceAddress AddressOf(const std::string& setting, std::string& error) {
+  zelvo::SourceAddress address;
+  error = zelvo::SourceAddressError(setting);
+  if (error.empty()) zelvo::ParseSourceAddress(setting, address, nullptr);
+  return address;
+}
+
+}  // namespace
+
 CSrcDataTCP::CSrcDataTCP(CSrcMeas* owner, const SourceSpec& spec)
-    : CSrcDataSerial(owner, spec, CRxFramer::Variant::Tcp),
-      m_Address(zelvo::ParseTcpAddress(spec.name)) {}
+    : CSrcDataSerial(owner, spec, CRxFramer::Variant::Tcp) {
+  m_Address = AddressOf(spec.name, m_AddressError);
+}
 
 CSrcDataTCP::~CSrcDataTCP() {
   CSrcDataTCP::Close();
@@ -203,16 +278,27 @@ int CSrcDataTCP::PendingBytes() const {
 int CSrcDataTCP::Open(const char* name) {
   if (name != nullptr && name[0] != '\0') {
     m_Name = name;
-    m_Address = zelvo::ParseTcpAddress(m_Name);
+    m_Address = AddressOf(m_Name, m_AddressError);
   }
   if (m_TcpOpen) Close();
+  if (!m_AddressError.empty()) {
+    ShowMessage(m_AddressError.c_str());
+    return 0;
+  }
   m_Recv = std::make_shared<ReceiveState>();
+  m_Recv->host = m_Address.host;
+  m_Recv->service = std::to_string(m_Address.tcpPort);
+  m_Recv->firstPauseMs = m_FirstPauseMs;
+  m_Recv->pauseCapMs = m_PauseCapMs;
   m_Thread = std::thread(ReceiveMain, m_Recv);
   m_DeliveryTimer = StartTimer(kTimerTcpDelivery, kDeliveryPeriodMs);
   m_TimerHandle = StartTimer(kTimerHousekeeping, 1000);
   m_LastReinitMs = m_Clock->NowMs();
   m_DropsTold = 0;
-  m_ReconnectsTold = 0;
+  m_ConnectsCounted = 0;
+  m_LinkDown = false;
+  m_EverConnected = false;
+  m_MessagesSeen = m_Framer.Counters().Totals().Messages();
   m_TcpOpen = true;
   if (m_OpenedBefore) m_Framer.Counters().AddReconnect();
   m_OpenedBefore = true;
@@ -220,35 +306,37 @@ int CSrcDataTCP::Open(const char* name) {
 }
 
 void CSrcDataTCP::Start(bool isAux) {
-  if (m_Recv && m_Recv->sock.load() < 0) {
-    const zelvo::TcpAddress& ad = m_Address;
-    int error = 0;
-    const int sock = MakeSocket();
-    if (sock < 0) {
-      error = errno;
+  if (m_Recv && m_Recv->sock.load() < 0 && !m_Recv->retry.load()) {
+    // Bounded, so that an address that never answers cannot hold the
+    // program for long.
+    const Attempt a = ConnectTo(m_Address.host, m_Recv->service, kConnectTimeoutMs, -1);
+    if (a.sock >= 0) {
+      m_Recv->sock.store(a.sock);
+      m_EverConnected = true;
     } else {
-      const bool valid = ad.a >= 0 && ad.a <= 255 && ad.b >= 0 && ad.b <= 255 && ad.c >= 0 &&
-                         ad.c <= 255 && ad.d >= 0 && ad.d <= 255 && ad.port > 0 && ad.port <= 65535;
-      sockaddr_in to{};
-      to.sin_family = AF_INET;
-      to.sin_port = htons(static_cast<std::uint16_t>(ad.port));
-      to.sin_addr.s_addr = htonl(
-          (static_cast<std::uint32_t>(ad.a) << 24) | (static_cast<std::uint32_t>(ad.b) << 16) |
-          (static_cast<std::uint32_t>(ad.c) << 8) | static_cast<std::uint32_t>(ad.d));
-      // Bounded, so that an address that never answers cannot hold the
-      // program for minutes.
-      error = valid ? ConnectWithin(sock, to, kConnectTimeoutMs, -1) : EINVAL;
-      // Set before the thread sees the socket; it reconnects to the same.
-      if (error == 0) m_Recv->peer = to;
+      // Told once with its cause; the receive thread then tries again as
+      // after a drop, until the source is closed.
+      const int err = a.lookup != 0 ? a.lookup : a.error;
+      char first[320];
+      std::snprintf(first, sizeof first, "TCP unable to connect to %s on port %d; err=%d",
+                    m_Address.host.c_str(), m_Address.tcpPort, err);
+      const zelvo::OpenFailure why =
+          zelvo::DescribeTcpFailure(m_Address.HostPort(), a.error, a.lookup);
+      const std::string text = std::string(first) + "\n" + why.Text() +
+                               "\nTrying again, with pauses growing to 10 s, until the data "
+                               "source is closed.";
+      LogLine(("ZelvoDemo::Warning: " + std::string(first) + "\n").c_str());
+      if (IDocumentSink* doc = Document()) {
+        doc->ReportText(("TCP: " + why.cause).c_str());
+        doc->ShowStatusMessage("TCP: not connected; trying again...");
+      }
+      m_LinkDown = true;
+      m_MessagesAtDown = m_Framer.Counters().Totals().Messages();
+      m_ConnectsAtDown = 0;
+      ShowMessage(text.c_str());
     }
-    if (error != 0) {
-      if (sock >= 0) ::close(sock);
-      char text[160];
-      std::snprintf(text, sizeof text, "TCP unable to connect to %d.%d.%d.%d on port %d; err=%d\n",
-                    ad.a, ad.b, ad.c, ad.d, ad.port, error);
-      ShowMessage(text);
-    } else {
-      m_Recv->sock.store(sock);
+    if (m_Recv) {
+      m_Recv->retry.store(true);
       m_Recv->Wake();
     }
   }
@@ -282,6 +370,7 @@ int CSrcDataTCP::Close() {
     m_Recv.reset();  // a thread left running closes the socket when it ends
   }
   m_TcpOpen = false;
+  m_LinkDown = false;
   if (zelvo::CCommandTimeline* timeline = zelvo::CommandTimeline()) timeline->OnSourceClosed(this);
   return 1;
 }
@@ -326,47 +415,82 @@ void CSrcDataTCP::OnTimer(int code) {
 
 void CSrcDataTCP::ReportConnection() {
   if (!m_Recv) return;
-  // Each change is told once: a drop and a reconnect that both happened
-  // since the last tick are told in order, repeated failed attempts never.
-  const unsigned drops = m_Recv->drops.load();
-  const unsigned reconnects = m_Recv->reconnects.load();
-  const zelvo::TcpAddress& ad = m_Address;
-  IDocumentSink* doc = Document();
-  char view[160];
-  char line[192];
+  ReceiveState& r = *m_Recv;
+  // Every connection the thread made again is a reconnection for Link
+  // Health, whether or not anything came over it.
+  const unsigned connects = r.reconnects.load();
+  while (m_ConnectsCounted < connects) {
+    ++m_ConnectsCounted;
+    m_Framer.Counters().AddReconnect();
+  }
+  const std::uint64_t messages = m_Framer.Counters().Totals().Messages();
+  const bool fresh = messages != m_MessagesSeen;
+  m_MessagesSeen = messages;
+  const bool connected = r.sock.load() >= 0;
+  if (fresh && connected) r.valid.store(true);
+
+  // A drop is told once per outage: a peer that accepts and closes again
+  // and again is one outage until something valid comes.
+  const unsigned drops = r.drops.load();
   if (drops != m_DropsTold) {
     m_DropsTold = drops;
-    std::snprintf(view, sizeof view,
-                  "TCP: connection lost (closed by the remote host); reconnecting to "
-                  "%d.%d.%d.%d:%d",
-                  ad.a, ad.b, ad.c, ad.d, ad.port);
-    std::snprintf(line, sizeof line,
-                  "ZelvoDemo::Warning: TCP connection lost (closed by the remote host); "
-                  "reconnecting to %d.%d.%d.%d on port %d\n",
-                  ad.a, ad.b, ad.c, ad.d, ad.port);
-    if (doc != nullptr) {
-      doc->ReportText(view);
-      doc->ShowStatusMessage("TCP connection lost; reconnecting...");
+    if (!m_LinkDown) {
+      m_LinkDown = true;
+      m_MessagesAtDown = messages;
+      m_ConnectsAtDown = connects;
+      const std::string hp = m_Address.HostPort();
+      char view[320];
+      char line[352];
+      std::snprintf(view, sizeof view,
+                    "TCP: connection lost (closed by the remote host); reconnecting to %s",
+                    hp.c_str());
+      std::snprintf(line, sizeof line,
+                    "ZelvoDemo::Warning: TCP connection lost (closed by the remote host); "
+                    "reconnecting to %s on port %d\n",
+                    m_Address.host.c_str(), m_Address.tcpPort);
+      if (IDocumentSink* doc = Document()) {
+        doc->ReportText(view);
+        doc->ShowStatusMessage("TCP connection lost; reconnecting...");
+      }
+      LogLine(line);
     }
-    LogLine(line);
   }
-  if (reconnects != m_ReconnectsTold) {
-    m_ReconnectsTold = reconnects;
-    std::snprintf(view, sizeof view, "TCP: connection restored to %d.%d.%d.%d:%d", ad.a, ad.b, ad.c,
-                  ad.d, ad.port);
-    std::snprintf(line, sizeof line,
-                  "ZelvoDemo::TCP connection restored to %d.%d.%d.%d on port %d\n", ad.a, ad.b,
-                  ad.c, ad.d, ad.port);
-    if (doc != nullptr) {
-      doc->ReportText(view);
-      doc->ShowStatusMessage("TCP connection restored");
-    }
-    LogLine(line);
-  }
+  // Back only once a valid message came over a connection made since.
+  if (m_LinkDown && connected && connects > m_ConnectsAtDown && messages > m_MessagesAtDown)
+    TellLinkBack();
 }
 
-void CSrcDataTCP::SetReconnectPeriod(std::chrono::milliseconds period) {
-  if (m_Recv) m_Recv->reconnectPeriodMs.store(static_cast<int>(period.count()));
+void CSrcDataTCP::TellLinkBack() {
+  m_LinkDown = false;
+  const bool again = m_EverConnected;
+  m_EverConnected = true;
+  const std::string hp = m_Address.HostPort();
+  char view[320];
+  char line[352];
+  if (again) {
+    std::snprintf(view, sizeof view, "TCP: connection restored to %s", hp.c_str());
+    std::snprintf(line, sizeof line, "ZelvoDemo::TCP connection restored to %s on port %d\n",
+                  m_Address.host.c_str(), m_Address.tcpPort);
+  } else {
+    std::snprintf(view, sizeof view, "TCP: connected to %s", hp.c_str());
+    std::snprintf(line, sizeof line, "ZelvoDemo::TCP connected to %s on port %d\n",
+                  m_Address.host.c_str(), m_Address.tcpPort);
+  }
+  if (IDocumentSink* doc = Document()) {
+    doc->ReportText(view);
+    doc->ShowStatusMessage(again ? "TCP connection restored" : "TCP connected");
+  }
+  LogLine(line);
+}
+
+int CSrcDataTCP::ReconnectAttempt() const {
+  return m_LinkDown && m_Recv ? std::max(m_Recv->attempt.load(), 1) : 0;
+}
+
+void CSrcDataTCP::SetReconnectPauses(std::chrono::milliseconds first,
+                                     std::chrono::milliseconds cap) {
+  m_FirstPauseMs = static_cast<int>(first.count());
+  m_PauseCapMs = static_cast<int>(cap.count());
 }
 
 unsigned CSrcDataTCP::Reconnects() const {

@@ -2,7 +2,8 @@
 // network bridge, for example) instead of a local serial port. It keeps the
 // serial source's interfaces and framing (with the TCP differences), but
 // reads a socket on its own receive thread, delivers every 100 ms and sends
-// at once, without holding commands.
+// at once, without holding commands. A connection that fails or drops is
+// tried again with growing pauses until the source closes.
 #pragma once
 
 #include <atomic>
@@ -14,23 +15,9 @@
 #include <thread>
 #include <vector>
 
+#include "transport/reconnect_backoff.h"
+#include "transport/source_address.h"
 #include "transport/src_data_serial.h"
-
-namespace zelvo {
-
-struct TcpAddress {
-  int a = 127, b = 0, c = 0, d = 1;
-  int port = 7555;
-  bool operator==(const TcpAddress&) const = default;
-};
-
-// The address of a port setting that begins with "TCP:" (any case): four
-// address numbers and a port ("TCP:10.0.0.7:4001") give that address and
-// port; anything else gives 127.0.0.1 and, as the port, the first number
-// after the prefix, or 7555 when there is none.
-TcpAddress ParseTcpAddress(const std::string& setting);
-
-}  // namespace zelvo
 
 class CSrcDataTCP : public CSrcDataSerial {
  public:
@@ -38,14 +25,16 @@ class CSrcDataTCP : public CSrcDataSerial {
   static constexpr int kDeliveryLimit = 3686400;  // then reading waits for the tick
   static constexpr int kDeliveryPeriodMs = 100;
   static constexpr int kConnectTimeoutMs = 3000;
-  static constexpr int kSendTimeoutMs = 2000;      // a send that cannot finish is dropped
-  static constexpr int kReconnectPeriodMs = 1000;  // between attempts after a drop
+  static constexpr int kSendTimeoutMs = 2000;  // a send that cannot finish is dropped
 
   CSrcDataTCP(CSrcMeas* owner, const SourceSpec& spec);
   ~CSrcDataTCP() override;
 
-  // Starts the receive thread and the two ticks; connects in Start.
+  // Starts the receive thread and the two ticks; connects in Start. A
+  // malformed source string is refused with its message.
   int Open(const char* name) override;
+  // Connects (bounded by kConnectTimeoutMs). A failure is shown with its
+  // cause and remedy, and the receive thread goes on trying.
   void Start(bool isAux) override;
   int Close() override;
   // Code 1037 delivers and runs the periodic re-initialisation; code 1033
@@ -53,15 +42,21 @@ class CSrcDataTCP : public CSrcDataSerial {
   void OnTimer(int code) override;
   void Housekeeping() override {}
 
-  const zelvo::TcpAddress& Address() const { return m_Address; }
+  const zelvo::SourceAddress& Address() const { return m_Address; }
   bool Connected() const;
-  bool LinkDown() const override { return m_TcpOpen && !Connected(); }
   // Bytes received and not yet delivered.
   int PendingBytes() const;
   void SetShutdownWait(std::chrono::milliseconds wait) { m_ShutdownWait = wait; }
-  // Connections made again after the server dropped one (after Open).
+  // Connections made by the receive thread after the first attempt (each
+  // reconnection, whether or not anything valid came over it).
   unsigned Reconnects() const;
-  void SetReconnectPeriod(std::chrono::milliseconds period);
+  // The pauses between attempts (tests shorten them); from the next Open.
+  void SetReconnectPauses(std::chrono::milliseconds first, std::chrono::milliseconds cap);
+
+  // Down from a failed first connection or a drop until a valid message
+  // arrives over a new connection.
+  bool LinkDown() const override { return m_LinkDown; }
+  int ReconnectAttempt() const override;
 
  protected:
   // Sends at once on the socket; Written when every byte went.
@@ -74,11 +69,13 @@ class CSrcDataTCP : public CSrcDataSerial {
   static void ReceiveMain(std::shared_ptr<ReceiveState> state);
   void Deliver();
   void LogSend(const std::uint8_t* bytes, int count);
-  // A dropped connection and a reconnect, each told once: Error view, log
-  // line, status bar.
+  // A lost link and its return (a valid message over a new connection),
+  // each told once per outage: Error view, log line, status bar.
   void ReportConnection();
+  void TellLinkBack();
 
-  zelvo::TcpAddress m_Address;
+  zelvo::SourceAddress m_Address;
+  std::string m_AddressError;            // why the source string is refused; empty when good
   std::shared_ptr<ReceiveState> m_Recv;  // null while closed
   std::thread m_Thread;
   std::mutex m_SendLock;              // one send at a time, whole
@@ -86,7 +83,14 @@ class CSrcDataTCP : public CSrcDataSerial {
   int m_DeliveryTimer = 0;
   bool m_TcpOpen = false;
   unsigned m_DropsTold = 0;
-  unsigned m_ReconnectsTold = 0;
+  unsigned m_ConnectsCounted = 0;  // reconnections added to the link counters
+  bool m_LinkDown = false;
+  bool m_EverConnected = false;
+  std::uint64_t m_MessagesSeen = 0;    // the link counters' messages at the last tick
+  std::uint64_t m_MessagesAtDown = 0;  // ... when the link went down
+  unsigned m_ConnectsAtDown = 0;
+  int m_FirstPauseMs = zelvo::CReconnectBackoff::kFirstMs;
+  int m_PauseCapMs = zelvo::CReconnectBackoff::kCapMs;
   bool m_InTcpTick = false;
   std::chrono::milliseconds m_ShutdownWait{3000};
 };

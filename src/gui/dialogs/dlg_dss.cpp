@@ -22,6 +22,7 @@
 #include "platform/prompt.h"
 #include "settings/inifile.h"
 #include "settings/settings.h"
+#include "transport/source_address.h"
 #include "vsp/virtual_port.h"
 
 namespace zelvo::gui {
@@ -386,6 +387,10 @@ void CDlgDSS::Finish(bool connect) {
   };
   if (v.src == 0) {
     if (v.serPort.empty()) return fail(kNeedPort, m_Port);
+    // A malformed source (an address without its port, say) is refused
+    // with its reason instead of being stored and guessed at.
+    if (const std::string refused = SourceAddressError(v.serPort); !refused.empty())
+      return fail(refused.c_str(), m_Port);
     if (v.serBaud.empty()) return fail(kNeedBaud, m_Baud);
     if (v.serSbit.empty()) v.serSbit = "1";
   } else if (v.src == 1) {

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <string>
 
+#include "transport/open_failure.h"
 #include "transport/serial_comm.h"
 
 namespace {
@@ -82,7 +83,9 @@ TEST(SerialAccess, OnlyPermissionErrorsGetTheHint) {
     if (c.hint) {
       EXPECT_NE(text.find("Permission denied: " + dev.path), std::string::npos) << text;
     } else {
-      EXPECT_EQ(text, CSerialComm::kOpenError);
+      EXPECT_EQ(text, std::string(CSerialComm::kOpenError) + "\n\n" +
+                          zelvo::DescribeSerialOpenFailure(dev.path, c.err).Text());
+      EXPECT_EQ(text.find("belongs to the group"), std::string::npos) << text;
     }
   }
   // A device owned by root's group cannot be joined: the administrator is

@@ -1,7 +1,9 @@
 // The serial port on real pseudo-terminals: opening, settings, delivery,
 // write time-outs, line-error texts, a port that goes away and comes back,
 // a reader that does not stop, and the one-second tick of the source.
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -46,15 +48,69 @@ TEST(SerialPort, OpeningAMissingPortShowsTheErrorAndLeavesTheSourceClosed) {
   CSrcMeas meas(SourceServices{nullptr, nullptr, nullptr, &prompt});
   CSrcDataSerial source(&meas, SerialSpec("/dev/zelvo-no-such-port"));
   EXPECT_EQ(source.Open(""), 0);
-  EXPECT_EQ(prompt.texts, std::vector<std::string>{
-                              "Error.. Cannot create UART handle.\nComm port is not available or "
-                              "may be in use."});
+  EXPECT_EQ(prompt.texts,
+            std::vector<std::string>{
+                "Error.. Cannot create UART handle.\nComm port is not available or may be in "
+                "use.\n\nNo such device: /dev/zelvo-no-such-port does not exist.\nIs the receiver "
+                "plugged in and switched on? Setup > Data Source lists the ports this machine "
+                "has."});
   EXPECT_FALSE(source.SerCom().IsOpen());
   EXPECT_EQ(timers.table.BusySlots(), 0);
 
   // Something that is not a terminal is no port either.
   CSerialComm port;
-  EXPECT_EQ(port.Open(nullptr, "/dev/null", {}), CSerialComm::kOpenError);
+  EXPECT_EQ(
+      port.Open(nullptr, "/dev/null", {}),
+      std::string(CSerialComm::kOpenError) +
+          "\n\n/dev/null is not a serial port.\nChoose a serial device such as /dev/ttyUSB0.");
+
+  // No port name at all is refused before anything is tried.
+  prompt.texts.clear();
+  CSrcDataSerial unnamed(&meas, SerialSpec(""));
+  EXPECT_EQ(unnamed.Open(""), 0);
+  EXPECT_EQ(prompt.texts,
+            std::vector<std::string>{"The data source \"\" cannot be used: no port or "
+                                     "address is given."});
+}
+
+// A port that another program holds is named busy, with what to do. The
+// port is held exclusively, which binds everyone but root: as root, the
+// opens run in a child that has become "nobody".
+TEST(SerialPort, APortHeldByAnotherProgramIsToldAsBusy) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(fds[0]);
+    if (geteuid() == 0) {
+      const passwd* nobody = getpwnam("nobody");
+      if (nobody == nullptr || ::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 ||
+          ::setuid(nobody->pw_uid) != 0)
+        ::_exit(3);
+    }
+    PtyPair pty;
+    CSerialComm first;
+    if (!pty.ok() || !first.Open(nullptr, pty.path, {}).empty()) ::_exit(4);
+    CSerialComm second;
+    const std::string text = second.Open(nullptr, pty.path, {}) + "|" + pty.path;
+    const bool ok = ::write(fds[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::_exit(ok && !second.IsOpen() ? 0 : 5);
+  }
+  ::close(fds[1]);
+  std::string text;
+  char buffer[512];
+  ssize_t n;
+  while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) text.append(buffer, buffer + n);
+  ::close(fds[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0) << text;
+  const std::string path = text.substr(text.rfind('|') + 1);
+  EXPECT_EQ(text.rfind(CSerialComm::kOpenError, 0), 0u) << text;
+  EXPECT_NE(text.find("Port busy: another program has " + path + " open."), std::string::npos)
+      << text;
 }
 
 TEST(SerialPort, DeliversTheReceiversBytesInOrderWhateverTheirPieces) {
@@ -390,6 +446,59 @@ TEST(SerialPort, APortThatGoesAwayIsReportedAndReopenedWhenItReturns) {
   EXPECT_TRUE(TickUntil(timers.backend, [&] { return log.Messages() == 2; }));
   EXPECT_TRUE(source.SendData(cmd.data(), 2));
   EXPECT_EQ(second.Read(10), Frame(cmd));
+}
+
+// While the device stays away, the re-opens come after pauses of 1, 2, 4 s
+// ... (timed by the delivery ticks): one back 5 s after the loss is found
+// by the third, at 7 s. The link counts as down, with the attempt's number,
+// until a valid message comes over the re-opened port; an outage is told
+// once.
+TEST(SerialPort, ReopensBackOffAndTheLinkIsUpOnlyWithAValidMessage) {
+  TempDir dir;
+  const fs::path link = dir.path / "gps0";
+  auto first = std::make_unique<PtyPair>();
+  ASSERT_TRUE(first->ok());
+  fs::create_symlink(first->path, link);
+
+  TimerScope timers;
+  RecordingPrompt prompt;
+  RecordingDocument doc;
+  LockedLog log;
+  CSrcMeas meas(SourceServices{nullptr, &doc, &log, &prompt});
+  CSrcDataSerial source(&meas, SerialSpec(link.string()));
+  ASSERT_EQ(source.Open(""), 1);
+  source.Start(false);
+  first->Write(Frame({11, 0x86}));
+  ASSERT_TRUE(TickUntil(timers.backend, [&] { return log.Messages() == 1; }));
+  EXPECT_FALSE(source.LinkDown());
+  EXPECT_EQ(source.ReconnectAttempt(), 0);
+
+  const std::string gone = "Comm: " + link.string() + " is gone; waiting for it to return";
+  const std::string back = "Comm: " + link.string() + " re-opened";
+  first.reset();
+  fs::remove(link);
+  ASSERT_TRUE(TickUntil(timers.backend, [&] { return Contains(doc.viewTexts, gone); }));
+  EXPECT_TRUE(source.LinkDown());
+  EXPECT_EQ(source.ReconnectAttempt(), 1);
+
+  // Ticks from the one that found the loss: attempts at 1 s and 3 s fail.
+  for (int tick = 1; tick <= 100; ++tick) timers.backend.Advance(50);
+  EXPECT_EQ(source.ReconnectAttempt(), 3);
+  PtyPair second;
+  ASSERT_TRUE(second.ok());
+  fs::create_symlink(second.path, link);
+  for (int tick = 101; tick < 140; ++tick) timers.backend.Advance(50);
+  EXPECT_FALSE(Contains(doc.viewTexts, back)) << "re-opened before its pause ended";
+  timers.backend.Advance(50);
+  EXPECT_TRUE(Contains(doc.viewTexts, back));
+  EXPECT_TRUE(source.LinkDown()) << "re-opened, but the receiver has said nothing yet";
+
+  second.Write(Frame({11, 0x86}));
+  ASSERT_TRUE(TickUntil(timers.backend, [&] { return log.Messages() == 2; }));
+  EXPECT_FALSE(source.LinkDown());
+  EXPECT_EQ(source.ReconnectAttempt(), 0);
+  EXPECT_EQ(std::count(doc.viewTexts.begin(), doc.viewTexts.end(), gone), 1);
+  EXPECT_EQ(std::count(doc.viewTexts.begin(), doc.viewTexts.end(), back), 1);
 }
 
 // Answers the shutdown boxes; may release the stuck reader on the first.

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <thread>
 
 #include "serial_support.h"
 #include "settings/inifile.h"
@@ -24,26 +25,7 @@ extern char** environ;
 namespace {
 
 using namespace zelvo::test;
-using zelvo::TcpAddress;
 namespace fs = std::filesystem;
-
-TEST(TcpAddress, Forms) {
-  const std::pair<const char*, TcpAddress> cases[] = {
-      {"TCP:10.1.2.3:4001", {10, 1, 2, 3, 4001}},
-      {"tcp:192.168.0.20:7000", {192, 168, 0, 20, 7000}},
-      {"TCP:7000", {127, 0, 0, 1, 7000}},
-      {"tcp:7000", {127, 0, 0, 1, 7000}},
-      {"TCP:", {127, 0, 0, 1, 7555}},
-      {"TCP:abc", {127, 0, 0, 1, 7555}},
-      // An address without its port: the first number becomes the port.
-      {"TCP:192.168.1.5", {127, 0, 0, 1, 192}},
-  };
-  for (const auto& [setting, address] : cases) {
-    const TcpAddress got = zelvo::ParseTcpAddress(setting);
-    EXPECT_EQ(got, address) << setting << " -> " << got.a << "." << got.b << "." << got.c << "."
-                            << got.d << ":" << got.port;
-  }
-}
 
 bool BindLoopback(int fd, int port) {
   sockaddr_in a{};
@@ -112,6 +94,8 @@ class LoopbackServer {
 };
 
 // A TCP source owned by a measured-data source with recording services.
+// The pauses between reconnection attempts are shortened (200 ms growing to
+// 1 s) so that outages can be played through quickly.
 struct TcpRig {
   explicit TcpRig(const std::string& setting) {
     SourceSpec spec;
@@ -119,6 +103,7 @@ struct TcpRig {
     spec.name = setting;
     source = std::make_unique<CSrcDataTCP>(&meas, spec);
     source->SetShutdownWait(Ms(1000));
+    source->SetReconnectPauses(Ms(200), Ms(1000));
   }
   void Open() {
     ASSERT_EQ(source->Open(""), 1);
@@ -178,7 +163,11 @@ TEST(TcpSource, FramingFaultsAreShownThroughATemporaryStore) {
   EXPECT_TRUE(rig.log.HasLine("Comm: Unknown char: 55\n"));
 }
 
-TEST(TcpSource, ConnectionFailureIsShownAndTheSourceStaysOpen) {
+// A first connection that fails is told once, with the original's line,
+// the cause in words and its remedy; the source stays open, reports the link
+// down with its attempt number, and connects on its own once the server is
+// there.
+TEST(TcpSource, AFailedFirstConnectionIsToldWithItsCauseAndTriedAgain) {
   int port = 0;
   {
     LoopbackServer gone;  // a port that nobody listens on any more
@@ -186,11 +175,21 @@ TEST(TcpSource, ConnectionFailureIsShownAndTheSourceStaysOpen) {
   }
   TcpRig rig("TCP:127.0.0.1:" + std::to_string(port));
   rig.Open();
-  char expected[128];
-  std::snprintf(expected, sizeof expected,
-                "TCP unable to connect to 127.0.0.1 on port %d; err=%d\n", port, ECONNREFUSED);
-  EXPECT_EQ(rig.prompt.texts, std::vector<std::string>{expected});
+  char first[128];
+  std::snprintf(first, sizeof first, "TCP unable to connect to 127.0.0.1 on port %d; err=%d", port,
+                ECONNREFUSED);
+  const std::string hp = "127.0.0.1:" + std::to_string(port);
+  EXPECT_EQ(rig.prompt.texts,
+            std::vector<std::string>{std::string(first) +
+                                     "\nConnection refused: nothing listens on " + hp +
+                                     ".\nIs the receiver's TCP server running, and is this its "
+                                     "port?\nTrying again, with pauses growing to 10 s, until "
+                                     "the data source is closed."});
+  EXPECT_TRUE(rig.log.HasLine("ZelvoDemo::Warning: " + std::string(first) + "\n"));
+  EXPECT_EQ(rig.doc.viewTexts,
+            std::vector<std::string>{"TCP: Connection refused: nothing listens on " + hp + "."});
   EXPECT_FALSE(rig.source->Connected());
+  EXPECT_TRUE(rig.source->LinkDown());
 
   const Bytes cmd = {132, 0};
   EXPECT_FALSE(rig.source->SendData(cmd.data(), 2));
@@ -198,7 +197,46 @@ TEST(TcpSource, ConnectionFailureIsShownAndTheSourceStaysOpen) {
   std::snprintf(line, sizeof line,
                 "ZelvoDemo::Warning: TCP send failed, 0 of 10 bytes sent; err=%d\n", ENOTCONN);
   EXPECT_TRUE(rig.log.HasLine(line));
-  rig.timers.backend.Advance(1000);  // ticks run on without a connection
+
+  // The attempts go on quietly, their number counting up.
+  ASSERT_TRUE(rig.TickUntil([&] { return rig.source->ReconnectAttempt() >= 2; }));
+  EXPECT_EQ(rig.prompt.texts.size(), 1u);
+
+  LoopbackServer back(0, port);
+  ASSERT_EQ(back.port, port);
+  ASSERT_TRUE(back.Accept());
+  // Connected is not yet "up": only a valid message says the receiver is
+  // there.
+  rig.TickUntil([] { return false; }, Ms(300));
+  EXPECT_TRUE(rig.source->LinkDown());
+  back.Send(Frame({11, 0x86}));
+  ASSERT_TRUE(rig.TickUntil([&] { return !rig.source->LinkDown(); }));
+  EXPECT_EQ(rig.source->ReconnectAttempt(), 0);
+  EXPECT_EQ(rig.doc.viewTexts.back(), "TCP: connected to " + hp);
+  EXPECT_EQ(rig.doc.statusMessages.back(), "TCP connected");
+  EXPECT_TRUE(rig.source->SendData(cmd.data(), 2));
+  EXPECT_EQ(back.Receive(10), Frame(cmd));
+}
+
+// Ctrl+D while the attempts go on: closing ends them at once.
+TEST(TcpSource, ClosingEndsTheAttempts) {
+  int port = 0;
+  {
+    LoopbackServer gone;
+    port = gone.port;
+  }
+  TcpRig rig("TCP:" + std::to_string(port));
+  rig.Open();
+  ASSERT_TRUE(rig.TickUntil([&] { return rig.source->ReconnectAttempt() >= 2; }));
+  const auto start = std::chrono::steady_clock::now();
+  rig.source->Close();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, Ms(1000));
+  EXPECT_FALSE(rig.source->LinkDown());
+  EXPECT_EQ(rig.source->ReconnectAttempt(), 0);
+  // Nothing connects to a server that appears afterwards.
+  LoopbackServer later(0, port);
+  EXPECT_FALSE(later.Accept(Ms(1500)));
+  EXPECT_TRUE(rig.prompt.texts.size() == 1);
 }
 
 // The server going away is told once (Error view, log line, status bar; no
@@ -241,23 +279,143 @@ TEST(TcpSource, ADroppedConnectionIsToldOnceAndReconnectsWhenTheServerIsBack) {
   rig.TickUntil([] { return false; }, Ms(2500));
   EXPECT_EQ(told(dropped), 1);
 
+  EXPECT_TRUE(rig.source->LinkDown());
+  EXPECT_GE(rig.source->ReconnectAttempt(), 2);
+
   LoopbackServer back(0, port);
   ASSERT_EQ(back.port, port);
   const auto returned = std::chrono::steady_clock::now();
   ASSERT_TRUE(back.Accept());
-  // One attempt a second: back within two (with room for a busy machine).
+  // The pauses here are capped at 1 s: back within that (with room for a
+  // busy machine).
   EXPECT_LT(std::chrono::steady_clock::now() - returned, Ms(3000));
-  const std::string again = "TCP: connection restored to 127.0.0.1:" + std::to_string(port);
-  ASSERT_TRUE(rig.TickUntil([&] { return told(again) == 1; }));
-  EXPECT_EQ(rig.doc.statusMessages.back(), "TCP connection restored");
-  EXPECT_EQ(rig.source->Reconnects(), 1u);
+  ASSERT_TRUE(rig.TickUntil([&] { return rig.source->Reconnects() == 1; }));
+  EXPECT_EQ(rig.source->Framer().Counters().Totals().reconnects, 1u);
 
-  // Data flows both ways again.
+  // A connection alone is not "restored": the receiver has said nothing yet.
+  const std::string again = "TCP: connection restored to 127.0.0.1:" + std::to_string(port);
+  rig.TickUntil([] { return false; }, Ms(300));
+  EXPECT_EQ(told(again), 0);
+  EXPECT_TRUE(rig.source->LinkDown());
+
+  // Data flows both ways again, and the first valid message tells it.
   back.Send(Frame({11, 0x86}));
   ASSERT_TRUE(rig.TickUntil([&] { return rig.log.Messages() == 2; }));
+  EXPECT_EQ(told(again), 1);
+  EXPECT_TRUE(rig.log.HasLine("ZelvoDemo::TCP connection restored to 127.0.0.1 on port " +
+                              std::to_string(port) + "\n"));
+  EXPECT_EQ(rig.doc.statusMessages.back(), "TCP connection restored");
+  EXPECT_FALSE(rig.source->LinkDown());
   EXPECT_TRUE(rig.source->SendData(cmd.data(), 2));
   EXPECT_EQ(back.Receive(10), Frame(cmd));
   EXPECT_EQ(told(dropped), 1);
+}
+
+// A peer that accepts and closes at once (a bridge whose serial side is
+// gone, a server that refuses more clients): the source neither storms it
+// nor pretends the link is back. The attempts follow the pauses (here 200 ms
+// doubling to a 1 s cap), the loss is told once, "restored" never, and Link
+// Health counts every reconnection.
+TEST(TcpSource, APeerThatAcceptsAndClosesAtOnceIsNotStormed) {
+  LoopbackServer server;
+  std::atomic<bool> stop{false};
+  std::atomic<int> accepted{0};
+  std::thread closer([&] {
+    while (!stop.load()) {
+      pollfd p{server.listener, POLLIN, 0};
+      if (poll(&p, 1, 20) <= 0) continue;
+      const int c = accept4(server.listener, nullptr, nullptr, SOCK_CLOEXEC);
+      if (c < 0) continue;
+      accepted.fetch_add(1);
+      close(c);
+    }
+  });
+  TcpRig rig("TCP:127.0.0.1:" + std::to_string(server.port));
+  rig.Open();
+  EXPECT_TRUE(rig.prompt.texts.empty()) << "the first connection was made";
+  rig.TickUntil([] { return false; }, Ms(4000));
+  stop.store(true);
+  closer.join();
+
+  // 4 s after the first connection: attempts at 0.2, 0.6, 1.4, 2.4 and 3.4 s
+  // after the first drop, plus the first connection, and one for a slow
+  // machine.
+  const int made = accepted.load();
+  EXPECT_GE(made, 3);
+  EXPECT_LE(made, 7);
+  rig.timers.backend.Advance(200);
+  const unsigned reconnects = rig.source->Reconnects();
+  // The listener's queue may complete one more that nobody accepted.
+  EXPECT_GE(reconnects + 1, static_cast<unsigned>(made));
+  EXPECT_LE(reconnects, static_cast<unsigned>(made));
+  EXPECT_EQ(rig.source->Framer().Counters().Totals().reconnects, reconnects);
+  const auto count = [&](const std::string& prefix) {
+    return std::count_if(rig.doc.viewTexts.begin(), rig.doc.viewTexts.end(),
+                         [&](const std::string& t) { return t.rfind(prefix, 0) == 0; });
+  };
+  EXPECT_EQ(count("TCP: connection lost"), 1);
+  EXPECT_EQ(count("TCP: connection restored"), 0);
+  EXPECT_TRUE(rig.source->LinkDown());
+  EXPECT_GE(rig.source->ReconnectAttempt(), 3);
+}
+
+// Host names resolve: "localhost" reaches a server on 127.0.0.1, whichever
+// of its addresses the resolver gives first; an IPv6 literal in brackets
+// reaches a server on ::1.
+TEST(TcpSource, HostNamesAndIpv6AddressesConnect) {
+  {
+    LoopbackServer server;
+    TcpRig rig("TCP:localhost:" + std::to_string(server.port));
+    rig.Open();
+    ASSERT_TRUE(server.Accept());
+    EXPECT_TRUE(rig.prompt.texts.empty());
+    server.Send(Frame({11, 0x86}));
+    ASSERT_TRUE(rig.TickUntil([&] { return rig.log.Messages() == 1; }));
+  }
+  const int v6 = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in6 a{};
+  a.sin6_family = AF_INET6;
+  a.sin6_addr = in6addr_loopback;
+  if (v6 < 0 || bind(v6, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(v6, 1) != 0) {
+    if (v6 >= 0) close(v6);
+    GTEST_SKIP() << "no IPv6 loopback here";
+  }
+  socklen_t len = sizeof a;
+  getsockname(v6, reinterpret_cast<sockaddr*>(&a), &len);
+  TcpRig rig("TCP:[::1]:" + std::to_string(ntohs(a.sin6_port)));
+  rig.Open();
+  EXPECT_TRUE(rig.source->Connected());
+  EXPECT_TRUE(rig.prompt.texts.empty());
+  const int client = accept4(v6, nullptr, nullptr, SOCK_CLOEXEC);
+  EXPECT_GE(client, 0);
+  if (client >= 0) {
+    WriteTo(client, Frame({11, 0x86}));
+    EXPECT_TRUE(rig.TickUntil([&] { return rig.log.Messages() == 1; }));
+    close(client);
+  }
+  close(v6);
+}
+
+// A name that does not resolve is told as such and tried again like any
+// other failure; a malformed source string is refused before anything runs.
+TEST(TcpSource, AnUnknownNameIsToldAndAMalformedSourceRefused) {
+  {
+    TcpRig rig("TCP:no-such-host.invalid:7555");
+    rig.Open();
+    ASSERT_EQ(rig.prompt.texts.size(), 1u);
+    EXPECT_NE(rig.prompt.texts[0].find(
+                  "\nName not resolved: no address is known for no-such-host.invalid.\n"),
+              std::string::npos)
+        << rig.prompt.texts[0];
+    EXPECT_TRUE(rig.source->LinkDown());
+  }
+  for (const char* bad : {"TCP:10.0.0.1", "TCP:localhost", "TCP:::1:7555", "TCP:1.2.3.4:99999"}) {
+    SCOPED_TRACE(bad);
+    TcpRig rig(bad);
+    EXPECT_EQ(rig.source->Open(""), 0);
+    EXPECT_EQ(rig.prompt.texts, std::vector<std::string>{zelvo::SourceAddressError(bad)});
+    EXPECT_FALSE(rig.source->Connected());
+  }
 }
 
 TEST(TcpSource, EphemerisPollCountdownNotifiesOnceOnTheOneSecondTick) {
