@@ -179,7 +179,10 @@ int SendAll(const CliOutcome& outcome, const SendOptions& options) {
     spec.kind = strncasecmp(options.port.c_str(), "TCP:", 4) == 0 ? SourceSpec::Kind::Tcp
                                                                   : SourceSpec::Kind::Serial;
     spec.baud = options.baud;
-    return CreateSource(spec, owner);
+    std::unique_ptr<CSrcData> source = CreateSource(spec, owner);
+    // A command is not left waiting for attempts that follow a failure.
+    if (auto* tcp = dynamic_cast<CSrcDataTCP*>(source.get())) tcp->SetRetryFirstConnection(false);
+    return source;
   });
   const auto finish = [&](int code) {
     meas->Close();
@@ -189,8 +192,7 @@ int SendAll(const CliOutcome& outcome, const SendOptions& options) {
     return code;
   };
   auto* source = meas->Open() == 1 ? dynamic_cast<CSrcDataSerial*>(meas->MainSource()) : nullptr;
-  // A TCP server that did not answer has been named with its cause; a
-  // command is not left waiting for the attempts that follow.
+  // A TCP server that did not answer has been named with its cause.
   if (const auto* tcp = dynamic_cast<const CSrcDataTCP*>(source); tcp && !tcp->Connected())
     source = nullptr;
   if (source == nullptr) {

@@ -322,20 +322,21 @@ void CSrcDataTCP::Start(bool isAux) {
                     m_Address.host.c_str(), m_Address.tcpPort, err);
       const zelvo::OpenFailure why =
           zelvo::DescribeTcpFailure(m_Address.HostPort(), a.error, a.lookup);
-      const std::string text = std::string(first) + "\n" + why.Text() +
-                               "\nTrying again, with pauses growing to 10 s, until the data "
-                               "source is closed.";
+      std::string text = std::string(first) + "\n" + why.Text();
+      if (m_RetryFirst)
+        text += "\nTrying again, with pauses growing to 10 s, until the data source is closed.";
       LogLine(("ZelvoDemo::Warning: " + std::string(first) + "\n").c_str());
       if (IDocumentSink* doc = Document()) {
         doc->ReportText(("TCP: " + why.cause).c_str());
-        doc->ShowStatusMessage("TCP: not connected; trying again...");
+        doc->ShowStatusMessage(m_RetryFirst ? "TCP: not connected; trying again..."
+                                            : "TCP: not connected");
       }
       m_LinkDown = true;
       m_MessagesAtDown = m_Framer.Counters().Totals().Messages();
       m_ConnectsAtDown = 0;
       ShowMessage(text.c_str());
     }
-    if (m_Recv) {
+    if (m_Recv && (m_RetryFirst || m_Recv->sock.load() >= 0)) {
       m_Recv->retry.store(true);
       m_Recv->Wake();
     }

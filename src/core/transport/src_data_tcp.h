@@ -50,6 +50,9 @@ class CSrcDataTCP : public CSrcDataSerial {
   // Connections made by the receive thread after the first attempt (each
   // reconnection, whether or not anything valid came over it).
   unsigned Reconnects() const;
+  // Whether a failed first connection is tried again (the program and the
+  // recorder) or left failed (a one-shot command). On by default.
+  void SetRetryFirstConnection(bool retry) { m_RetryFirst = retry; }
   // The pauses between attempts (tests shorten them); from the next Open.
   void SetReconnectPauses(std::chrono::milliseconds first, std::chrono::milliseconds cap);
 
@@ -85,6 +88,7 @@ class CSrcDataTCP : public CSrcDataSerial {
   unsigned m_DropsTold = 0;
   unsigned m_ConnectsCounted = 0;  // reconnections added to the link counters
   bool m_LinkDown = false;
+  bool m_RetryFirst = true;
   bool m_EverConnected = false;
   std::uint64_t m_MessagesSeen = 0;    // the link counters' messages at the last tick
   std::uint64_t m_MessagesAtDown = 0;  // ... when the link went down
