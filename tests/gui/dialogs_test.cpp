@@ -240,7 +240,8 @@ class DialogsTest : public QObject {
     for (const Case& c :
          {Case{"TCP:7555", true, "", 7555}, Case{"tcp:10.0.0.7:4001", true, "10.0.0.7", 4001},
           Case{"TCP:rx.local:99999", true, "rx.local", 7555}, Case{"TCP:", true, "", 7555},
-          Case{"COM1", false, "", 0}, Case{"/dev/ttyUSB0", false, "", 0}}) {
+          Case{"TCP:[::1]:7000", true, "::1", 7000}, Case{"COM1", false, "", 0},
+          Case{"/dev/ttyUSB0", false, "", 0}}) {
       const auto t = SplitTcpPort(c.text);
       QCOMPARE(t.has_value(), c.tcp);
       if (!t) continue;
@@ -249,6 +250,8 @@ class DialogsTest : public QObject {
     }
     QCOMPARE(JoinTcpPort("", 7555), std::string("TCP:7555"));
     QCOMPARE(JoinTcpPort("10.0.0.7", 4001), std::string("TCP:10.0.0.7:4001"));
+    QCOMPARE(JoinTcpPort("::1", 7000), std::string("TCP:[::1]:7000"));
+    QCOMPARE(JoinTcpPort("[::1]", 7000), std::string("TCP:[::1]:7000"));
   }
 
   void dataSourceSetupEnableRules() {

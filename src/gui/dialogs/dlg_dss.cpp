@@ -113,6 +113,8 @@ std::optional<TcpPortText> SplitTcpPort(const std::string& serPort) {
   const std::size_t colon = rest.rfind(':');
   const std::string port = colon == std::string::npos ? rest : rest.substr(colon + 1);
   if (colon != std::string::npos) t.host = rest.substr(0, colon);
+  if (t.host.size() > 2 && t.host.front() == '[' && t.host.back() == ']')
+    t.host = t.host.substr(1, t.host.size() - 2);  // an IPv6 address shows without brackets
   bool ok = false;
   const int n = QString::fromStdString(port).trimmed().toInt(&ok);
   if (ok && n >= 1 && n <= 65535) t.port = n;
@@ -121,7 +123,10 @@ std::optional<TcpPortText> SplitTcpPort(const std::string& serPort) {
 
 std::string JoinTcpPort(const std::string& host, int port) {
   std::string text = "TCP:";
-  if (!host.empty()) text += host + ":";
+  // An IPv6 address goes in brackets, so that its colons are not taken for
+  // the port's.
+  const bool bare6 = host.find(':') != std::string::npos && host.front() != '[';
+  if (!host.empty()) text += (bare6 ? "[" + host + "]" : host) + ":";
   return text + std::to_string(port);
 }
 
@@ -390,7 +395,8 @@ void CDlgDSS::Finish(bool connect) {
     // A malformed source (an address without its port, say) is refused
     // with its reason instead of being stored and guessed at.
     if (const std::string refused = SourceAddressError(v.serPort); !refused.empty())
-      return fail(refused.c_str(), m_Port);
+      return fail(refused.c_str(),
+                  m_Kind->checkedId() == kKindTcp ? static_cast<QWidget*>(m_TcpHost) : m_Port);
     if (v.serBaud.empty()) return fail(kNeedBaud, m_Baud);
     if (v.serSbit.empty()) v.serSbit = "1";
   } else if (v.src == 1) {
