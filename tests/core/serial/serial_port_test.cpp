@@ -439,11 +439,12 @@ TEST(SerialPort, APortThatGoesAwayIsReportedAndReopenedWhenItReturns) {
   EXPECT_FALSE(Contains(doc.viewTexts, back));
   timers.backend.Advance(50);
   EXPECT_TRUE(Contains(doc.viewTexts, back));
-  EXPECT_FALSE(source.LinkDown());
+  EXPECT_TRUE(source.LinkDown()) << "re-opened, but nothing valid has come yet";
   EXPECT_EQ(std::count(doc.viewTexts.begin(), doc.viewTexts.end(), gone), 1);
 
   second.Write(Frame({11, 0x86}));
   EXPECT_TRUE(TickUntil(timers.backend, [&] { return log.Messages() == 2; }));
+  EXPECT_FALSE(source.LinkDown());
   EXPECT_TRUE(source.SendData(cmd.data(), 2));
   EXPECT_EQ(second.Read(10), Frame(cmd));
 }

@@ -563,6 +563,8 @@ TEST(TcpSource, ItsLinkIsDownWhileTheServerIsGoneAndItsBytesAreTimed) {
   ASSERT_TRUE(rig.TickUntil([&] { return rig.source->LinkDown(); }));
   LoopbackServer back(0, port);
   ASSERT_TRUE(back.Accept());
+  // Up again once the receiver says something valid over the new connection.
+  back.Send(Frame({11, 0x86}));
   ASSERT_TRUE(rig.TickUntil([&] { return !rig.source->LinkDown(); }));
   rig.source->Close();
   EXPECT_FALSE(rig.source->LinkDown()) << "a closed source is not a lost link";
