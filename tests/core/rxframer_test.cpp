@@ -196,6 +196,47 @@ TEST_F(RxFramerTest, FramingFaultsAreReportedOnceSyncedAndLogged) {
   }
 }
 
+// A live source limits the reports: a flood of stray bytes (a receiver that
+// moved to another speed) shows the first few each second and then one
+// summary line with the count, in the views and in the log alike.
+TEST_F(RxFramerTest, LimitedReportsSummariseTheRestOncePerSecond) {
+  framer.LimitReports(true);
+  Sync();
+  const Bytes stray(300, 0x55);
+  Feed(stray);
+  ASSERT_EQ(host.reports.size(), static_cast<std::size_t>(CRxFramer::kReportsPerSecond));
+  EXPECT_EQ(host.reports.front(), "Comm: Unknown char: 55");
+  framer.EndSecond();
+  EXPECT_EQ(host.reports.back(), "Comm: 295 more unknown chars in the last second");
+  EXPECT_EQ(host.logLines.back(), "Comm: 295 more unknown chars in the last second\n");
+  EXPECT_EQ(host.reports.size(), host.logLines.size());
+
+  // A quiet second says nothing; the next one shows its first few again, and
+  // faults of other kinds (one each, however many lines their dump takes)
+  // are counted apart from the stray bytes.
+  host.reports.clear();
+  framer.EndSecond();
+  EXPECT_TRUE(host.reports.empty());
+  const Bytes badSum = {0xA0, 0xA2, 0x00, 0x02, 0x0B, 0x86, 0x00, 0x92};
+  for (int i = 0; i < 5; ++i) Feed(badSum);
+  Feed(Bytes(20, 0x55));
+  for (int i = 0; i < 3; ++i) Feed(badSum);
+  // Too long: one fault, and its last four characters are hunted over.
+  Feed(Text("$" + std::string(CRxFramer::kSerialLimit + 5, 'A')));
+  ASSERT_EQ(host.reports.size(), 5u);
+  EXPECT_EQ(host.reports[4], "Comm: Msg 0x0B bad chksum: 00 92");
+  framer.EndSecond();
+  EXPECT_EQ(host.reports.back(),
+            "Comm: 24 more unknown chars and 4 more framing faults in the last second");
+
+  // A good message in the middle changes nothing of the count.
+  host.reports.clear();
+  Feed(Cat({Bytes(6, 0x55), kAckFrame, Bytes(2, 0x55)}));
+  framer.EndSecond();
+  EXPECT_EQ(host.reports.size(), 6u);
+  EXPECT_EQ(host.reports.back(), "Comm: 3 more unknown chars in the last second");
+}
+
 TEST_F(RxFramerTest, ReportLeavesTheStoreAsItWas) {
   Sync();
   store.mid = 41;

@@ -14,7 +14,9 @@
 #include <thread>
 
 #include "app/receiver_commands.h"
+#include "commands/power_commands.h"
 #include "e2e/e2e_rig.h"
+#include "monitor/no_message_watch.h"
 #include "settings/settings.h"
 #include "transport/receiver_init.h"
 #include "transport/send_path.h"
@@ -119,6 +121,10 @@ struct SwitchRig {
     }
   }
   CSrcDataSerial* Source() const { return dynamic_cast<CSrcDataSerial*>(meas->MainSource()); }
+  // Whether a text went to the Error view.
+  bool Shown(const std::string& text) const {
+    return std::find(doc.viewTexts.begin(), doc.viewTexts.end(), text) != doc.viewTexts.end();
+  }
   std::string PortBaud() const { return Source() != nullptr ? Source()->Settings().baud : ""; }
   std::string StoredBaud() const {
     CDataSrcSettings ds;
@@ -217,6 +223,11 @@ TEST(Switching, SynchronisationBringsBackAReceiverInNmeaAt4800) {
   ASSERT_TRUE(rig.RunUntil([&] { return rig.Count(2, mark) >= 3; }, 5.0)) << rig.Summary();
   for (std::size_t i = mark; i < rig.doc.seen.size(); ++i)
     EXPECT_NE(rig.doc.seen[i].text.rfind('$', 0), 0u) << "a sentence after the synchronisation";
+  const std::string result =
+      "Receiver found: NMEA at 4800 baud; switched to Zelvo binary at 57600 baud, which the "
+      "program now uses";
+  EXPECT_EQ(rig.meas->SyncResult(), result);
+  EXPECT_TRUE(rig.Shown(result));
 }
 
 // Initialize Data Source with a factory reset: the receiver comes back at
@@ -305,6 +316,122 @@ TEST(Switching, ASwitchHeldByOkToSendRunsWhenItArrives) {
   EXPECT_TRUE(rig.Acked(129));
 }
 
+// A receiver at another speed than the program's: bytes arrive, nothing is
+// understood, and the program says so within seconds, once.
+TEST(Switching, AWrongBaudRateIsToldWithinFiveSeconds) {
+  zelvosim::SimOptions o = Fast();
+  o.baud = 115200;
+  SwitchRig rig(o, "57600");
+  ASSERT_TRUE(rig.started) << rig.sim->Error();
+  ASSERT_EQ(rig.meas->Open(), 1);
+  const std::string warning = CNoMessageWatch::WarningText("57600");
+  ASSERT_TRUE(rig.RunUntil([&] { return rig.Shown(warning); }, 5.0)) << rig.Summary();
+  EXPECT_EQ(rig.meas->NoMessageWarning(), warning);
+  EXPECT_TRUE(rig.doc.seen.empty());
+  rig.RunUntil([] { return false; }, 1.5);
+  EXPECT_EQ(std::count(rig.doc.viewTexts.begin(), rig.doc.viewTexts.end(), warning), 1);
+
+  // The synchronisation finds it where it is, and the port stays there.
+  rig.meas->SynchroniseProtocolAndBaud();
+  ASSERT_TRUE(rig.RunUntil([&] { return !rig.meas->Synchronising(); }, 30.0)) << rig.Summary();
+  const std::string result =
+      "Receiver found: Zelvo binary at 115200 baud; the program now uses 115200 baud";
+  EXPECT_EQ(rig.meas->SyncResult(), result);
+  EXPECT_TRUE(rig.Shown(result));
+  EXPECT_EQ(rig.PortBaud(), "115200");
+  EXPECT_EQ(rig.StoredBaud(), "115200");
+  EXPECT_EQ(rig.sim->HostBaud(), 115200);
+  const std::size_t mark = rig.doc.seen.size();
+  ASSERT_TRUE(rig.RunUntil([&] { return rig.Count(2, mark) >= 3; }, 5.0)) << rig.Summary();
+  EXPECT_EQ(rig.meas->NoMessageWarning(), "");
+}
+
+// Each command that moves the receiver's port: once it is acknowledged the
+// program's port follows, and data keeps flowing at the new speed.
+TEST(Switching, ThePortFollowsEachAcknowledgedSpeedChange) {
+  struct Row {
+    const char* name;
+    int mid;
+    long baud;
+  };
+  const Row rows[] = {{"Set Main Serial Port", 134, 38400}, {"UART configuration", 165, 115200}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    zelvosim::SimOptions o = Fast();
+    o.baud = 57600;
+    SwitchRig rig(o, "57600");
+    ASSERT_TRUE(rig.started) << rig.sim->Error();
+    ASSERT_EQ(rig.meas->Open(), 1);
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.Count(2, 0) >= 1; }, 5.0)) << rig.Summary();
+    if (row.mid == 134) {
+      ASSERT_TRUE(rig.meas->SendSetSerialPort(row.baud, "8", "NONE", "1"));
+    } else {
+      UartParams u;
+      u.uarts[0] = {true, "Zelvo Binary", std::to_string(row.baud), "8", "1", "NONE"};
+      u.pcUart = 0;
+      const Payload payload = BuildUart(u);
+      ASSERT_TRUE(rig.Source()->SendData(payload.data(), static_cast<int>(payload.size())));
+    }
+    rig.meas->FollowSpeedChange(row.mid, row.baud, "", "", "");
+    const std::string baud = std::to_string(row.baud);
+    std::size_t mark = rig.doc.seen.size();
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.PortBaud() == baud; }, 5.0)) << rig.Summary();
+    EXPECT_TRUE(rig.Acked(row.mid));
+    EXPECT_EQ(rig.StoredBaud(), baud);
+    EXPECT_EQ(rig.sim->HostBaud(), row.baud);
+    mark = rig.doc.seen.size();
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.Count(2, mark) >= 3; }, 5.0)) << rig.Summary();
+    // Nothing went wrong at the new speed: no check fired, no search ran.
+    rig.RunUntil([] { return false; }, 3.5);
+    EXPECT_FALSE(rig.meas->Synchronising());
+    EXPECT_EQ(rig.meas->SyncResult(), "");
+    EXPECT_EQ(rig.meas->NoMessageWarning(), "");
+  }
+}
+
+// The port followed to a speed the receiver does not use: nothing valid in
+// three seconds, so the program says so and finds the receiver.
+TEST(Switching, NothingValidAfterASpeedChangeRunsTheSynchronisation) {
+  zelvosim::SimOptions o = Fast();
+  o.baud = 57600;
+  SwitchRig rig(o, "57600");
+  ASSERT_TRUE(rig.started) << rig.sim->Error();
+  ASSERT_EQ(rig.meas->Open(), 1);
+  ASSERT_TRUE(rig.RunUntil([&] { return rig.Count(2, 0) >= 1; }, 5.0)) << rig.Summary();
+  // The receiver is told 38400; the program expects 19200.
+  ASSERT_TRUE(rig.meas->SendSetSerialPort(38400, "8", "NONE", "1"));
+  rig.meas->FollowSpeedChange(134, 19200, "", "", "");
+  ASSERT_TRUE(rig.RunUntil([&] { return rig.PortBaud() == "19200"; }, 5.0)) << rig.Summary();
+  const std::string told =
+      "No valid message at 19200 baud after the speed change: running Synchronize Protocol & "
+      "Baud Rate";
+  ASSERT_TRUE(rig.RunUntil([&] { return rig.Shown(told); }, 6.0)) << rig.Summary();
+  ASSERT_TRUE(rig.RunUntil([&] { return !rig.meas->Synchronising(); }, 30.0)) << rig.Summary();
+  EXPECT_EQ(rig.meas->SyncResult(),
+            "Receiver found: Zelvo binary at 38400 baud; the program now uses 38400 baud");
+  EXPECT_EQ(rig.PortBaud(), "38400");
+}
+
+// A refused change keeps the port where it is.
+TEST(Switching, ARefusedSpeedChangeKeepsThePort) {
+  zelvosim::SimOptions o = Fast();
+  o.baud = 57600;
+  SwitchRig rig(o, "57600");
+  ASSERT_TRUE(rig.started) << rig.sim->Error();
+  ASSERT_EQ(rig.meas->Open(), 1);
+  ASSERT_TRUE(rig.RunUntil([&] { return rig.Count(2, 0) >= 1; }, 5.0)) << rig.Summary();
+  // A speed the receiver does not know: it refuses.
+  ASSERT_TRUE(rig.meas->SendSetSerialPort(12345, "8", "NONE", "1"));
+  rig.meas->FollowSpeedChange(134, 12345, "", "", "");
+  const std::string told =
+      "The receiver refused the serial port change; the port stays at 57600 baud";
+  ASSERT_TRUE(rig.RunUntil([&] { return rig.Shown(told); }, 5.0)) << rig.Summary();
+  EXPECT_FALSE(rig.meas->FollowingSpeedChange());
+  rig.RunUntil([] { return false; }, 3.5);
+  EXPECT_EQ(rig.PortBaud(), "57600");
+  EXPECT_EQ(rig.StoredBaud(), "57600");
+}
+
 // Nothing hangs when the receiver never answers: with no receiver behind
 // the line every operation returns and the port ends where it was sent.
 TEST(Switching, NothingWaitsForAnAnswer) {
@@ -333,6 +460,7 @@ TEST(Switching, NothingWaitsForAnAnswer) {
   rig.meas->SynchroniseProtocolAndBaud();
   rig.host.nmea.baud = 4800;
   ASSERT_TRUE(rig.RunUntil([&] { return !rig.meas->Synchronising(); }, 20.0));
+  EXPECT_EQ(rig.meas->SyncResult(), "No receiver answered at any baud rate");
   EXPECT_TRUE(rig.meas->SwitchProtocol(2));
   ASSERT_TRUE(rig.RunUntil([&] { return rig.PortBaud() == "4800"; }, 5.0));
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(15));

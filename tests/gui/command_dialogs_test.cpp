@@ -455,8 +455,11 @@ class CommandDialogsTest : public QObject {
       expected.insert(expected.end(), record.begin(), record.end());
     }
     QCOMPARE(Hex(p.sent), Hex({expected}));
-    // The source was closed and opened again at the new rate.
-    QCOMPARE(p.app->Ini().GetString("DataSrc", "SerBaud", ""), std::string("115200"));
+    // Nobody answers here and nothing valid comes at the old rate: after the
+    // wait for an answer the source is closed and opened again at the new
+    // rate, as the receiver has evidently moved.
+    QTRY_COMPARE_WITH_TIMEOUT(p.app->Ini().GetString("DataSrc", "SerBaud", ""),
+                              std::string("115200"), 20000);
     QVERIFY(p.frame->SourceOpen() && p.frame->Document()->Source().MainSource() != nullptr);
   }
 

@@ -96,6 +96,9 @@ void SimReceiver::OnBinary(const std::uint8_t* p, int n, Bytes& out) {
     case 134:
       SetSerialPort(p, n, out);
       return;
+    case 165:
+      SetUarts(p, n, out);
+      return;
     case 144:
       Send(ClockStatusPayload(last_), out);
       return;
@@ -277,6 +280,24 @@ void SimReceiver::SetSerialPort(const std::uint8_t* p, int n, Bytes& out) {
   }
   Ack(134, 0, out);
   RequestBaud(baud);
+}
+
+void SimReceiver::SetUarts(const std::uint8_t* p, int n, Bytes& out) {
+  // Four records of 12 bytes: UART number (255: left as it is), input and
+  // output protocol, baud rate, data bits, stop bits, parity, two reserved
+  // bytes. The host is on UART 0: a record for it with a speed moves the
+  // line once the acknowledgement is out.
+  if (n != 49) {
+    Nak(165, 0, out);
+    return;
+  }
+  Ack(165, 0, out);
+  for (int i = 0; i < 4; ++i) {
+    const int at = 1 + 12 * i;
+    if (p[at] != 0) continue;
+    const auto baud = static_cast<long>(GetU32(p, n, at + 3));
+    if (KnownBaud(baud)) RequestBaud(baud);
+  }
 }
 
 void SimReceiver::SetAlmanac(const std::uint8_t* p, int n, Bytes& out) {

@@ -79,6 +79,7 @@ class SimReceiver {
   void DeadReckoning(const std::uint8_t* p, int n, Bytes& out);  // MID 172
   void Restart(Reset kind, std::optional<Ecef> position);
   void SetSerialPort(const std::uint8_t* p, int n, Bytes& out);
+  void SetUarts(const std::uint8_t* p, int n, Bytes& out);
   void RequestBaud(long baud);
   void SetDefaultParameters();
   zelvo::RxMgrParamsRecord NavigationParameters() const;

@@ -193,7 +193,7 @@ void CRxFramer::HandleByte(std::uint8_t b) {
         StartNmea();
       } else {
         m_Counters.AddSkipped();
-        if (m_Synced) {
+        if (m_Synced && Admit(true)) {
           std::snprintf(text, sizeof text, "Comm: Unknown char: %02X", b);
           Report(text);
         }
@@ -206,7 +206,7 @@ void CRxFramer::HandleByte(std::uint8_t b) {
         m_RxState = RxLenHigh;
       } else {
         m_Counters.AddSkipped(2);  // the A0 and this byte
-        if (m_Synced) {
+        if (m_Synced && Admit(true)) {
           std::snprintf(text, sizeof text, "Comm: Unknown chars: A0 %02X", b);
           Report(text);
         }
@@ -225,7 +225,7 @@ void CRxFramer::HandleByte(std::uint8_t b) {
       if (m_RxLength > Limit()) {
         m_Counters.AddLengthFault();
         // Only the serial limit is below what 16 bits can carry.
-        if (m_Synced) {
+        if (m_Synced && Admit(false)) {
           std::snprintf(text, sizeof text, "Comm: Msg len > %04X: %02X %02X", kSerialLimit,
                         m_RxLength >> 8, b);
           Report(text);
@@ -262,7 +262,7 @@ void CRxFramer::HandleByte(std::uint8_t b) {
       m_RxFrame[4 + payloadBytes + 3] = kTail1;
       if ((m_RxSum & 0x7FFF) != m_RxChecksum) {
         m_Counters.AddBadChecksum();
-        if (m_Synced) {
+        if (m_Synced && Admit(false)) {
           std::snprintf(text, sizeof text, "Comm: Msg 0x%02X bad chksum: %02X %02X", m_RxMessage[0],
                         m_RxChecksum >> 8, m_RxChecksum & 0xFF);
           Report(text);
@@ -280,8 +280,11 @@ void CRxFramer::HandleByte(std::uint8_t b) {
         m_RxState = RxEnd2;
       } else {
         m_Counters.AddTailFault();
-        std::snprintf(text, sizeof text, "Comm: Msg 0x%02X bad tail sync: %02X", m_RxMessage[0], b);
-        Report(text);
+        if (Admit(false)) {
+          std::snprintf(text, sizeof text, "Comm: Msg 0x%02X bad tail sync: %02X", m_RxMessage[0],
+                        b);
+          Report(text);
+        }
         m_RxState = RxHunt;
       }
       break;
@@ -289,9 +292,11 @@ void CRxFramer::HandleByte(std::uint8_t b) {
     case RxEnd2:
       if (b != kTail1) {
         m_Counters.AddTailFault();
-        std::snprintf(text, sizeof text, "Comm: Msg 0x%02X bad tail sync: B0 %02X", m_RxMessage[0],
-                      b);
-        Report(text);
+        if (Admit(false)) {
+          std::snprintf(text, sizeof text, "Comm: Msg 0x%02X bad tail sync: B0 %02X",
+                        m_RxMessage[0], b);
+          Report(text);
+        }
       }
       m_RxState = RxHunt;
       break;
@@ -304,7 +309,7 @@ void CRxFramer::HandleByte(std::uint8_t b) {
         m_RxState = RxSync2;
       } else {
         m_Counters.AddSkipped();
-        if (m_Synced) {
+        if (m_Synced && Admit(true)) {
           std::snprintf(text, sizeof text, "Comm: NMEA unknown char: %02X", b);
           Report(text);
         }
@@ -318,7 +323,7 @@ void CRxFramer::HandleByte(std::uint8_t b) {
       if (IsPrint(b) && b != '$') {
         if (m_RxIndex > Limit()) {
           m_Counters.AddLengthFault();
-          if (m_Synced) {
+          if (m_Synced && Admit(false)) {
             if (m_Variant == Variant::Serial)
               std::snprintf(text, sizeof text, "Comm: NMEA msg len > %04X:", kSerialLimit);
             else
@@ -331,7 +336,7 @@ void CRxFramer::HandleByte(std::uint8_t b) {
         m_RxState = RxNmeaLf;
       } else {
         m_Counters.AddBrokenNmea(b);
-        if (m_Synced) ReportWithDump("Comm: Unknown chars:");
+        if (m_Synced && Admit(false)) ReportWithDump("Comm: Unknown chars:");
         m_RxState = RxHunt;
       }
       break;
@@ -344,7 +349,7 @@ void CRxFramer::HandleByte(std::uint8_t b) {
         m_RxState = RxAfterNmea;
       } else {
         m_Counters.AddTailFault();
-        if (m_Synced) ReportWithDump("Comm: NMEA bad tail sync:");
+        if (m_Synced && Admit(false)) ReportWithDump("Comm: NMEA bad tail sync:");
         m_RxState = RxHunt;
       }
       break;
@@ -389,6 +394,34 @@ void CRxFramer::DispatchNmea() {
   m_Host.NmeaSideEffects(m_Store);
   m_Host.OnMessage(m_Store, nullptr, 0);
   m_Host.EndTargetDetectionRequest();
+}
+
+bool CRxFramer::Admit(bool unknownChar) {
+  if (!m_LimitReports || m_ReportsThisSecond < kReportsPerSecond) {
+    ++m_ReportsThisSecond;
+    return true;
+  }
+  ++(unknownChar ? m_UnshownUnknown : m_UnshownFaults);
+  return false;
+}
+
+void CRxFramer::EndSecond() {
+  m_ReportsThisSecond = 0;
+  if (m_UnshownUnknown == 0 && m_UnshownFaults == 0) return;
+  char text[120];
+  const auto unknown = static_cast<unsigned long long>(m_UnshownUnknown);
+  const auto faults = static_cast<unsigned long long>(m_UnshownFaults);
+  if (faults == 0)
+    std::snprintf(text, sizeof text, "Comm: %llu more unknown chars in the last second", unknown);
+  else if (unknown == 0)
+    std::snprintf(text, sizeof text, "Comm: %llu more framing faults in the last second", faults);
+  else
+    std::snprintf(text, sizeof text,
+                  "Comm: %llu more unknown chars and %llu more framing faults in the last second",
+                  unknown, faults);
+  m_UnshownUnknown = 0;
+  m_UnshownFaults = 0;
+  Report(text);
 }
 
 void CRxFramer::Report(const char* text) {

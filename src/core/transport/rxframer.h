@@ -87,6 +87,13 @@ class CRxFramer {
 
   int Limit() const { return m_Variant == Variant::Serial ? kSerialLimit : kTcpLimit; }
 
+  // A live source limits its reports: past the first few in a second the
+  // faults are only counted, and EndSecond (its one-second tick) reports
+  // them as one summary line. Without it every fault is reported.
+  static constexpr int kReportsPerSecond = 5;
+  void LimitReports(bool on) { m_LimitReports = on; }
+  void EndSecond();
+
   // Receive state (public for the sources and the tests that inspect it).
   std::int32_t m_RxState = RxHunt;
   std::int32_t m_Synced = 0;
@@ -116,8 +123,15 @@ class CRxFramer {
   void DispatchNmea();
   void Report(const char* text);
   void ReportWithDump(const char* header);
+  // Whether a fault is reported one by one; if not, it is counted for the
+  // summary. unknownChar: a byte that starts nothing.
+  bool Admit(bool unknownChar);
 
   std::uint32_t m_RxSum = 0;  // running sum of the payload bytes
+  bool m_LimitReports = false;
+  int m_ReportsThisSecond = 0;
+  std::uint64_t m_UnshownUnknown = 0;  // unknown chars not reported one by one
+  std::uint64_t m_UnshownFaults = 0;   // other faults not reported one by one
   zelvo::CLinkCounters m_Counters;
   CData& m_Store;
   IRxFramerHost& m_Host;

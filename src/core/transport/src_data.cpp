@@ -27,6 +27,10 @@ CData* CSrcData::Pump() {
   return nullptr;
 }
 void CSrcData::Restart() {}
+const std::string& CSrcData::NoMessageWarning() const {
+  static const std::string kNone;
+  return kNone;
+}
 bool CSrcData::SendData(const std::uint8_t*, int) {
   return false;
 }

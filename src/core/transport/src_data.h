@@ -49,6 +49,9 @@ class CSrcData {
   // The health counters of the byte stream (framing faults included), null
   // for a source that keeps none.
   virtual zelvo::CLinkCounters* LinkCounters() { return nullptr; }
+  // A live source that receives bytes but no valid message says so; empty
+  // while there is nothing to say.
+  virtual const std::string& NoMessageWarning() const;
 
   // Side effects after each complete message. live: the message came through
   // a serial or TCP source.

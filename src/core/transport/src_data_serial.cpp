@@ -74,6 +74,7 @@ int CSrcDataSerial::Open(const char* name) {
   }
   m_TimerHandle = StartTimer(kTimerHousekeeping, 1000);
   m_Framer.Reset();
+  StartWatching(m_Settings.baud);
   m_LastReinitMs = m_Clock->NowMs();
   m_Open = true;
   if (m_OpenedBefore) m_Framer.Counters().AddReconnect();
@@ -126,8 +127,26 @@ void CSrcDataSerial::NoteHeldReleased() {
     timeline->OnReleased(this);
 }
 
+void CSrcDataSerial::StartWatching(const std::string& baud) {
+  m_Framer.LimitReports(true);
+  m_NoMessage.Reset(m_Clock->NowMs(), m_Framer.Counters().Totals(), baud);
+}
+
 void CSrcDataSerial::HealthTick() {
-  m_Framer.Counters().Tick(m_Clock->NowMs());
+  const std::int64_t now = m_Clock->NowMs();
+  m_Framer.Counters().Tick(now);
+  m_Framer.EndSecond();
+  // Only the receiver's own port has a speed to synchronise.
+  const zelvo::CNoMessageWatch::Event event = m_NoMessage.Tick(now, m_Framer.Counters().Totals());
+  IDocumentSink* doc = Document();
+  if (m_Framer.m_IsAux == 0 && doc != nullptr) {
+    if (event == zelvo::CNoMessageWatch::Event::Raised) {
+      doc->ReportText(m_NoMessage.Warning().c_str());
+      doc->ShowStatusMessage(m_NoMessage.Warning().c_str());
+    } else if (event == zelvo::CNoMessageWatch::Event::Cleared) {
+      doc->ShowStatusMessage("");
+    }
+  }
   if (zelvo::CCommandTimeline* timeline = zelvo::CommandTimeline()) {
     NoteHeldReleased();  // also what a "Send Now" or a mode change let go
     timeline->Tick();

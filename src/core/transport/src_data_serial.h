@@ -8,6 +8,7 @@
 #include <string>
 
 #include "monitor/command_timeline.h"
+#include "monitor/no_message_watch.h"
 #include "platform/clock.h"
 #include "platform/timer.h"
 #include "transport/rxframer.h"
@@ -36,6 +37,7 @@ class CSrcDataSerial : public CSrcData, public CSerialCommClient, public CTimerC
   // With addFraming the text is the sentence between '$' and '*': the '$',
   // the checksum and CR LF are added. A negative length means up to the NUL.
   bool SendNMEAData(const char* text, int length, bool addFraming);
+  const std::string& NoMessageWarning() const override { return m_NoMessage.Warning(); }
   // Whether the last command sent was held for later (OkToSend FALSE).
   bool LastSendHeld() const { return m_LastSendHeld; }
 
@@ -78,6 +80,9 @@ class CSrcDataSerial : public CSrcData, public CSerialCommClient, public CTimerC
   void RecordSend(bool nmea, const std::uint8_t* bytes, int count, SendResult result);
   void NoteHeldReleased();
   void HealthTick();
+  // The source opened: the framing limits its reports, and the watch for
+  // bytes without a valid message starts (baud: the speed, empty for TCP).
+  void StartWatching(const std::string& baud);
   // A framing diagnostic: the store holds it as a MID 255 error text.
   virtual void ShowFramingReport(CData& store);
 
@@ -123,6 +128,7 @@ class CSrcDataSerial : public CSrcData, public CSerialCommClient, public CTimerC
   FramerHost m_Host{*this};
   CRxFramer m_Framer;
   CSerialComm m_SerCom;
+  zelvo::CNoMessageWatch m_NoMessage;
   int m_TimerHandle = 0;  // the one-second tick
   bool m_Open = false;
   bool m_OpenedBefore = false;  // a further Open is a reconnection

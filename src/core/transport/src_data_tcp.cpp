@@ -293,6 +293,7 @@ int CSrcDataTCP::Open(const char* name) {
   m_Thread = std::thread(ReceiveMain, m_Recv);
   m_DeliveryTimer = StartTimer(kTimerTcpDelivery, kDeliveryPeriodMs);
   m_TimerHandle = StartTimer(kTimerHousekeeping, 1000);
+  StartWatching(std::string());
   m_LastReinitMs = m_Clock->NowMs();
   m_DropsTold = 0;
   m_ConnectsCounted = 0;

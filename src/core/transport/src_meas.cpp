@@ -182,6 +182,11 @@ std::unique_ptr<CSrcData> CSrcMeas::Build(const SourceSpec& spec) {
   return m_Factory ? m_Factory(spec, this) : nullptr;
 }
 
+const std::string& CSrcMeas::NoMessageWarning() const {
+  static const std::string kNone;
+  return m_MainSource ? m_MainSource->NoMessageWarning() : kNone;
+}
+
 int CSrcMeas::Open() {
   m_PlaybackEnded = false;
   DetachAidingSender(m_MainSource.get());
@@ -320,6 +325,7 @@ void CSrcMeas::ExpectReply(int slot, int mid, int sid, IReplyDialog* dialog) {
 }
 
 void CSrcMeas::OnBinaryReply(const CData& message, bool live) {
+  if (live && m_MainSource && &message == &m_MainSource->Store()) OnSpeedChangeReply(message);
   for (Pending& p : m_Pending) {
     if (p.countdown <= 0 || p.mid != message.mid) continue;
     if (p.sid >= 0 && p.sid != message.sid) continue;

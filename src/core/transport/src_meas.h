@@ -113,6 +113,9 @@ class CSrcMeas : public CSrc {
   // stays known after the recording closed itself, until the next Open.
   int PlaybackPercent() const;
   bool PlaybackFinished() const;
+  // The main source's warning that bytes arrive but no valid message; empty
+  // when there is none (or no source).
+  const std::string& NoMessageWarning() const;
   const SourceServices& Services() const { return m_Services; }
   const zelvo::CDataSrcSettings& DataSrc() const { return m_DataSrc; }
 
@@ -165,10 +168,34 @@ class CSrcMeas : public CSrc {
   // The continuation once the switch went out: 500 ms later the port
   // follows the receiver.
   void OnProtocolSwitched(int type);
-  // Every rate in turn, first with the sentence that switches to binary at
-  // 57600, then with MID 134 at 57600; ends at 57600. One step at a time.
+  // Finds the receiver: listens at each rate in turn (the current one
+  // first) for a valid message. A receiver found in binary stays at its
+  // rate and the port follows; one found in NMEA is switched to binary at
+  // 57600. When none is heard, every rate gets the sentence that switches to
+  // binary at 57600 and then MID 134 at 57600, and the port ends at 57600.
+  // Progress and the result go to the status bar and the Error view. One
+  // step at a time.
   void SynchroniseProtocolAndBaud();
-  bool Synchronising() const { return m_SyncStep >= 0; }
+  bool Synchronising() const { return m_Sync.phase != SyncPhase::Idle; }
+  // The result of the last synchronisation ("Receiver found: ..." or "No
+  // receiver answered at any baud rate"); empty before the first.
+  const std::string& SyncResult() const { return m_SyncResult; }
+
+  // A command that moves the receiver's port (MID 134, the UART
+  // configuration) went out or is held. Once the receiver acknowledges it
+  // the program's port follows to the new settings; a refusal keeps the
+  // port, and so does silence while valid messages still come at the old
+  // speed. Silence with nothing valid means the receiver moved anyway: the
+  // port follows. Empty strings keep the current data bits, parity or stop
+  // bits.
+  void FollowSpeedChange(int mid, long baud, const std::string& dataBits, const std::string& parity,
+                         const std::string& stopBits);
+  bool FollowingSpeedChange() const { return m_Follow.mid >= 0; }
+  // Every binary message of the main source: the answer to that command.
+  void OnSpeedChangeReply(const CData& message);
+  // The port moved to follow the receiver: if nothing valid arrives within
+  // 3 s the synchronisation runs, and says why.
+  void CheckSpeedAfterChange();
   // MID 134 with the baud rate and the current port's bits and parity.
   bool SendSetSerialPort(long baud, const std::string& dataBits, const std::string& parity,
                          const std::string& stopBits);
@@ -205,6 +232,17 @@ class CSrcMeas : public CSrc {
   void RunLater(int delayMs, std::function<void()> job);
   void FinishProtocolSwitch(int type);
   void SyncStep();
+  // ChangeBaudRate for a command that moved the receiver: then the check.
+  bool FollowTo(int rate, const std::string& parity, const std::string& stopBits);
+  void FollowNow();
+  void FollowTimedOut(std::uint64_t generation);
+  void SpeedCheck(std::uint64_t generation);
+  void Tell(const std::string& text) const;      // Error view and status bar
+  void Progress(const std::string& text) const;  // status bar only
+  // Messages the main source counted since it opened (0 without one).
+  std::uint64_t MainMessages(std::uint64_t* frames = nullptr, std::uint64_t* bytes = nullptr) const;
+  void SyncOpenAt(const std::string& rate);
+  void SyncFinish(const std::string& result);
 
   struct Pending {
     int countdown = 0;
@@ -238,6 +276,26 @@ class CSrcMeas : public CSrc {
   const IClock* m_InitClock;
   std::string m_SwitchBackBaud;
   bool m_NmeaDebugRequested = false;
-  int m_SyncStep = -1;  // -1: no synchronisation running
+  enum class SyncPhase { Idle, Listen, SwitchNmea, Sweep, Verify };
+  struct SyncState {
+    SyncPhase phase = SyncPhase::Idle;
+    std::vector<std::string> rates;  // listening order
+    int index = 0;                   // rate (Listen) or step (Sweep) in progress
+    int polls = 0;                   // 100 ms polls at this step
+    std::string foundRate;           // where an NMEA receiver was heard
+  };
+  SyncState m_Sync;
+  std::string m_SyncResult;
+  struct FollowState {
+    int mid = -1;  // -1: none awaited
+    bool acked = false;
+    long baud = 0;
+    std::string dataBits, parity, stopBits;
+    std::uint64_t messagesAtSend = 0;
+    std::uint64_t generation = 0;
+  };
+  FollowState m_Follow;
+  std::uint64_t m_FollowGeneration = 0;
+  std::uint64_t m_SpeedCheckGeneration = 0;
   std::uint64_t m_Serial;
 };

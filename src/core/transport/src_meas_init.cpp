@@ -24,6 +24,19 @@ constexpr const char* kSyncRates[] = {"1200",  "2400",  "4800",   "9600",   "192
                                       "38400", "57600", "115200", "230400", "460800"};
 constexpr int kSyncRateCount = static_cast<int>(sizeof kSyncRates / sizeof kSyncRates[0]);
 constexpr const char* kSyncTarget = "57600";
+// Where the synchronisation listens first, after the current rate.
+constexpr const char* kListenOrder[] = {"57600", "115200", "38400",  "19200", "9600",
+                                        "4800",  "230400", "460800", "2400",  "1200"};
+constexpr const char* kSyncName = "Synchronize Protocol & Baud Rate";
+constexpr int kSyncPollMs = 100;
+constexpr int kListenPolls = 15;  // 1.5 s at each rate: a receiver talks every second
+constexpr int kSilentPolls = 12;  // not a single byte in 1.2 s: nobody talks at all
+constexpr int kVerifyPolls = 30;  // 3 s for the receiver to speak at its new rate
+// A speed change: the answer awaited, the receiver's moment to move, and the
+// time the port gives the receiver at its new speed.
+constexpr int kFollowWaitMs = 3000;
+constexpr int kFollowSettleMs = 100;
+constexpr int kSpeedCheckMs = 3000;
 
 bool IsDrFamily(int t) {
   return t == 4 || t == 7 || t == 10;
@@ -57,8 +70,9 @@ void CReceiverControl::OnDeferredBaudChange(CSrcMeas& owner, const PendingBaudCh
   CSrcMeas* meas = &owner;
   const std::uint64_t serial = CSrcMeas::SerialOf(meas);
   m_Host.RunLater(0, [meas, serial, change] {
-    if (CSrcMeas::Alive(meas, serial))
-      meas->ChangeBaudRate(change.baud, change.parity, change.stopBits);
+    if (CSrcMeas::Alive(meas, serial) &&
+        meas->ChangeBaudRate(change.baud, change.parity, change.stopBits))
+      meas->CheckSpeedAfterChange();
   });
 }
 
@@ -172,7 +186,7 @@ CSrcMeas::Sent CSrcMeas::SendRcvrInit() {
   LogText((init.cfgBits & 0x20) ? "ZelvoDemo::Init Receiver: Enabled NMEA debug messages\n"
                                 : "ZelvoDemo::Init Receiver: Disabled NMEA debug messages\n");
   if (m_Services.init->TargetSoftware() == 10 && (init.cfgBits & 0x08))
-    ChangeBaudRate(115200, "NONE", "1");
+    FollowTo(115200, "NONE", "1");
   return Sent::NotSent;
 }
 
@@ -233,7 +247,7 @@ void CSrcMeas::InitReceiver() {
   const int rate = zelvo::FactoryBaud(target);
   if (!CanSend()) return;  // a file has no port to move
   if (sent == Sent::Written)
-    ChangeBaudRate(rate, "NONE", "1");
+    FollowTo(rate, "NONE", "1");
   else if (sent == Sent::Held)
     zelvo::DeferredActions::Instance().SetBaudChange(rate, "NONE", "1");
 }
@@ -345,6 +359,7 @@ void CSrcMeas::OnProtocolSwitched(int type) {
 void CSrcMeas::FinishProtocolSwitch(int type) {
   if (type == 2) {
     Reopen();
+    CheckSpeedAfterChange();
     if (m_NmeaDebugRequested && CanSend() && m_Services.init != nullptr) {
       SendSentence(m_Services.init->Commands().NmeaDebugEnable());
       LogText("Sent MID_SetNMEAMode Message: Enable\n");
@@ -361,7 +376,10 @@ void CSrcMeas::FinishProtocolSwitch(int type) {
   m_DataSrc.serPar = "NONE";
   m_DataSrc.serSbit = "1";
   SaveDataSrc();
-  if (open) Open();
+  if (open) {
+    Open();
+    CheckSpeedAfterChange();
+  }
   char line[120];
   std::snprintf(line, sizeof line, "$ROVA100... sent to switch to Zelvo protocol at %s\n",
                 m_SwitchBackBaud.c_str());
@@ -380,42 +398,283 @@ bool CSrcMeas::SendSetSerialPort(long baud, const std::string& dataBits, const s
 }
 
 void CSrcMeas::SynchroniseProtocolAndBaud() {
-  if (m_SyncStep >= 0 || !m_MainSource) return;
-  m_SyncStep = 0;
-  SyncStep();
+  if (Synchronising() || !m_MainSource) return;
+  ReloadDataSrc();
+  m_Follow.mid = -1;  // the synchronisation decides the port now
+  ++m_SpeedCheckGeneration;
+  m_Sync = SyncState{};
+  // The current rate first; over TCP the rate means nothing, so only it.
+  m_Sync.rates.push_back(m_DataSrc.serBaud);
+  SourceSpec spec;
+  const bool tcp = MainSourceSpec(m_DataSrc, spec) && spec.kind == SourceSpec::Kind::Tcp;
+  if (!tcp)
+    for (const char* rate : kListenOrder)
+      if (m_DataSrc.serBaud != rate) m_Sync.rates.emplace_back(rate);
+  m_Sync.phase = SyncPhase::Listen;
+  SyncOpenAt(m_Sync.rates[0]);
+  RunLater(kSyncPollMs, [this] { SyncStep(); });
 }
 
-// Step k < 10: rate k with the switch to binary; k < 20: rate k - 10 with
-// MID 134; then 57600. Each step re-opens the port at its rate.
-void CSrcMeas::SyncStep() {
-  const int k = m_SyncStep;
-  if (k < 0) return;
-  if (!m_MainSource) {  // closed meanwhile: the synchronisation ends
-    m_SyncStep = -1;
-    return;
-  }
+void CSrcMeas::SyncOpenAt(const std::string& rate) {
   ReloadDataSrc();
-  const bool last = k >= 2 * kSyncRateCount;
-  m_DataSrc.serBaud = last ? kSyncTarget : kSyncRates[k % kSyncRateCount];
+  m_DataSrc.serBaud = rate;
   SaveDataSrc();
   Close();
   Open();
-  if (last) {
-    m_SyncStep = -1;
+  char text[160];
+  switch (m_Sync.phase) {
+    case SyncPhase::Listen:
+      std::snprintf(text, sizeof text, "%s: listening at %s baud (%d of %d)...", kSyncName,
+                    rate.c_str(), m_Sync.index + 1, static_cast<int>(m_Sync.rates.size()));
+      break;
+    case SyncPhase::Sweep:
+      std::snprintf(text, sizeof text,
+                    "%s: no receiver heard; asking at %s baud for Zelvo binary at %s (%d of %d)...",
+                    kSyncName, rate.c_str(), kSyncTarget, m_Sync.index + 1, 2 * kSyncRateCount);
+      break;
+    default:
+      std::snprintf(text, sizeof text, "%s: waiting for the receiver at %s baud...", kSyncName,
+                    rate.c_str());
+      break;
+  }
+  Progress(text);
+}
+
+void CSrcMeas::SyncFinish(const std::string& result) {
+  m_Sync = SyncState{};
+  m_SyncResult = result;
+  Tell(result);
+}
+
+// Listen: each rate for a while, the next one when nothing valid came.
+// SwitchNmea: the receiver heard in NMEA was asked to go to binary at 57600.
+// Sweep: step k < 10 sends the switch to binary at rate k, k < 20 MID 134 at
+// rate k - 10, then the port goes to 57600. Verify: a valid binary message
+// at 57600 within a few seconds says whether the receiver came.
+void CSrcMeas::SyncStep() {
+  if (m_Sync.phase == SyncPhase::Idle) return;
+  if (!m_MainSource) {  // closed meanwhile: the synchronisation ends
+    m_Sync = SyncState{};
     return;
   }
-  if (k < kSyncRateCount) {
-    if (CanSend() && m_Services.init != nullptr) {
-      const std::string text = m_Services.init->Commands().SwitchToBinary(kSyncTarget);
-      SendSentence(text);
-      SendSentence(text);
+  std::uint64_t frames = 0, bytes = 0;
+  const std::uint64_t messages = MainMessages(&frames, &bytes);
+  switch (m_Sync.phase) {
+    case SyncPhase::Listen: {
+      const std::string rate = m_Sync.rates[static_cast<std::size_t>(m_Sync.index)];
+      if (frames > 0) {
+        SourceSpec spec;
+        if (MainSourceSpec(m_DataSrc, spec) && spec.kind == SourceSpec::Kind::Tcp)
+          SyncFinish("Receiver found: Zelvo binary on " + m_DataSrc.serPort);
+        else
+          SyncFinish("Receiver found: Zelvo binary at " + rate + " baud; the program now uses " +
+                     rate + " baud");
+        return;
+      }
+      if (messages > 0) {
+        // NMEA: asked to switch to binary at 57600, as the sweep would.
+        m_Sync.foundRate = rate;
+        m_Sync.phase = SyncPhase::SwitchNmea;
+        if (CanSend() && m_Services.init != nullptr) {
+          const std::string text = m_Services.init->Commands().SwitchToBinary(kSyncTarget);
+          SendSentence(text);
+          SendSentence(text);
+        }
+        RunLater(kSyncStepMs, [this] { SyncStep(); });
+        return;
+      }
+      ++m_Sync.polls;
+      // A line without a single byte is silent at every rate.
+      const bool silent = bytes == 0 && m_Sync.polls >= kSilentPolls;
+      if (!silent && m_Sync.polls < kListenPolls) {
+        RunLater(kSyncPollMs, [this] { SyncStep(); });
+        return;
+      }
+      m_Sync.polls = 0;
+      if (!silent && m_Sync.index + 1 < static_cast<int>(m_Sync.rates.size())) {
+        ++m_Sync.index;
+        SyncOpenAt(m_Sync.rates[static_cast<std::size_t>(m_Sync.index)]);
+        RunLater(kSyncPollMs, [this] { SyncStep(); });
+        return;
+      }
+      m_Sync.phase = SyncPhase::Sweep;
+      m_Sync.index = 0;
+      RunLater(0, [this] { SyncStep(); });
+      return;
     }
-  } else {
-    for (int i = 0; i < 2; ++i)
-      SendSetSerialPort(57600, m_DataSrc.serDbit, m_DataSrc.serPar, m_DataSrc.serSbit);
+    case SyncPhase::SwitchNmea:
+      m_Sync.phase = SyncPhase::Verify;
+      m_Sync.polls = 0;
+      SyncOpenAt(kSyncTarget);
+      RunLater(kSyncPollMs, [this] { SyncStep(); });
+      return;
+    case SyncPhase::Sweep: {
+      const int k = m_Sync.index;
+      if (k >= 2 * kSyncRateCount) {
+        m_Sync.phase = SyncPhase::Verify;
+        m_Sync.polls = 0;
+        SyncOpenAt(kSyncTarget);
+        RunLater(kSyncPollMs, [this] { SyncStep(); });
+        return;
+      }
+      SyncOpenAt(kSyncRates[k % kSyncRateCount]);
+      if (k < kSyncRateCount) {
+        if (CanSend() && m_Services.init != nullptr) {
+          const std::string text = m_Services.init->Commands().SwitchToBinary(kSyncTarget);
+          SendSentence(text);
+          SendSentence(text);
+        }
+      } else {
+        for (int i = 0; i < 2; ++i)
+          SendSetSerialPort(57600, m_DataSrc.serDbit, m_DataSrc.serPar, m_DataSrc.serSbit);
+      }
+      m_Sync.index = k + 1;
+      RunLater(kSyncStepMs, [this] { SyncStep(); });
+      return;
+    }
+    case SyncPhase::Verify: {
+      const std::string found = m_Sync.foundRate;
+      if (frames > 0) {
+        if (found.empty())
+          SyncFinish(std::string("Receiver found: Zelvo binary at ") + kSyncTarget +
+                     " baud; the program now uses " + kSyncTarget + " baud");
+        else
+          SyncFinish("Receiver found: NMEA at " + found + " baud; switched to Zelvo binary at " +
+                     kSyncTarget + " baud, which the program now uses");
+        return;
+      }
+      if (++m_Sync.polls < kVerifyPolls) {
+        RunLater(kSyncPollMs, [this] { SyncStep(); });
+        return;
+      }
+      if (found.empty()) {
+        SyncFinish("No receiver answered at any baud rate");
+        return;
+      }
+      // The receiver stayed in NMEA: the port goes back to where it spoke.
+      SyncOpenAt(found);
+      SyncFinish("Receiver found: NMEA at " + found +
+                 " baud; it did not switch to Zelvo binary, so the program uses NMEA at " + found +
+                 " baud");
+      return;
+    }
+    case SyncPhase::Idle:
+      return;
   }
-  m_SyncStep = k + 1;
-  RunLater(kSyncStepMs, [this] { SyncStep(); });
+}
+
+std::uint64_t CSrcMeas::MainMessages(std::uint64_t* frames, std::uint64_t* bytes) const {
+  CSrcDataSerial* s = SerialMain();
+  if (s == nullptr) {
+    if (frames != nullptr) *frames = 0;
+    if (bytes != nullptr) *bytes = 0;
+    return 0;
+  }
+  const zelvo::LinkTotals& t = s->Framer().Counters().Totals();
+  if (frames != nullptr) *frames = t.frames;
+  if (bytes != nullptr) *bytes = t.bytes;
+  return t.Messages();
+}
+
+void CSrcMeas::Tell(const std::string& text) const {
+  if (m_Services.document == nullptr) return;
+  m_Services.document->ReportText(text.c_str());
+  m_Services.document->ShowStatusMessage(text.c_str());
+}
+
+void CSrcMeas::Progress(const std::string& text) const {
+  if (m_Services.document != nullptr) m_Services.document->ShowStatusMessage(text.c_str());
+}
+
+// ---------------------------------------------------------------------------
+// Following the receiver's speed
+
+void CSrcMeas::FollowSpeedChange(int mid, long baud, const std::string& dataBits,
+                                 const std::string& parity, const std::string& stopBits) {
+  if (!CanSend() || baud <= 0) return;
+  ReloadDataSrc();
+  m_Follow.mid = mid;
+  m_Follow.acked = false;
+  m_Follow.baud = baud;
+  m_Follow.dataBits = dataBits.empty() ? m_DataSrc.serDbit : dataBits;
+  m_Follow.parity = parity.empty() ? m_DataSrc.serPar : parity;
+  m_Follow.stopBits = stopBits.empty() ? m_DataSrc.serSbit : stopBits;
+  m_Follow.messagesAtSend = MainMessages();
+  const std::uint64_t generation = m_Follow.generation = ++m_FollowGeneration;
+  RunLater(kFollowWaitMs, [this, generation] { FollowTimedOut(generation); });
+}
+
+void CSrcMeas::OnSpeedChangeReply(const CData& message) {
+  if (m_Follow.mid < 0 || m_Follow.acked) return;
+  if (message.mid == 11 && message.ack.ackMid == m_Follow.mid) {
+    // The receiver answers at the old speed, then moves: a moment for it.
+    m_Follow.acked = true;
+    const std::uint64_t generation = m_Follow.generation;
+    RunLater(kFollowSettleMs, [this, generation] {
+      if (m_Follow.mid >= 0 && m_Follow.generation == generation) FollowNow();
+    });
+  } else if (message.mid == 12 && message.nak.ackMid == m_Follow.mid) {
+    m_Follow.mid = -1;
+    Tell("The receiver refused the serial port change; the port stays at " + m_DataSrc.serBaud +
+         " baud");
+  }
+}
+
+void CSrcMeas::FollowTimedOut(std::uint64_t generation) {
+  if (m_Follow.mid < 0 || m_Follow.acked || m_Follow.generation != generation) return;
+  CSrcDataSerial* s = SerialMain();
+  if (s != nullptr && s->SerCom().HeldSize() > 0) {
+    // Still held for OkToSend: the time starts when it goes out.
+    m_Follow.messagesAtSend = MainMessages();
+    RunLater(kFollowWaitMs, [this, generation] { FollowTimedOut(generation); });
+    return;
+  }
+  if (MainMessages() > m_Follow.messagesAtSend) {
+    // Still understood at the old speed: the receiver did not move.
+    m_Follow.mid = -1;
+    Tell("No answer to the serial port change; the port stays at " + m_DataSrc.serBaud + " baud");
+    return;
+  }
+  FollowNow();  // nothing valid since: it moved without an answer we could read
+}
+
+void CSrcMeas::FollowNow() {
+  const FollowState f = m_Follow;
+  m_Follow.mid = -1;
+  ReloadDataSrc();
+  const bool bitsChange = f.dataBits != m_DataSrc.serDbit;
+  if (bitsChange) {
+    m_DataSrc.serDbit = f.dataBits;
+    SaveDataSrc();
+  }
+  bool moved = ChangeBaudRate(static_cast<int>(f.baud), f.parity, f.stopBits);
+  if (!moved && bitsChange) {
+    Reopen();
+    moved = true;
+  }
+  if (moved) CheckSpeedAfterChange();
+}
+
+bool CSrcMeas::FollowTo(int rate, const std::string& parity, const std::string& stopBits) {
+  if (!ChangeBaudRate(rate, parity, stopBits)) return false;
+  CheckSpeedAfterChange();
+  return true;
+}
+
+void CSrcMeas::CheckSpeedAfterChange() {
+  if (!m_MainSource || SerialMain() == nullptr) return;
+  const std::uint64_t generation = ++m_SpeedCheckGeneration;
+  RunLater(kSpeedCheckMs, [this, generation] { SpeedCheck(generation); });
+}
+
+void CSrcMeas::SpeedCheck(std::uint64_t generation) {
+  if (generation != m_SpeedCheckGeneration || Synchronising() || !m_MainSource ||
+      SerialMain() == nullptr || MainMessages() > 0)
+    return;
+  ReloadDataSrc();
+  Tell("No valid message at " + m_DataSrc.serBaud +
+       " baud after the speed change: running Synchronize Protocol & Baud Rate");
+  SynchroniseProtocolAndBaud();
 }
 
 void CSrcMeas::SwitchKc2xConfig() {
@@ -431,7 +690,7 @@ void CSrcMeas::SwitchKc2xConfig() {
     SendBinary(host->Commands().Kc2x(setup));
     LogText("Sent SetKC2xSWCfg ZelvoBinary Message: 0xB4");
   }
-  ChangeBaudRate(setup.baud, "NONE", "1");
+  FollowTo(setup.baud, "NONE", "1");
 }
 
 void CSrcMeas::AnswerMapMatchingFeedback(const zelvo::MmfStatusRecord& received) {

@@ -259,7 +259,12 @@ void CActionNavCommands::SerialPort(bool dgps) {
     LogLine("ZelvoDemo::Warning: didn't send serial setup msg\n");
     return;
   }
-  Send(BuildSetSerialPort(p));
+  const bool written = Send(BuildSetSerialPort(p));
+  // Once the receiver acknowledges, the program's port follows it.
+  const auto* serial = dynamic_cast<const CSrcDataSerial*>(SerialMain());
+  if (written || (serial != nullptr && serial->LastSendHeld()))
+    Source()->FollowSpeedChange(134, static_cast<long>(p.baud), std::to_string(p.dataBits),
+                                p.parity, std::to_string(p.stopBits));
 }
 
 void CActionNavCommands::UartConfiguration() {
@@ -268,19 +273,16 @@ void CActionNavCommands::UartConfiguration() {
   CDlgUARTcfg dlg(prompt, &m_Frame);
   if (dlg.exec() != QDialog::Accepted || SerialMain() == nullptr) return;
   const UartParams& p = dlg.Params();
-  Send(BuildUart(p));
-  // The program's port follows the UART it is connected to.
+  const bool written = Send(BuildUart(p));
+  // The program's port follows the UART it is connected to, once the
+  // receiver acknowledges.
   const std::int64_t baud = UartPcBaud(p);
-  CIniFile& ini = m_Frame.App().Ini();
   CDataSrcSettings ds;
-  ds.Load(ini);
+  ds.Load(m_Frame.App().Ini());
   if (baud <= 0 || std::to_string(baud) == ds.serBaud) return;
-  CSrcMeas* src = Source();
-  src->Close();
-  char text[24];
-  std::snprintf(text, sizeof text, "%lu", static_cast<unsigned long>(baud));
-  ini.WriteString(CDataSrcSettings::kSection, "SerBaud", text);
-  src->Open();
+  const auto* serial = dynamic_cast<const CSrcDataSerial*>(SerialMain());
+  if (written || (serial != nullptr && serial->LastSendHeld()))
+    Source()->FollowSpeedChange(165, static_cast<long>(baud), "", "", "");
 }
 
 void CActionNavCommands::OperatingMode() {

@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <filesystem>
 
+#include "monitor/no_message_watch.h"
 #include "serial_support.h"
 #include "settings/inifile.h"
 #include "transport/send_path.h"
@@ -681,6 +682,47 @@ TEST_F(OneSecondTick, TargetSoftwarePromptAfterSixSyncedSeconds) {
   EXPECT_EQ(control.prompts, 1);
   for (int i = 0; i < 6; ++i) Second();
   EXPECT_EQ(control.prompts, 1);
+}
+
+// A receiver at another speed: bytes keep coming, none of them a message.
+// The Error view and the status bar are told once, the source offers the
+// warning for the status field, and a valid message takes it back.
+TEST_F(OneSecondTick, BytesWithoutAValidMessageAreToldOnceUntilAMessageComes) {
+  const std::string warning = zelvo::CNoMessageWatch::WarningText("115200");
+  auto told = [&] {
+    return std::count(rig.doc.viewTexts.begin(), rig.doc.viewTexts.end(), warning);
+  };
+  // One second of line noise: written, received, then the clock moves on.
+  auto noisySecond = [&] {
+    const std::uint64_t before = rig.source->Framer().Counters().Totals().bytes;
+    rig.pty.Write(Bytes(40, 0x55));
+    ASSERT_TRUE(TickUntil(rig.timers.backend, [&] {
+      return rig.source->Framer().Counters().Totals().bytes >= before + 40;
+    }));
+    Second();
+  };
+  for (int i = 0; i < 2; ++i) noisySecond();
+  EXPECT_EQ(told(), 0) << "not before three seconds";
+  for (int i = 0; i < 6; ++i) noisySecond();
+  EXPECT_EQ(told(), 1);
+  EXPECT_EQ(rig.source->NoMessageWarning(), warning);
+  EXPECT_EQ(rig.meas->NoMessageWarning(), "") << "the test's source is not the owner's main";
+  ASSERT_FALSE(rig.doc.statusMessages.empty());
+  EXPECT_EQ(rig.doc.statusMessages.back(), warning);
+  const std::vector<std::string> lines = rig.log.Lines();
+  EXPECT_TRUE(std::none_of(lines.begin(), lines.end(),
+                           [](const std::string& l) { return l.find("Bytes arrive") == 0; }));
+
+  ASSERT_TRUE(rig.Receive(Frame({11, 0x86})));
+  Second();
+  EXPECT_EQ(rig.source->NoMessageWarning(), "");
+  EXPECT_EQ(rig.doc.statusMessages.back(), "");
+  for (int i = 0; i < 6; ++i) noisySecond();
+  EXPECT_EQ(told(), 2) << "told again once the receiver went wrong again";
+
+  // Opening again starts over.
+  ASSERT_TRUE(rig.Open());
+  EXPECT_EQ(rig.source->NoMessageWarning(), "");
 }
 
 // --- socat: a real outside program makes the linked pty pair ---
