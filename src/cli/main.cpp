@@ -1,8 +1,10 @@
 // zelvocli: headless decoding and conversion of receiver captures.
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +19,7 @@
 #include "messages/catalogue.h"
 #include "messages/cdata.h"
 #include "monitor/link_report.h"
+#include "monitor/no_message_watch.h"
 #include "output/log_file.h"
 #include "output/output_path.h"
 #include "platform/host.h"
@@ -228,6 +231,57 @@ int DecodeLines(const char* path, zelvo::CaptureFormat format, bool stats, bool 
   return ReportCapture(playback.Counters(), playback.NoMessageReason(), stats, allowEmpty);
 }
 
+// The rate of a terminal speed constant; empty when it is none of these.
+std::string BaudOf(speed_t speed) {
+  static const struct {
+    speed_t constant;
+    const char* baud;
+  } kSpeeds[] = {{B1200, "1200"},     {B2400, "2400"},     {B4800, "4800"},    {B9600, "9600"},
+                 {B19200, "19200"},   {B38400, "38400"},   {B57600, "57600"},  {B115200, "115200"},
+                 {B230400, "230400"}, {B460800, "460800"}, {B921600, "921600"}};
+  for (const auto& s : kSpeeds)
+    if (s.constant == speed) return s.baud;
+  return std::string();
+}
+
+// A live input (a pipe, a serial device, a terminal): whatever arrives is
+// decoded at once, and bytes that give no valid message for a few seconds
+// are told on standard error, once until messages come. A serial device is
+// read raw at the speed it is set to. False after a read error.
+bool DecodeLive(int fd, CRxFramer& framer, PrintingHost& host) {
+  using Steady = std::chrono::steady_clock;
+  std::string baud;
+  termios tio{};
+  if (::isatty(fd) && ::tcgetattr(fd, &tio) == 0) {
+    ::cfmakeraw(&tio);
+    ::tcsetattr(fd, TCSANOW, &tio);
+    baud = BaudOf(::cfgetispeed(&tio));
+  }
+  const Steady::time_point start = Steady::now();
+  const auto ms = [&] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now() - start).count();
+  };
+  zelvo::CNoMessageWatch watch;
+  watch.Reset(ms(), framer.Counters().Totals(), baud);
+  std::int64_t nextTick = 1000;
+  static std::uint8_t buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    framer.ProcessReceivedData(buffer, static_cast<long>(n));
+    const std::int64_t now = ms();
+    if (now < nextTick) continue;
+    nextTick = now + 1000;
+    if (watch.Tick(now, framer.Counters().Totals()) == zelvo::CNoMessageWatch::Event::Raised) {
+      host.Flush();
+      std::fflush(stdout);
+      std::fprintf(stderr, "zelvocli: %s\n", watch.Warning().c_str());
+    }
+  }
+}
+
 int Decode(int argc, char** argv) {
   bool stats = false;
   bool allowEmpty = false;
@@ -260,16 +314,21 @@ int Decode(int argc, char** argv) {
   const long long total = InputSize(in);
   CProgressLine progress(stderr, total, CProgressLine::Wanted(total, STDERR_FILENO));
   static std::uint8_t buffer[1 << 16];
-  std::size_t n;
-  long long done = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
-    framer.ProcessReceivedData(buffer, static_cast<long>(n));
-    done += static_cast<long long>(n);
-    progress.Update(done);
+  bool failed = false;
+  if (total > 0) {
+    std::size_t n;
+    long long done = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
+      framer.ProcessReceivedData(buffer, static_cast<long>(n));
+      done += static_cast<long long>(n);
+      progress.Update(done);
+    }
+    progress.Finish();
+    failed = std::ferror(in) != 0;
+  } else {
+    failed = !DecodeLive(fileno(in), framer, host);
   }
-  progress.Finish();
   const bool written = host.Flush();  // what was decoded is printed even after a read error
-  const bool failed = std::ferror(in) != 0;
   if (in != stdin) std::fclose(in);
   if (failed) {
     std::fprintf(stderr, "zelvocli: error reading %s\n", path ? path : "standard input");

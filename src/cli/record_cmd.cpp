@@ -386,6 +386,7 @@ int RunRecord(int argc, char** argv) {
     Clock::time_point nextAttempt = start;
     Clock::time_point nextSecond = start + std::chrono::seconds(1);
     std::uint64_t messagesSeen = 0;
+    std::string toldWarning;
     bool linkWasDown = false;
 
     // A log that failed (a full disk) ends the recording: nothing more
@@ -402,6 +403,15 @@ int RunRecord(int argc, char** argv) {
         }
       }
       Clock::time_point next = backend.Run(timers);
+      // Bytes without a valid message: said once, until messages come.
+      const std::string& warning = meas.NoMessageWarning();
+      if (warning != toldWarning) {
+        toldWarning = warning;
+        if (!warning.empty()) {
+          std::fprintf(stderr, "%szelvocli: %s\n", prompt.statusShown ? "\n" : "", warning.c_str());
+          prompt.statusShown = false;
+        }
+      }
       if (document.messages != messagesSeen) {
         messagesSeen = document.messages;
         openBackoff.OnValidMessage();

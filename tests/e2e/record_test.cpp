@@ -590,5 +590,45 @@ TEST(RecordCommand, TheStatusLineStopsSayingFixWhenTheLinkIsGone) {
   EXPECT_EQ(line.rfind("waiting for the receiver: ", 0), 0u) << line;
 }
 
+// A receiver at another speed than the one asked for: record and decode of
+// the live line both say on standard error, once, that bytes arrive but no
+// valid message (the receiver's pty turns what it sends into line noise for
+// a reader at the wrong speed).
+TEST(RecordCommand, AWrongBaudRateIsToldOnStandardError) {
+  TempDir dir;
+  ASSERT_TRUE(dir.Ok());
+  const std::string pty = dir.File("receiver");
+  Process sim(ZELVOSIM_EXECUTABLE, {"--pty", pty, "--baud", "115200", "--speed", "5"},
+              dir.File("sim.out"), dir.File("sim.err"));
+  ASSERT_TRUE(sim.Started());
+  ASSERT_TRUE(WaitFor([&] { return ::access(pty.c_str(), F_OK) == 0; }, 30));
+  const std::string warning =
+      "zelvocli: Bytes arrive but no valid message at 57600 baud: wrong "
+      "baud rate or protocol? Action > Synchronize Protocol & Baud Rate "
+      "finds it.\n";
+  {
+    Process rec(ZELVOCLI_EXECUTABLE,
+                {"record", pty, dir.File("run.gps"), "--baud", "57600", "--duration", "8"},
+                dir.File("rec.out"), dir.File("rec.err"));
+    ASSERT_TRUE(rec.Started());
+    EXPECT_EQ(rec.Wait(60), 0) << rec.Err();
+    EXPECT_EQ(Count(rec.Err(), warning), 1) << rec.Err();
+  }
+  {
+    // decode reads the device at the speed it is set to: make that 57600.
+    const int fd = ::open(pty.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    termios tio{};
+    ASSERT_EQ(::tcgetattr(fd, &tio), 0);
+    ::cfmakeraw(&tio);
+    ::cfsetspeed(&tio, B57600);
+    ASSERT_EQ(::tcsetattr(fd, TCSANOW, &tio), 0);
+    Process decode(ZELVOCLI_EXECUTABLE, {"decode", pty}, dir.File("dec.out"), dir.File("dec.err"));
+    ASSERT_TRUE(decode.Started());
+    EXPECT_TRUE(WaitFor([&] { return Count(decode.Err(), warning) == 1; }, 20)) << decode.Err();
+    ::close(fd);
+  }
+}
+
 }  // namespace
 }  // namespace zelvo::test

@@ -31,7 +31,7 @@ constexpr const char* kSyncName = "Synchronize Protocol & Baud Rate";
 constexpr int kSyncPollMs = 100;
 constexpr int kListenPolls = 15;  // 1.5 s at each rate: a receiver talks every second
 constexpr int kSilentPolls = 12;  // not a single byte in 1.2 s: nobody talks at all
-constexpr int kVerifyPolls = 30;  // 3 s for the receiver to speak at its new rate
+constexpr int kVerifyPolls = 28;  // under 3 s for the receiver to speak at its new rate
 // A speed change: the answer awaited, the receiver's moment to move, and the
 // time the port gives the receiver at its new speed.
 constexpr int kFollowWaitMs = 3000;
