@@ -6,6 +6,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QStatusBar>
 #include <QtTest>
 #include <memory>
@@ -76,7 +78,7 @@ struct Session {
     app->SetPortEnumerator([] { return std::optional<std::vector<std::string>>(); });
     app->InitInstance(ini, false);
     frame = app->MainFrame();
-    frame->resize(1100, 760);
+    frame->resize(1560, 940);
     frame->show();
     if (frame->SlotFrame(kSlotError) == nullptr) frame->ToggleView(kSlotError);
     frame->OnCommand(cmd::kOpenDataSource);
@@ -142,6 +144,11 @@ class GuiBaudEndToEnd : public QObject {
     QVERIFY2(s.Errors()->LineCount() - lines <= 2 * (CRxFramer::kReportsPerSecond + 1) + 2,
              qPrintable(QString::number(s.Errors()->LineCount() - lines)));
 
+    // The Error view across the top, wide enough for its line.
+    if (QMdiSubWindow* errors = s.frame->SlotFrame(kSlotError)) {
+      errors->setGeometry(0, 0, errors->mdiArea()->width(), 200);
+      errors->raise();
+    }
     QCoreApplication::processEvents();
     const QPixmap shot = s.frame->grab();
     const QString name = shot.devicePixelRatio() > 1.5 ? "wrong_baud@2x.png" : "wrong_baud.png";
