@@ -287,12 +287,8 @@ void SimReceiver::SetUarts(const std::uint8_t* p, int n, Bytes& out) {
   // output protocol, baud rate, data bits, stop bits, parity, two reserved
   // bytes. The host is on UART 0: a record for it with a speed moves the
   // line once the acknowledgement is out.
-  if (n != 49) {
-    Nak(165, 0, out);
-    return;
-  }
   Ack(165, 0, out);
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < 4 && 1 + 12 * (i + 1) <= n; ++i) {
     const int at = 1 + 12 * i;
     if (p[at] != 0) continue;
     const auto baud = static_cast<long>(GetU32(p, n, at + 3));
