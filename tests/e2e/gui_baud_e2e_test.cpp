@@ -1,6 +1,6 @@
 // The program against the simulated receiver on a pseudo-terminal when the
 // speeds disagree: a receiver at another baud rate is told in the Error view
-// and the status bar within seconds (with pictures for people to look at),
+// and the status bar's link field within seconds (with pictures for people to look at),
 // and Set Main Serial Port moves the receiver and the program's port with
 // it, so that data keeps flowing.
 #include <QComboBox>
@@ -122,7 +122,7 @@ class GuiBaudEndToEnd : public QObject {
   void cleanup() { zelvo::test::AppFixture::Settle(); }
 
   // Opened at 57600 to a receiver at 115200: one Error-view line and the
-  // status bar say what is wrong and how to find the receiver.
+  // status bar's link field say what is wrong and how to find the receiver.
   void aWrongBaudRateShowsTheWarning() {
     Session s;
     QVERIFY(s.Start(115200, "57600"));
@@ -134,7 +134,7 @@ class GuiBaudEndToEnd : public QObject {
     // Three seconds of noise, told at the next one-second tick; the rest is
     // the busy machine's.
     QVERIFY2(took.elapsed() < 10000, qPrintable(QString::number(took.elapsed())));
-    QCOMPARE(s.frame->statusBar()->currentMessage(), warning);
+    QTRY_COMPARE_WITH_TIMEOUT(s.frame->LinkText(), warning, kWaitMs);
     QCOMPARE(QString::fromStdString(s.frame->Document()->Source().NoMessageWarning()), warning);
     QTest::qWait(1500);  // a second and a half more of noise
     QCOMPARE(s.ErrorLines(warning), 1);

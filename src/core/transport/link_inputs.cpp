@@ -22,6 +22,7 @@ LinkStatusInputs LinkInputsOf(const CSrcMeas* meas) {
     in.sinceByteMs = age.SinceByteMs(now);
     in.linkDown = main->LinkDown();
     in.reconnectAttempt = main->ReconnectAttempt();
+    in.warning = main->NoMessageWarning();
   } else if (main->IsFileFamily()) {
     in.source = LinkStatusInputs::Source::Playback;
     in.playbackPercent = meas->PlaybackPercent();

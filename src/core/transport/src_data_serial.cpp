@@ -136,17 +136,12 @@ void CSrcDataSerial::HealthTick() {
   const std::int64_t now = m_Clock->NowMs();
   m_Framer.Counters().Tick(now);
   m_Framer.EndSecond();
-  // Only the receiver's own port has a speed to synchronise.
+  // Only the receiver's own port has a speed to synchronise. The status
+  // bar's link field reads the warning from the source while it stands.
   const zelvo::CNoMessageWatch::Event event = m_NoMessage.Tick(now, m_Framer.Counters().Totals());
   IDocumentSink* doc = Document();
-  if (m_Framer.m_IsAux == 0 && doc != nullptr) {
-    if (event == zelvo::CNoMessageWatch::Event::Raised) {
-      doc->ReportText(m_NoMessage.Warning().c_str());
-      doc->ShowStatusMessage(m_NoMessage.Warning().c_str());
-    } else if (event == zelvo::CNoMessageWatch::Event::Cleared) {
-      doc->ShowStatusMessage("");
-    }
-  }
+  if (m_Framer.m_IsAux == 0 && doc != nullptr && event == zelvo::CNoMessageWatch::Event::Raised)
+    doc->ReportText(m_NoMessage.Warning().c_str());
   if (zelvo::CCommandTimeline* timeline = zelvo::CommandTimeline()) {
     NoteHeldReleased();  // also what a "Send Now" or a mode change let go
     timeline->Tick();

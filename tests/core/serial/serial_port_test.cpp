@@ -685,8 +685,8 @@ TEST_F(OneSecondTick, TargetSoftwarePromptAfterSixSyncedSeconds) {
 }
 
 // A receiver at another speed: bytes keep coming, none of them a message.
-// The Error view and the status bar are told once, the source offers the
-// warning for the status field, and a valid message takes it back.
+// The Error view is told once, the source offers the warning for the status
+// bar's link field, and a valid message takes it back.
 TEST_F(OneSecondTick, BytesWithoutAValidMessageAreToldOnceUntilAMessageComes) {
   const std::string warning = zelvo::CNoMessageWatch::WarningText("115200");
   auto told = [&] {
@@ -707,8 +707,6 @@ TEST_F(OneSecondTick, BytesWithoutAValidMessageAreToldOnceUntilAMessageComes) {
   EXPECT_EQ(told(), 1);
   EXPECT_EQ(rig.source->NoMessageWarning(), warning);
   EXPECT_EQ(rig.meas->NoMessageWarning(), "") << "the test's source is not the owner's main";
-  ASSERT_FALSE(rig.doc.statusMessages.empty());
-  EXPECT_EQ(rig.doc.statusMessages.back(), warning);
   const std::vector<std::string> lines = rig.log.Lines();
   EXPECT_TRUE(std::none_of(lines.begin(), lines.end(),
                            [](const std::string& l) { return l.find("Bytes arrive") == 0; }));
@@ -716,7 +714,6 @@ TEST_F(OneSecondTick, BytesWithoutAValidMessageAreToldOnceUntilAMessageComes) {
   ASSERT_TRUE(rig.Receive(Frame({11, 0x86})));
   Second();
   EXPECT_EQ(rig.source->NoMessageWarning(), "");
-  EXPECT_EQ(rig.doc.statusMessages.back(), "");
   for (int i = 0; i < 6; ++i) noisySecond();
   EXPECT_EQ(told(), 2) << "told again once the receiver went wrong again";
 
