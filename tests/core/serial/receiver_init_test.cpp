@@ -112,6 +112,14 @@ class Host : public zelvo::IInitHost {
     }
     return delays;
   }
+  // Moving the port for a command leaves a check 3 s later that something
+  // valid came at the new rate; a test with no receiver on the line drops it.
+  void DropSpeedCheck() {
+    std::lock_guard l(lock);
+    ASSERT_FALSE(jobs.empty());
+    ASSERT_EQ(jobs.front().delay, 3000);
+    jobs.pop_front();
+  }
   std::size_t Pending() {
     std::lock_guard l(lock);
     return jobs.size();
@@ -388,7 +396,8 @@ TEST(ReceiverInit, SwitchToNmeaAndBackMovesThePortAfterTheSwitch) {
   EXPECT_EQ(rig.meas->SwitchBackBaud(), "115200");
   // The port has not moved yet: that is the next step, 500 ms later.
   EXPECT_EQ(rig.Serial()->Settings().baud, "115200");
-  EXPECT_EQ(rig.host.RunJobs(), std::vector<int>{500});
+  EXPECT_EQ(rig.host.RunJobs(1), std::vector<int>{500});
+  rig.host.DropSpeedCheck();
   EXPECT_EQ(rig.Serial()->Settings().baud, "4800");
   EXPECT_EQ(SpeedOf(rig.pty.master), 4800);
   EXPECT_EQ(rig.pty.Read(100, Ms(300)), Text(Sentence("ROVA105,01")));
@@ -397,7 +406,8 @@ TEST(ReceiverInit, SwitchToNmeaAndBackMovesThePortAfterTheSwitch) {
   ASSERT_TRUE(rig.meas->SwitchProtocol(3));
   EXPECT_EQ(rig.pty.Read(100, Ms(300)), Text(Sentence("ROVA100,0,115200,8,1,0")));
   EXPECT_FALSE(rig.doc.nmeaMode);
-  EXPECT_EQ(rig.host.RunJobs(), std::vector<int>{500});
+  EXPECT_EQ(rig.host.RunJobs(1), std::vector<int>{500});
+  rig.host.DropSpeedCheck();
   const CDataSrcSettings ds = rig.DataSrc();
   EXPECT_EQ(ds.serBaud, "115200");
   EXPECT_EQ(ds.serDbit, "8");
@@ -459,7 +469,8 @@ TEST(ReceiverInit, HeldCommandsDeferTheirContinuationsUntilOkToSend) {
                        0,   1, 0, 1, 0, 1, 0, 1, 0, 1, 0x25, 0x80};
   EXPECT_EQ(rig.pty.Read(setup.size() + 8 + 1, Ms(300)), Frame(setup));
   // Handed to the user-interface thread, then the 500 ms wait.
-  EXPECT_EQ(rig.host.RunJobs(), (std::vector<int>{0, 500}));
+  EXPECT_EQ(rig.host.RunJobs(2), (std::vector<int>{0, 500}));
+  rig.host.DropSpeedCheck();
   EXPECT_EQ(rig.Serial()->Settings().baud, "9600");
   EXPECT_EQ(rig.host.RunJobs(), std::vector<int>{});  // once only
 
@@ -471,7 +482,7 @@ TEST(ReceiverInit, HeldCommandsDeferTheirContinuationsUntilOkToSend) {
   EXPECT_EQ(rig.DataSrc().serBaud, "9600");
   ASSERT_TRUE(rig.Receive(OkToSendFrame(true)));
   zelvo::WaitForDeferredWorkers();
-  EXPECT_EQ(rig.host.RunJobs(), std::vector<int>{0});
+  EXPECT_EQ(rig.host.RunJobs(1), std::vector<int>{0});
   EXPECT_EQ(rig.Serial()->Settings().baud, "38400");
 
   zelvo::SetReceiverControl(nullptr);
@@ -484,6 +495,11 @@ TEST(ReceiverInit, SynchronisationWalksEveryRateAndEndsAt57600) {
   Rig rig("4800");
   ASSERT_TRUE(rig.Open());
   rig.meas->SynchroniseProtocolAndBaud();
+  // It listens at the current rate first; a line without a single byte is
+  // silent at every rate, so the sweep follows.
+  EXPECT_EQ(SpeedOf(rig.pty.master), 4800);
+  EXPECT_EQ(rig.host.RunJobs(12), std::vector<int>(12, 100));
+  EXPECT_EQ(rig.host.RunJobs(1), std::vector<int>{0});
   const std::vector<long> rates = {1200,  2400,  4800,   9600,   19200,
                                    38400, 57600, 115200, 230400, 460800};
   const Bytes toBinary = Text(Sentence("ROVA100,0,57600,8,1,0"));
@@ -496,6 +512,9 @@ TEST(ReceiverInit, SynchronisationWalksEveryRateAndEndsAt57600) {
     EXPECT_EQ(rig.pty.Read(2 * one.size() + 1, Ms(300)), Cat({one, one}));
     EXPECT_EQ(rig.host.RunJobs(1), std::vector<int>{100});
   }
+  // Then it waits at 57600 for the receiver; nobody answers here.
+  EXPECT_TRUE(rig.meas->Synchronising());
+  EXPECT_EQ(rig.host.RunJobs(28), std::vector<int>(28, 100));
   EXPECT_FALSE(rig.meas->Synchronising());
   EXPECT_EQ(SpeedOf(rig.pty.master), 57600);
   EXPECT_EQ(rig.DataSrc().serBaud, "57600");
