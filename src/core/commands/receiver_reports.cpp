@@ -111,7 +111,8 @@ void CReceiverReports::OnMessage(const CData& m, std::int64_t nowMs) {
       if (m.geodNav.navValid == 0) m_Week41 = m.geodNav.week;
       break;
     case 52:
-      if ((m.ppsTime.status & 0x04) != 0) m_UtcOffset = m.ppsTime.utcOffsetInt;
+      if ((m.ppsTime.status & 0x04) != 0)
+        m_UtcOffset = int{m.ppsTime.utcOffsetInt};  // a copy: the record is packed
       break;
     case 11: {
       const auto sent = m_Sent.find(m.ack.ackMid);
