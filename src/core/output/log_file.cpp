@@ -185,6 +185,11 @@ void CLogFile::Close() {
   char line[160];
   std::snprintf(line, sizeof line, "\nLog file closed %s\n", FormatLocalTime(when, "%c").c_str());
   EnsureBanner(when);
+  EndWith(line);
+}
+
+// The last line, then the file and the track closed.
+void CLogFile::EndWith(const char* line) {
   if (HexDump()) {
     WriteHex(line, static_cast<int>(std::strlen(line)), 255, kTextId);
     m_Recorder->Close();
@@ -260,25 +265,7 @@ void CLogFile::Abandon(const char* why) {
   m_KeptLines = m_BannerWritten && m_LineEnd > m_BannerEnd;
   char line[256];
   std::snprintf(line, sizeof line, "\nLog file incomplete: %s\n", why);
-  if (HexDump()) {
-    WriteHex(line, static_cast<int>(std::strlen(line)), 255, kTextId);
-    m_Recorder->Close();
-  } else {
-    Put(line);
-  }
-  if (m_Fd >= 0) {
-    if (!WriteOut()) return;  // the log has failed and is closed
-    const int fd = m_Fd;
-    m_Fd = -1;
-    if (::close(fd) != 0 && m_Open) {
-      Fail(errno);
-      return;
-    }
-  }
-  m_Kml.Close(true);
-  m_Open = false;
-  if (m_Document != nullptr) m_Document->RefreshTitle();
-  SetStatus(line);
+  EndWith(line);
 }
 
 std::int64_t CLogFile::CutToLastLine(int fd, const char* closeLine) {

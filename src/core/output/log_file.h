@@ -126,6 +126,7 @@ class CLogFile : public ILogSink {
   // Cuts the file back to its last whole line and appends closeLine; returns
   // the length kept before closeLine (-1 when the file is not a regular file
   // or could not be read back).
+  void EndWith(const char* line);
   std::int64_t CutToLastLine(int fd, const char* closeLine);
   // "\nLog file incomplete: why\n", or the close line when failures are
   // not marked.
