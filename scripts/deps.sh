@@ -11,6 +11,7 @@ PACKAGES=(
   socat ser2net
   dpkg-dev file binutils lintian desktop-file-utils appstream man-db
   librsvg2-bin bash-completion
+  nlohmann-json3-dev libarchive-dev gpsd gpsbabel
 )
 
 missing=()
