@@ -85,7 +85,8 @@ TEST(ZelvosimProgramTest, HelpNamesEveryOption) {
   for (const char* option :
        {"--pty PATH", "--tcp PORT", "--speed N", "--version-text TEXT", "--ee-requests",
         "--oktosend-gaps", "--corrupt P", "--seed N", "--record-host FILE", "--capture FILE",
-        "--origin LAT,LON", "--baud N", "--nmea", "--help"})
+        "--origin LAT,LON", "--baud N", "--nmea", "--ttff hot=S,warm=S,cold=S,factory=S",
+        "--ttff-jitter F", "--help"})
     EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 
@@ -116,6 +117,11 @@ TEST(ZelvosimProgramTest, RefusesBadCommandLinesWithAReason) {
       {{"--tcp", "0", "--origin", "47"}, 2, "--origin needs LAT,LON"},
       {{"--tcp", "0", "--seed", "x"}, 2, "--seed needs"},
       {{"--tcp", "0", "--baud", "1000"}, 2, "--baud needs a line speed"},
+      {{"--tcp", "0", "--ttff", "cold"}, 2, "--ttff needs hot=S,warm=S,cold=S,factory=S"},
+      {{"--tcp", "0", "--ttff", "lukewarm=3"}, 2, "--ttff needs"},
+      {{"--tcp", "0", "--ttff", "hot=-1"}, 2, "--ttff needs"},
+      {{"--tcp", "0", "--ttff", "hot=1,"}, 2, "--ttff needs"},
+      {{"--tcp", "0", "--ttff-jitter", "1"}, 2, "--ttff-jitter needs a fraction"},
       {{"--bogus"}, 2, "unknown option --bogus"},
       {{"--tcp", busyPort}, 1, "TCP port " + busyPort + " is already in use"},
   };

@@ -1,5 +1,6 @@
 // The simulated receiver's behaviour, driven directly on simulated time (no
 // I/O, no waiting) and read back through the core's receive framing.
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <numbers>
@@ -208,11 +209,10 @@ TEST(SimReceiverTest, InitialisationRestartsWithoutFixForAWhile) {
     bool withPosition;
   };
   const Case cases[] = {
-      {"hot start", 0x40, 2, false},
-      {"warm start", 0x00, 6, false},
-      {"cold start", 0x04, 12, false},
-      {"factory reset", 0x88, 15, false},
-      {"initialised with a position", 0x03, 4, true},
+      // Sent half-way between two epochs: a hot start of 1.5 s misses one.
+      {"hot start", 0x40, 1, false},      {"warm start", 0x02, 30, false},
+      {"snap start", 0x00, 30, false},    {"cold start", 0x04, 40, false},
+      {"factory reset", 0x88, 40, false}, {"initialised with a position", 0x03, 30, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -232,7 +232,7 @@ TEST(SimReceiverTest, InitialisationRestartsWithoutFixForAWhile) {
     const std::size_t mark = h.Mark();
     h.Command(init);
     EXPECT_EQ(h.Last().payload, (Bytes{11, 128, 0}));
-    h.RunTo(40);
+    h.RunTo(60);
 
     const auto navs = h.All(2, mark);
     const auto trackers = h.All(4, mark);
@@ -257,6 +257,117 @@ TEST(SimReceiverTest, InitialisationRestartsWithoutFixForAWhile) {
       EXPECT_NEAR(static_cast<std::int32_t>(U32(last.payload, 27)) * 1e-7, 139.0, 0.003);
     }
   }
+}
+
+// An initialisation (MID 128 with these reset bits) at simulated time at;
+// returns the number of navigation epochs without a fix that follow, up to
+// until.
+int EpochsWithoutFix(Harness& h, std::uint8_t cfg, double at, double until) {
+  h.RunTo(at);
+  Bytes init(25, 0);
+  init[0] = 128;
+  init[23] = 12;
+  init[24] = cfg;
+  const std::size_t mark = h.Mark();
+  h.Command(init);
+  h.RunTo(until);
+  int withoutFix = 0;
+  for (const Msg* m : h.All(2, mark)) {
+    if (m->payload[19] != 0) return withoutFix;
+    ++withoutFix;
+  }
+  return -1;  // no fix again
+}
+
+TEST(SimReceiverTest, TimesToFirstFixFollowTheOptions) {
+  SimOptions options = Seeded(8);
+  options.ttff = {3, 7, 11, 9};
+  struct Case {
+    const char* name;
+    std::uint8_t cfg;
+    int seconds;
+  };
+  const Case cases[] = {
+      {"hot", 0x40, 3}, {"warm", 0x02, 7}, {"cold", 0x04, 11}, {"factory", 0x08, 9}};
+  Harness h(options);
+  double t = 10.5;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(EpochsWithoutFix(h, c.cfg, t, t + 30), c.seconds);
+    t += 30;
+  }
+}
+
+TEST(SimReceiverTest, TheSpreadOfTheTimesToFirstFixComesFromTheSeed) {
+  const auto run = [](std::uint64_t seed, double jitter) {
+    SimOptions options = Seeded(seed);
+    options.ttff.cold = 20;
+    options.ttffJitter = jitter;
+    Harness h(options);
+    std::vector<int> seconds;
+    for (int i = 0; i < 12; ++i)
+      seconds.push_back(EpochsWithoutFix(h, 0x04, 10.5 + 40 * i, 50.0 + 40 * i));
+    return seconds;
+  };
+  const std::vector<int> spread = run(5, 0.5);
+  EXPECT_EQ(spread, run(5, 0.5)) << "the same seed repeats";
+  EXPECT_NE(spread, run(6, 0.5));
+  for (int s : spread) {
+    EXPECT_GE(s, 10);
+    EXPECT_LE(s, 30);
+  }
+  EXPECT_GT(*std::max_element(spread.begin(), spread.end()) -
+                *std::min_element(spread.begin(), spread.end()),
+            4);
+  EXPECT_EQ(run(5, 0.0), std::vector<int>(12, 20));
+}
+
+// After a cold start the channels lock one by one, each with its C/No
+// rising to its level, and only then comes the 3-D fix.
+TEST(SimReceiverTest, ChannelsReacquireOneByOneWithTheirCnoRising) {
+  SimOptions options = Seeded(9);
+  options.ttff.cold = 20;
+  Harness h(options);
+  h.RunTo(10.5);
+  Bytes init(25, 0);
+  init[0] = 128;
+  init[23] = 12;
+  init[24] = 0x04;
+  const std::size_t mark = h.Mark();
+  h.Command(init);
+  h.RunTo(40);
+  const auto trackers = h.All(4, mark);
+  const auto navs = h.All(2, mark);
+  ASSERT_GE(trackers.size(), 29u);
+  ASSERT_GE(navs.size(), 29u);
+  // Channel k's average C/No (0 while searching) in epoch i after the start.
+  const auto cno = [&](std::size_t i, int k) {
+    int sum = 0;
+    for (int s = 0; s < 10; ++s) sum += trackers[i]->payload[8 + 15 * k + 5 + s];
+    return sum / 10.0;
+  };
+  std::set<int> lockedCounts;
+  int lockedBefore = 0;
+  for (std::size_t i = 0; i < 20; ++i) {
+    int locked = 0;
+    for (int k = 0; k < 12; ++k) locked += cno(i, k) > 0;
+    EXPECT_GE(locked, lockedBefore) << "epoch " << i;
+    lockedBefore = locked;
+    lockedCounts.insert(locked);
+    EXPECT_EQ(navs[i]->payload[19], 0) << "a fix in epoch " << i;
+  }
+  EXPECT_EQ(*lockedCounts.begin(), 0);
+  EXPECT_GE(lockedCounts.size(), 5u) << "the channels lock together, not one by one";
+  EXPECT_EQ(navs[20]->payload[19] & 0x07, 4) << "a 3-D fix after 20 s";
+  // The first channel locks at 8 s: its C/No then is well below its level
+  // 5 s later.
+  int first = -1;
+  std::size_t lockedAt = 0;
+  for (std::size_t i = 0; i < 20 && first < 0; ++i)
+    for (int k = 0; k < 12 && first < 0; ++k)
+      if (cno(i, k) > 0) first = k, lockedAt = i;
+  ASSERT_GE(first, 0);
+  EXPECT_LT(cno(lockedAt, first) + 6, cno(lockedAt + 5, first));
 }
 
 // The commands that move the receiver to another line speed answer at the
@@ -377,7 +488,9 @@ TEST(SimReceiverTest, NmeaSentencesFollowTheRatesAndChecksumFlagsOfTheSwitch) {
 }
 
 TEST(SimReceiverTest, NmeaModeAnswersItsProprietarySentences) {
-  Harness h(Seeded(6));
+  SimOptions options = Seeded(6);
+  options.ttff.cold = 12;
+  Harness h(options);
   h.RunTo(0);
   h.Command(NmeaModeCommand({1}, {1}, 4800));
   const auto sentences = [&](std::size_t from, const std::string& prefix) {

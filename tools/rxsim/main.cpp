@@ -58,6 +58,13 @@ std::string HelpText() {
          "                       after their acknowledgement. Without it any speed is understood\n"
          "                       until a command sets one\n"
          "  --nmea               start in NMEA (GGA, GSA, RMC every second, GSV every fifth)\n"
+         "  --ttff hot=S,warm=S,cold=S,factory=S\n"
+         "                       simulated seconds without a fix after each kind of\n"
+         "                       initialisation (any of them; default hot=1.5,warm=30,\n"
+         "                       cold=40,factory=40); the channels lock again one by one\n"
+         "                       with their C/No rising, then the 3-D fix comes back\n"
+         "  --ttff-jitter F      make each of those times uniformly up to F times longer\n"
+         "                       or shorter (0 to below 1, default 0), from --seed\n"
          "  --help               show this help\n"
          "\n"
          "Stop it with Ctrl+C (SIGINT) or SIGTERM.\n";
@@ -77,6 +84,33 @@ bool ParseInteger(std::string_view text, long long min, long long max, long long
   errno = 0;
   out = std::strtoll(s.c_str(), &end, 10);
   return !s.empty() && *end == '\0' && errno == 0 && out >= min && out <= max;
+}
+
+// "hot=S,warm=S,cold=S,factory=S", any of them in any order.
+bool ParseTtff(std::string_view text, zelvosim::TtffTimes& out) {
+  while (!text.empty()) {
+    const std::size_t comma = text.find(',');
+    const std::string_view item = text.substr(0, comma);
+    text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+    const std::size_t eq = item.find('=');
+    if (eq == std::string_view::npos) return false;
+    const std::string_view name = item.substr(0, eq);
+    double seconds = 0;
+    if (!ParseDouble(item.substr(eq + 1), seconds) || !(seconds >= 0) || seconds > 86400)
+      return false;
+    if (name == "hot")
+      out.hot = seconds;
+    else if (name == "warm")
+      out.warm = seconds;
+    else if (name == "cold")
+      out.cold = seconds;
+    else if (name == "factory")
+      out.factory = seconds;
+    else
+      return false;
+    if (comma != std::string_view::npos && text.empty()) return false;
+  }
+  return true;
 }
 
 int UsageError(const std::string& problem) {
@@ -117,7 +151,8 @@ int main(int argc, char** argv) {
     const bool known = arg == "--pty" || arg == "--tcp" || arg == "--speed" ||
                        arg == "--version-text" || arg == "--corrupt" || arg == "--seed" ||
                        arg == "--record" || arg == "--record-host" || arg == "--capture" ||
-                       arg == "--origin" || arg == "--baud";
+                       arg == "--origin" || arg == "--baud" || arg == "--ttff" ||
+                       arg == "--ttff-jitter";
     if (!known) return UsageError("unknown option " + std::string(arg));
     if (i + 1 >= argc) return UsageError(std::string(arg) + " needs a value");
     const std::string_view value = argv[++i];
@@ -144,6 +179,14 @@ int main(int argc, char** argv) {
       if (!ParseInteger(value, 1, 921600, baud) || !zelvosim::SimReceiver::KnownBaud(baud))
         return UsageError("--baud needs a line speed from 1200 to 921600, such as 4800 or 57600");
       options.baud = static_cast<long>(baud);
+    } else if (arg == "--ttff") {
+      if (value.empty() || !ParseTtff(value, options.ttff))
+        return UsageError(
+            "--ttff needs hot=S,warm=S,cold=S,factory=S (any of them, seconds from 0 to 86400)");
+    } else if (arg == "--ttff-jitter") {
+      if (!ParseDouble(value, options.ttffJitter) || !(options.ttffJitter >= 0) ||
+          options.ttffJitter >= 1)
+        return UsageError("--ttff-jitter needs a fraction from 0 to below 1");
     } else if (arg == "--record" || arg == "--record-host") {
       options.recordPath = value;
     } else if (arg == "--capture") {

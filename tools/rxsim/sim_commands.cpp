@@ -211,24 +211,25 @@ void SimReceiver::Initialise(const std::uint8_t* p, int n, Bytes& out) {
 }
 
 void SimReceiver::Restart(Reset kind, std::optional<Ecef> position) {
-  double seconds = 6;  // warm
+  double seconds = opt_.ttff.warm;
   switch (kind) {
     case Reset::Hot:
-      seconds = 2;
+      seconds = opt_.ttff.hot;
+      break;
+    case Reset::Cold:
+      seconds = opt_.ttff.cold;
+      break;
+    case Reset::Factory:
+      seconds = opt_.ttff.factory;
       break;
     case Reset::Full:
     case Reset::WarmInit:
-      seconds = 4;
-      break;
-    case Reset::Cold:
-      seconds = 12;
-      break;
-    case Reset::Factory:
-      seconds = 15;
-      break;
     case Reset::Warm:
       break;
   }
+  // Each restart takes a little more or less, uniformly within the spread.
+  if (opt_.ttffJitter > 0) seconds *= 1.0 + opt_.ttffJitter * (2.0 * unit_(ttffRng_) - 1.0);
+  seconds = std::max(seconds, 0.0);
   restartAt_ = now_;
   fixFrom_ = now_ + seconds;
   if (kind == Reset::Cold || kind == Reset::Factory) aided_ = 0;

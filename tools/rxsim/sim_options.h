@@ -16,6 +16,15 @@ inline constexpr double kDefaultOriginLon = 8.5417;   // degrees, east positive
 // that such a run repeats byte for byte.
 inline constexpr std::int64_t kSeededStartUnix = 1748779200;
 
+// How long the receiver has no fix after an initialisation, in simulated
+// seconds, per start type; near what receivers of this family take.
+struct TtffTimes {
+  double hot = 1.5;
+  double warm = 30.0;
+  double cold = 40.0;
+  double factory = 40.0;
+};
+
 struct SimOptions {
   double speed = 1.0;                             // the simulated clock runs this many times faster
   std::string versionText = kDefaultVersionText;  // answer to the version poll
@@ -33,6 +42,8 @@ struct SimOptions {
   long baud = 0;
   long factoryBaud = 38400;  // the speed a factory reset comes back at
   bool nmea = false;         // start in NMEA (the NMEA Setup dialog's default rates)
+  TtffTimes ttff;            // time to first fix after each kind of initialisation
+  double ttffJitter = 0.0;   // each time drawn uniformly within +-this fraction of it, 0..<1
 };
 
 }  // namespace zelvosim

@@ -28,12 +28,22 @@ constexpr double kGapPeriod = 20.0;
 constexpr int kEeRequestPeriod = 30;  // epochs between ephemeris requests
 constexpr int kSvStatesPerEpoch = 3;  // MID 30 messages per epoch
 
+// Re-acquisition after a restart: the first channel locks after this
+// fraction of the time to first fix, the last one after kLastLock; a channel
+// that has just locked is kCnoShort dB below its level and reaches it within
+// kCnoRise seconds.
+constexpr double kFirstLock = 0.4;
+constexpr double kLastLock = 0.9;
+constexpr double kCnoShort = 12.0;
+constexpr double kCnoRise = 4.0;
+
 }  // namespace
 
 SimReceiver::SimReceiver(const SimOptions& options)
     : opt_(options),
       rng_(options.seed.value_or(std::random_device{}())),
       faultRng_(rng_() ^ 0x5A17C0DEull),
+      ttffRng_(options.seed.value_or(0) ^ 0x77FF0F1Dull),
       sky_(rng_),
       vehicle_(options.originLat, options.originLon, 6.283185307179586 * unit_(rng_)) {
   if (opt_.seed) {
@@ -131,7 +141,6 @@ Epoch SimReceiver::MakeEpoch(int index) {
   e.week = static_cast<int>(gps / zelvo::kSecondsPerWeek);
   e.towSec = static_cast<std::uint32_t>(gps % zelvo::kSecondsPerWeek);
 
-  const bool searching = t < restartAt_ + (fixFrom_ - restartAt_) / 2;
   e.fix = t >= fixFrom_;
 
   // The solution: the true vehicle plus a little noise, drawn every epoch in
@@ -164,11 +173,17 @@ Epoch SimReceiver::MakeEpoch(int index) {
   const double elevationMask = params.elevMask / 10.0;
   const double powerMask = params.powerMask;
   e.channel = sky_.At(t);
+  const double sinceRestart = t - restartAt_;
   for (int i = 0; i < Sky::kChannels; ++i) {
     ChannelSat& c = e.channel[i];
+    // After a restart a channel searches until it locks, then its C/No
+    // rises to the satellite's level.
+    const double lockedFor = sinceRestart - AcquiredAfter(i);
+    const bool searching = lockedFor < 0;
+    const double shortBy = searching ? 0.0 : kCnoShort * std::max(0.0, 1.0 - lockedFor / kCnoRise);
     int sum = 0;
     for (int k = 0; k < 10; ++k) {
-      const double sample = c.cno + 1.2 * gauss_(rng_);
+      const double sample = c.cno - shortBy + 1.2 * gauss_(rng_);
       e.cno[i][k] = c.prn && !searching
                         ? static_cast<std::uint8_t>(std::lround(std::clamp(sample, 20.0, 55.0)))
                         : 0;
@@ -197,6 +212,11 @@ void SimReceiver::RunEpoch(Bytes& out) {
     SendNmeaEpoch(last_, out);
   else
     SendBinaryEpoch(last_, out);
+}
+
+double SimReceiver::AcquiredAfter(int channel) const {
+  const double ttff = fixFrom_ - restartAt_;
+  return ttff * (kFirstLock + (kLastLock - kFirstLock) * channel / (Sky::kChannels - 1));
 }
 
 bool SimReceiver::Due(std::uint8_t mid, int index, bool bySchedule) const {

@@ -96,6 +96,7 @@ class SimReceiver {
   SimOptions opt_;
   std::mt19937_64 rng_;       // the world: noise and occasional messages
   std::mt19937_64 faultRng_;  // damaged frames
+  std::mt19937_64 ttffRng_;   // the spread of the times to first fix
   std::uniform_real_distribution<double> unit_{0.0, 1.0};
   std::normal_distribution<double> gauss_{0.0, 1.0};
   Sky sky_;
@@ -107,9 +108,13 @@ class SimReceiver {
   Epoch last_{};
   VehicleState lastFix_{};
 
-  // Restart: searching until half-way, no fix until fixFrom_.
+  // Restart: every channel searching at first, then the channels
+  // acquiring one by one with their C/No rising, no fix until fixFrom_.
   double restartAt_ = -1e9;
   double fixFrom_ = 0;
+  // Seconds after the restart when a channel locks again (channel order),
+  // and the C/No it is still short of then.
+  double AcquiredAfter(int channel) const;
 
   bool nmea_ = false;
   std::array<std::uint8_t, 10> nmeaRate_{};  // GGA GLL GSA GSV RMC VTG MSS user 8..10
