@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QRadioButton>
+#include <QToolTip>
 #include <QtTest>
 #include <cstring>
 #include <memory>
@@ -25,6 +26,7 @@
 #include "views/view_nav.h"
 #include "views/view_radar.h"
 #include "views/view_signal.h"
+#include "views_model/radar_labels.h"
 
 using namespace zelvo::gui;
 namespace views = zelvo::views;
@@ -265,6 +267,109 @@ class SignalRadarNavTest : public QObject {
     QVERIFY2(CountLike(img, leftOfLeft, kGreen) > 2, "N at the left end");
     QCOMPARE(CountLike(img, aboveTop, kGreen), 0);
     QVERIFY2(ColourNear(img, 100 + 14, 185, kRed), "SV 12 now at the bottom");
+  }
+
+  // Clusters of satellites: every label readable beside its symbol, none
+  // over another symbol; hovering a satellite tells what it is. The picture
+  // goes to artifacts/views/radar_cluster.png.
+  void radarClusterKeepsLabelsApartAndTooltipsTellEachSatellite() {
+    zelvo::test::TempDir dir;
+    CIniFile ini(dir.File("ZelvoDemo.ini"));
+    CViewRadar view;
+    view.SetEnv(IniEnv(&ini));
+    view.resize(330, 300);
+    view.show();
+    view.OnInitialUpdate();
+
+    Feed f;
+    f.Tracker();
+    // Azimuth bytes of 1.5 degrees, elevation bytes of half a degree.
+    f.Channel(0, 19, 80, 80, 42);          // azimuth 120, elevation 40
+    f.Channel(1, 27, 83, 86, 40);          // azimuth 124.5, elevation 43
+    f.Channel(2, 1, 200, 40, 33);          // azimuth 300, elevation 20
+    f.Channel(3, 20, 202, 36, 0, 0x0001);  // searching: no lock
+    f.Channel(4, 17, 30, 140, 47);         // azimuth 45, elevation 70
+    f.Channel(5, 18, 35, 144, 46);         // azimuth 52.5, elevation 72
+    f.Channel(6, 5, 133, 60, 38);          // two on one spot
+    f.Channel(7, 6, 133, 60, 37);          //
+    f.Channel(8, 9, 167, 120, 44);         // azimuth 250.5, elevation 60: alone
+    f.Channel(9, 133, 100, 50, 36);        // an SBAS satellite
+    view.OnUpdate(kHintMessage, f.store.get());
+    view.OnUpdate(kHintMessage, &f.Nav({19, 27, 1, 17, 18, 5, 9}));
+
+    const QImage img = Grab(view);
+    const QString suffix = DensitySuffix(view);
+    QVERIFY(img.save(ArtifactFolder() + QStringLiteral("/radar_cluster%1.png").arg(suffix)));
+
+    const auto& places = view.LabelPlaces();
+    const auto& req = view.LabelRequests();
+    QCOMPARE(places.size(), std::size_t{10});
+    const double scale = view.Geometry().scale;
+    for (std::size_t i = 0; i < places.size(); ++i) {
+      for (std::size_t j = 0; j < places.size(); ++j) {
+        if (i == j) continue;
+        QVERIFY2(!views::Overlaps(places[i].rect, places[j].rect), "labels apart");
+        QVERIFY2(!views::Overlaps(places[i].rect,
+                                  views::SymbolBounds(req[j].at, req[j].labelLength, scale)),
+                 "no label over another symbol");
+      }
+      // A label moved beside its symbol shows on a tag of the satellite's
+      // colour, drawn over everything else.
+      if (!places[i].inside) {
+        const views::PixelRect& r = places[i].rect;
+        const QRect tag(r.left + 1, r.top + 1, r.right - r.left - 2, r.bottom - r.top - 2);
+        const QColor colour = i == 3 ? kRed : (i == 7 || i == 9) ? kBlue : kGreen;
+        QVERIFY2(CountLike(img, tag, colour) > tag.width() * tag.height() / 3,
+                 qPrintable(QStringLiteral("tag of label %1").arg(i)));
+      }
+    }
+    QVERIFY2(places[8].inside, "SV 9 stands alone: its label stays in its body");
+    for (int i : {0, 1, 2, 3, 4, 5, 6, 7})
+      QVERIFY2(!places[static_cast<std::size_t>(i)].inside, "clustered");
+
+    // Elevation rings and the four compass points.
+    const views::RadarGeometry& g = view.Geometry();
+    const QColor dimGreen(20, 120, 20), grey(150, 150, 150);
+    QVERIFY2(CountColour(img, QRect(g.centre.x - 3, g.origin.y, 7, g.margin), kGreen) > 2, "N");
+    QVERIFY2(CountLike(img, QRect(g.origin.x + g.side - g.margin, g.centre.y - 5, g.margin, 11),
+                       grey) > 2,
+             "E");
+    QVERIFY2(CountLike(img, QRect(g.origin.x, g.centre.y - 5, g.margin, 11), grey) > 2, "W");
+    QVERIFY2(CountLike(img, QRect(g.centre.x - 5, g.origin.y + g.side - g.margin, 11, g.margin),
+                       grey) > 2,
+             "S");
+    const double radius30 = 2 * g.r / 3.0;
+    const QPoint ring30(g.centre.x + static_cast<int>(radius30 * std::sin(0.75 * M_PI)),
+                        g.centre.y - static_cast<int>(radius30 * std::cos(0.75 * M_PI)));
+    QVERIFY2(CountLike(img, QRect(ring30 - QPoint(8, 6), QSize(17, 13)), dimGreen) > 5,
+             "30 degrees written on its ring");
+
+    // Tooltips: the satellite under the pointer, both where two lie on one
+    // spot, the one whose label was moved, nothing on empty sky.
+    const QPoint at19(req[0].at.x, req[0].at.y);
+    const QString tip19 = view.ToolTipAt(at19);
+    for (const char* part : {"SV 19", "Azimuth: 120\u00B0", "Elevation: 40\u00B0", "C/No: 42 dB-Hz",
+                             "State: BF (acquired", "Used in fix: yes"})
+      QVERIFY2(tip19.contains(QString::fromUtf8(part)), qPrintable(tip19 + " lacks " + part));
+    QVERIFY(!tip19.contains(QStringLiteral("SV 27")) ||
+            tip19.indexOf("SV 19") < tip19.indexOf("SV 27"));
+    const QString tip20 = view.ToolTipAt(QPoint(req[3].at.x, req[3].at.y));
+    QVERIFY2(tip20.contains(QStringLiteral("State: 01 (acquired)")), qPrintable(tip20));
+    QVERIFY2(tip20.contains(QStringLiteral("Used in fix: no")), qPrintable(tip20));
+    const QString both = view.ToolTipAt(QPoint(req[6].at.x, req[6].at.y));
+    QVERIFY2(both.contains(QStringLiteral("SV 5<")) && both.contains(QStringLiteral("SV 6<")),
+             qPrintable(both));
+    const views::PixelRect moved = places[7].rect;
+    QVERIFY(view.ToolTipAt(QPoint((moved.left + moved.right) / 2, (moved.top + moved.bottom) / 2))
+                .startsWith(QStringLiteral("<b>SV 6<")));
+    QVERIFY(view.ToolTipAt(QPoint(g.centre.x - g.r * 4 / 5, g.centre.y + g.r / 2)).isEmpty());
+
+    // The tooltip shows when the pointer rests on the satellite.
+    QHelpEvent help(QEvent::ToolTip, at19, view.mapToGlobal(at19));
+    QCoreApplication::sendEvent(&view, &help);
+    QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 10000);
+    QVERIFY(QToolTip::text().contains(QStringLiteral("SV 19")));
+    QToolTip::hideText();
   }
 
   void signalRowsAreColouredAndTheChartScrollsByOneCycle() {

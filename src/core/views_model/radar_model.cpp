@@ -62,6 +62,10 @@ void CRadarModel::SceneFromBinary(std::int64_t nowMs) {
     s.colour = BinaryColour(svid, state, ch.avgCno, m_Nav, m_Flags);
     s.elevationDeg = ch.elevation * 0.5;
     s.azimuthDeg = ch.azimuth * 1.5;
+    s.cno = ch.avgCno;
+    s.hasState = true;
+    s.state = state;
+    s.usedInFix = UsedInSolution(svid, m_Nav);
     m_Scene.satellites.push_back(s);
   }
 }
@@ -74,9 +78,11 @@ void CRadarModel::SceneFromNmea() {
     if (e.prn <= 0) continue;
     RadarSatellite s;
     s.svid = e.prn;
-    s.colour = NmeaColour(GsaUses(m_Gsa, e.prn), e.snr);
+    s.usedInFix = GsaUses(m_Gsa, e.prn);
+    s.colour = NmeaColour(s.usedInFix, e.snr);
     s.elevationDeg = e.elevation;
     s.azimuthDeg = e.azimuth;
+    s.cno = e.snr;
     m_Scene.satellites.push_back(s);
   }
 }

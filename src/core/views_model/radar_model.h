@@ -18,6 +18,10 @@ struct RadarSatellite {
   SatColour colour = SatColour::kRed;
   double elevationDeg = 0;
   double azimuthDeg = 0;
+  int cno = 0;              // average C/No (binary) or SNR (NMEA) [dBHz]
+  bool hasState = false;    // NMEA sentences carry no state word
+  std::uint16_t state = 0;  // the channel's tracking state word
+  bool usedInFix = false;   // one of the solution's PRNs (GSA in NMEA)
 };
 
 struct RadarScene {

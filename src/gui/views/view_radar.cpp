@@ -1,7 +1,10 @@
 #include "views/view_radar.h"
 
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -9,12 +12,16 @@
 #include "messages/cdata.h"
 #include "platform/host.h"
 #include "settings/settings.h"
+#include "views_model/channel_state.h"
 
 namespace zelvo::gui {
 namespace {
 
 const QColor kGreen(20, 210, 20);
+const QColor kDimGreen(20, 120, 20);
+const QColor kCompassGrey(150, 150, 150);
 const QColor kRed(255, 0, 0);
+constexpr double kPi = 3.141592653589793;
 
 QString FormatVelocity(double v) {
   char buf[64];
@@ -30,6 +37,31 @@ QPoint Q(views::PixelPoint p) {
 // of one pixel draws inside it.
 QRect Outline(const views::PixelRect& r) {
   return QRect(r.left, r.top, r.right - r.left - 1, r.bottom - r.top - 1);
+}
+
+QRect Area(const views::PixelRect& r) {
+  return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
+
+// Text on a satellite's colour: white on the dark blue, black on the rest.
+QColor InkOn(const QColor& c) {
+  return qGray(c.rgb()) < 100 ? Qt::white : Qt::black;
+}
+
+// A text centred on a point over a black patch, so that it reads over the
+// circles.
+void MarkAt(QPainter& p, QPoint at, const QString& text, const QColor& colour) {
+  const QFontMetrics fm(p.font());
+  const int w = fm.horizontalAdvance(text);
+  const QRect box(at.x() - w / 2, at.y() - fm.height() / 2, w, fm.height());
+  p.fillRect(box, Qt::black);
+  p.setPen(colour);
+  p.drawText(box, Qt::AlignCenter, text);
+}
+
+// Where a line from the centre c meets the rectangle r first.
+QPoint NearestOn(const QRect& r, QPoint c) {
+  return {std::clamp(c.x(), r.left(), r.right()), std::clamp(c.y(), r.top(), r.bottom())};
 }
 
 }  // namespace
@@ -122,6 +154,30 @@ void CViewRadar::Relayout() {
   b.setBrush(Qt::black);
   b.drawEllipse(QRectF(Outline(m_Geometry.Outer())));
   b.drawEllipse(QRectF(Outline(m_Geometry.Inner())));
+  // Dotted rings at 30 and 60 degrees of elevation, and the elevation of
+  // every ring written where it crosses the lower right diagonal.
+  const views::RadarGeometry& g = m_Geometry;
+  QPen dotted(kDimGreen, views::RadarPenWidth(1.0, dpr), Qt::DotLine);
+  b.setPen(dotted);
+  b.setBrush(Qt::NoBrush);
+  const QPointF c(g.centre.x + 0.5, g.centre.y + 0.5);
+  for (const int el : {30, 60}) {
+    const double radius = (1 - el / 90.0) * g.r;
+    b.drawEllipse(c, radius - 0.5, radius - 0.5);
+  }
+  b.setFont(ArialFont(std::max(8, views::RadarLabelPixels(g.scale) - 2), false));
+  const struct {
+    int radius;
+    const char* text;
+  } rings[] = {{g.r, "0\u00B0"},
+               {static_cast<int>(2 * g.r / 3.0), "30\u00B0"},
+               {g.InnerRadius(), "45\u00B0"},
+               {static_cast<int>(g.r / 3.0), "60\u00B0"}};
+  if (g.r >= 30) {
+    for (const auto& ring : rings)
+      MarkAt(b, Q(views::PolarPoint(g.centre, ring.radius, 0.75 * kPi)),
+             QString::fromUtf8(ring.text), kDimGreen);
+  }
   b.end();
   m_Canvas = MakeImage(size().expandedTo(QSize(1, 1)), dpr, Qt::black);
   if (m_HaveScene) {
@@ -157,26 +213,42 @@ void CViewRadar::DrawScene() {
     p.drawLine(Q(a.tip), Q(a.head2));
   }
 
-  // North mark, centred on the outer circle.
+  // The compass points outside the outer circle, turned with the plot.
   const QFont label = ArialFont(views::RadarLabelPixels(g.scale), true);
   p.setFont(label);
   const QFontMetrics fm(label);
-  const QPoint north = Q(views::NorthMark(g, rotation));
-  const QRect nBox(north.x() - fm.horizontalAdvance(QLatin1Char('N')) / 2,
-                   north.y() - fm.height() / 2, fm.horizontalAdvance(QLatin1Char('N')),
-                   fm.height());
-  p.fillRect(nBox, Qt::black);
-  p.setPen(kGreen);
-  p.drawText(nBox, Qt::AlignCenter, QStringLiteral("N"));
+  const char* const points[] = {"N", "E", "S", "W"};
+  for (int k = 0; k < 4; ++k)
+    MarkAt(p, Q(views::NorthMark(g, rotation + k * kPi / 2)), QString::fromLatin1(points[k]),
+           k == 0 ? kGreen : kCompassGrey);
 
-  // Satellites.
-  p.setRenderHint(QPainter::Antialiasing);
-  for (const views::RadarSatellite& s : scene.satellites) {
-    const QColor colour = SatQColor(s.colour);
-    const std::string text = views::SatelliteLabel(s.svid);
+  // Satellites: their labels placed first, so that in a cluster each label
+  // finds a place of its own beside its symbol.
+  m_Drawn = scene.satellites;
+  m_LabelRequests.clear();
+  std::vector<QString> texts;
+  std::vector<views::SatelliteSymbol> symbols;
+  for (const views::RadarSatellite& s : m_Drawn) {
+    const QString text = QString::fromStdString(views::SatelliteLabel(s.svid));
     const views::PixelPoint at = views::SatellitePoint(g, s.elevationDeg, s.azimuthDeg, rotation);
-    const views::SatelliteSymbol sym = views::SymbolAt(at, s.colour == views::SatColour::kRed,
-                                                       static_cast<int>(text.size()), g.scale);
+    const int length = static_cast<int>(text.size());
+    m_LabelRequests.push_back({at, length, fm.horizontalAdvance(text.trimmed()) + 2, fm.height()});
+    symbols.push_back(views::SymbolAt(at, s.colour == views::SatColour::kRed, length, g.scale));
+    texts.push_back(text.trimmed());
+  }
+  m_LabelPlaces = views::PlaceRadarLabels(m_LabelRequests, g.scale, {0, 0, width(), height()});
+
+  p.setRenderHint(QPainter::Antialiasing);
+  // Leaders under the symbols.
+  for (std::size_t i = 0; i < m_Drawn.size(); ++i) {
+    if (!m_LabelPlaces[i].leader) continue;
+    const QPoint at = Q(m_LabelRequests[i].at);
+    p.setPen(QPen(SatQColor(m_Drawn[i].colour), views::RadarPenWidth(1.0, dpr)));
+    p.drawLine(at, NearestOn(Area(m_LabelPlaces[i].rect), at));
+  }
+  for (std::size_t i = 0; i < m_Drawn.size(); ++i) {
+    const QColor colour = SatQColor(m_Drawn[i].colour);
+    const views::SatelliteSymbol& sym = symbols[i];
     p.setPen(QPen(colour, line));
     p.setBrush(colour);
     p.drawEllipse(QRectF(Outline(sym.body)));
@@ -193,10 +265,22 @@ void CViewRadar::DrawScene() {
       p.drawLine(Q(sym.left[0]), Q(sym.left[1]));
     }
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::black);
-    // The label in the middle of the body, whatever the font's size.
-    p.drawText(QRect(Outline(sym.body)).adjusted(-4, -4, 5, 5), Qt::AlignCenter,
-               QString::fromStdString(text));
+  }
+  // Labels over every symbol: in the body of a lone satellite, else on a
+  // tag of the satellite's colour beside it.
+  for (std::size_t i = 0; i < m_Drawn.size(); ++i) {
+    const QColor colour = SatQColor(m_Drawn[i].colour);
+    const views::RadarLabelPlace& place = m_LabelPlaces[i];
+    QRect box = Area(place.rect);
+    if (place.inside) {
+      box = QRect(Outline(symbols[i].body)).adjusted(-4, -4, 5, 5);
+    } else {
+      p.setPen(Qt::NoPen);
+      p.setBrush(colour);
+      p.drawRoundedRect(QRectF(box), 3, 3);
+    }
+    p.setPen(InkOn(colour));
+    p.drawText(box, Qt::AlignCenter, texts[i]);
   }
   p.end();
 }
@@ -210,6 +294,48 @@ void CViewRadar::paintEvent(QPaintEvent* event) {
   const QRect r = event->rect();
   const qreal dpr = m_Canvas.devicePixelRatio();
   p.drawImage(r, m_Canvas, QRectF(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr));
+}
+
+QString CViewRadar::ToolTipAt(QPoint pos) const {
+  const std::vector<int> hits = views::RadarSatellitesAt(m_LabelRequests, m_LabelPlaces,
+                                                         m_Geometry.scale, {pos.x(), pos.y()});
+  QStringList parts;
+  for (const int i : hits) {
+    const views::RadarSatellite& s = m_Drawn[static_cast<std::size_t>(i)];
+    QString state;
+    if (s.hasState)
+      state = QStringLiteral("%1 (%2)")
+                  .arg(s.state, 2, 16, QLatin1Char('0'))
+                  .toUpper()
+                  .arg(QString::fromStdString(views::DescribeChannelState(s.state)));
+    else
+      state = QString::fromLatin1(views::ColourMeaning(s.colour));
+    parts << QStringLiteral(
+                 "<b>SV %1</b><br>Azimuth: %2\u00B0<br>Elevation: %3\u00B0<br>C/No: %4 dB-Hz"
+                 "<br>State: %5<br>Used in fix: %6")
+                 .arg(s.svid)
+                 .arg(static_cast<int>(s.azimuthDeg))
+                 .arg(static_cast<int>(s.elevationDeg))
+                 .arg(s.cno)
+                 .arg(state.toHtmlEscaped(),
+                      s.usedInFix ? QStringLiteral("yes") : QStringLiteral("no"));
+  }
+  return parts.join(QStringLiteral("<hr>"));
+}
+
+bool CViewRadar::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QString tip = ToolTipAt(help->pos());
+    if (tip.isEmpty()) {
+      QToolTip::hideText();
+      event->ignore();
+    } else {
+      QToolTip::showText(help->globalPos(), tip, this);
+    }
+    return true;
+  }
+  return CView::event(event);
 }
 
 void CViewRadar::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -10,6 +10,7 @@
 #include "views/view.h"
 #include "views/view_env.h"
 #include "views_model/radar_geometry.h"
+#include "views_model/radar_labels.h"
 #include "views_model/radar_model.h"
 
 namespace zelvo::gui {
@@ -35,11 +36,19 @@ class CViewRadar : public CView {
   // The OuterRadVel text as a number; 0 when it is not one.
   static double ParseOuterRadVel(const std::string& text);
 
+  // The tooltip of the satellites under a point of the view (SV id,
+  // azimuth, elevation, C/No, state, used in fix); empty where there is none.
+  QString ToolTipAt(QPoint pos) const;
+  // Where the last drawing put each satellite's label, scene order.
+  const std::vector<views::RadarLabelPlace>& LabelPlaces() const { return m_LabelPlaces; }
+  const std::vector<views::RadarLabelRequest>& LabelRequests() const { return m_LabelRequests; }
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   void LoadSettings();
@@ -56,6 +65,10 @@ class CViewRadar : public CView {
   int m_Orientation = 0;
   double m_OuterRadVel = 4.0;
   int m_OuterRadPos = 20;
+  // The satellites as last drawn, for the tooltips.
+  std::vector<views::RadarLabelRequest> m_LabelRequests;
+  std::vector<views::RadarLabelPlace> m_LabelPlaces;
+  std::vector<views::RadarSatellite> m_Drawn;
   ViewEnv m_Env;
 };
 

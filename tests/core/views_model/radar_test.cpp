@@ -4,10 +4,14 @@
 #include <cstring>
 #include <memory>
 #include <numbers>
+#include <string>
+#include <vector>
 
 #include "messages/cdata.h"
+#include "views_model/channel_state.h"
 #include "views_model/geodesy.h"
 #include "views_model/radar_geometry.h"
+#include "views_model/radar_labels.h"
 #include "views_model/radar_model.h"
 
 namespace {
@@ -223,7 +227,9 @@ TEST_F(RadarModelTest, BinarySceneFromTrackerAndNavigation) {
   store->measTracker.ch[0].azimuth = 60;    // 90 degrees
   store->measTracker.ch[0].elevation = 90;  // 45 degrees
   store->measTracker.ch[0].avgCno = 41;
+  store->measTracker.ch[0].state = 0xBF;
   store->measTracker.ch[1].svid = 9;
+  store->measTracker.ch[1].state = 0x101;
   store->measTracker.ch[1].avgCno = 0;
   EXPECT_FALSE(model.OnMessage(*store, 0));
   store->mid = 1;
@@ -246,6 +252,13 @@ TEST_F(RadarModelTest, BinarySceneFromTrackerAndNavigation) {
   EXPECT_DOUBLE_EQ(s.satellites[0].elevationDeg, 45);
   EXPECT_DOUBLE_EQ(s.satellites[0].azimuthDeg, 90);
   EXPECT_EQ(s.satellites[1].colour, SatColour::kRed);
+  // What the tooltip tells of each.
+  EXPECT_EQ(s.satellites[0].cno, 41);
+  EXPECT_TRUE(s.satellites[0].hasState);
+  EXPECT_EQ(s.satellites[0].state, 0xBF);
+  EXPECT_TRUE(s.satellites[0].usedInFix);
+  EXPECT_EQ(s.satellites[1].state, 0x101);
+  EXPECT_FALSE(s.satellites[1].usedInFix);
   EXPECT_FALSE(model.OnMessage(*store, 0)) << "drawn once per tracker";
 }
 
@@ -261,6 +274,110 @@ TEST_F(RadarModelTest, NmeaSceneFromGsvAndGsa) {
   EXPECT_EQ(s.satellites[2].colour, SatColour::kGreen);
   EXPECT_DOUBLE_EQ(s.satellites[2].azimuthDeg, 300);
   EXPECT_DOUBLE_EQ(s.satellites[2].elevationDeg, 60);
+  EXPECT_FALSE(s.satellites[2].hasState) << "sentences carry no state word";
+  EXPECT_TRUE(s.satellites[2].usedInFix);
+  EXPECT_EQ(s.satellites[2].cno, 38);
+  EXPECT_FALSE(s.satellites[0].usedInFix);
+  EXPECT_EQ(s.satellites[0].cno, 42);
+}
+
+// Clusters seen on a live sky, and a satellite exactly on top of another.
+// Whatever the view's size: no two labels overlap, no label covers a
+// symbol, every label stays in the view, and a satellite that stands alone
+// keeps its label in its body.
+TEST(RadarLabels, ClustersKeepTheirLabelsApart) {
+  struct Sat {
+    int svid;
+    double az, el;
+  };
+  const Sat lone = {9, 250, 60};
+  struct Case {
+    const char* name;
+    std::vector<Sat> cluster;
+  };
+  const Case cases[] = {
+      {"19/27", {{19, 120, 40}, {27, 124, 43}}},
+      {"1/20", {{1, 300, 20}, {20, 303, 18}}},
+      {"17/18", {{17, 45, 70}, {18, 52, 72}}},
+      {"one on top of another", {{5, 200, 30}, {6, 200, 30}}},
+      {"three deep near the horizon", {{11, 90, 2}, {12, 92, 3}, {13, 88, 4}}},
+      {"the three pairs at once",
+       {{19, 120, 40}, {27, 124, 43}, {1, 300, 20}, {20, 303, 18}, {17, 45, 70}, {18, 52, 72}}},
+      {"a three-digit SBAS id among them", {{133, 120, 40}, {27, 124, 43}}},
+  };
+  const int sides[] = {kRadarMinimumSide, 200, 300, 600};
+  for (const Case& c : cases) {
+    for (const int side : sides) {
+      const RadarGeometry g = LayoutRadar(side, side);
+      std::vector<Sat> sats = c.cluster;
+      sats.push_back(lone);
+      std::vector<RadarLabelRequest> req;
+      for (const Sat& s : sats) {
+        const int length = static_cast<int>(SatelliteLabel(s.svid).size());
+        const int w = static_cast<int>(std::lround(7 * length * g.scale)) + 2;
+        const int h = static_cast<int>(std::lround(11 * g.scale));
+        req.push_back({SatellitePoint(g, s.el, s.az, 0), length, w, h});
+      }
+      const PixelRect bounds{0, 0, side, side};
+      const std::vector<RadarLabelPlace> places = PlaceRadarLabels(req, g.scale, bounds);
+      ASSERT_EQ(places.size(), req.size());
+      const std::string where = std::string(c.name) + " at side " + std::to_string(side);
+      for (std::size_t i = 0; i < places.size(); ++i) {
+        const PixelRect& r = places[i].rect;
+        EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= side && r.bottom <= side)
+            << where << ": SV " << sats[i].svid << " outside the view";
+        for (std::size_t j = 0; j < places.size(); ++j) {
+          if (j == i) continue;
+          EXPECT_FALSE(Overlaps(r, places[j].rect))
+              << where << ": labels of " << sats[i].svid << " and " << sats[j].svid;
+          EXPECT_FALSE(Overlaps(r, SymbolBounds(req[j].at, req[j].labelLength, g.scale)))
+              << where << ": label of " << sats[i].svid << " covers " << sats[j].svid;
+        }
+        if (!places[i].inside) {
+          EXPECT_FALSE(Overlaps(r, SymbolBounds(req[i].at, req[i].labelLength, g.scale)))
+              << where << ": label of " << sats[i].svid << " covers its own symbol";
+        }
+      }
+      EXPECT_TRUE(places.back().inside) << where << ": the lone satellite";
+      for (std::size_t i = 0; i + 1 < places.size(); ++i)
+        EXPECT_FALSE(places[i].inside) << where << ": SV " << sats[i].svid << " in a cluster";
+    }
+  }
+}
+
+// A label moved away from its symbol is found under the pointer as well as
+// the symbol, and symbols on top of each other are all found.
+TEST(RadarLabels, PointerFindsSymbolsAndLabels) {
+  const RadarGeometry g = LayoutRadar(300, 300);
+  const PixelPoint a = SatellitePoint(g, 30, 200, 0);
+  const std::vector<RadarLabelRequest> req = {
+      {a, 2, 20, 14}, {a, 2, 20, 14}, {SatellitePoint(g, 80, 0, 0), 2, 20, 14}};
+  const std::vector<RadarLabelPlace> places = PlaceRadarLabels(req, g.scale, {0, 0, 300, 300});
+  EXPECT_EQ(RadarSatellitesAt(req, places, g.scale, a), (std::vector<int>{0, 1}));
+  const PixelRect& second = places[1].rect;
+  EXPECT_EQ(RadarSatellitesAt(req, places, g.scale,
+                              {(second.left + second.right) / 2, (second.top + second.bottom) / 2})
+                .front(),
+            1);
+  EXPECT_EQ(RadarSatellitesAt(req, places, g.scale, req[2].at), (std::vector<int>{2}));
+  EXPECT_TRUE(RadarSatellitesAt(req, places, g.scale, {1, 1}).empty());
+}
+
+TEST(ChannelState, BitsInWords) {
+  const struct {
+    std::uint16_t state;
+    const char* text;
+  } cases[] = {
+      {0xBF,
+       "acquired, carrier phase valid, bit sync, subframe sync, carrier pulled in, code locked, "
+       "ephemeris available"},
+      {0x01, "acquired"},
+      {0x101, "acquired, no lock"},
+      {0x40, "acquisition failed"},
+      {0, "none"},
+      {0x8200, "bit 9, bit 15"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DescribeChannelState(c.state), c.text) << c.state;
 }
 
 }  // namespace
