@@ -33,7 +33,9 @@ int RunEeInfo(int argc, char** argv);
 int RunEeMake(int argc, char** argv);
 namespace zelvo::cli {
 int RunCmd(int argc, char** argv);
-}
+int RunStats(int argc, char** argv);
+int RunCompare(int argc, char** argv);
+}  // namespace zelvo::cli
 int RunNmea(int argc, char** argv);
 int RunRecord(int argc, char** argv);
 
@@ -77,6 +79,12 @@ constexpr char kUsage[] =
     "  record SOURCE OUTPUT [OPTIONS]\n"
     "                    Record a live receiver (serial or TCP) into a text log,\n"
     "                    optionally republishing its NMEA (see zelvocli record --help).\n"
+    "  stats CAPTURE [--ref LAT,LON,H] [--json]\n"
+    "                    Position accuracy of a receiver standing still: CEP50,\n"
+    "                    CEP95, 2DRMS, V50, V95 (see zelvocli stats --help).\n"
+    "  compare CAPTURE_A CAPTURE_B [...] [--ref LAT,LON,H] [--json]\n"
+    "                    Receivers on the same antenna compared: accuracy, C/No per\n"
+    "                    satellite, distance between fixes (see zelvocli compare --help).\n"
     "  --help            Show this text.\n";
 
 // The size of an input that is a regular file, else 0.
@@ -510,6 +518,8 @@ int main(int argc, char** argv) {
   if (command == "cmd") return zelvo::cli::RunCmd(argc - 2, argv + 2);
   if (command == "nmea") return RunNmea(argc - 2, argv + 2);
   if (command == "record") return RunRecord(argc - 2, argv + 2);
+  if (command == "stats") return zelvo::cli::RunStats(argc - 2, argv + 2);
+  if (command == "compare") return zelvo::cli::RunCompare(argc - 2, argv + 2);
   std::fprintf(stderr, "zelvocli: unknown command '%s'\n\n%s", argv[1], kUsage);
   return 2;
 }

@@ -71,7 +71,7 @@ check() {
   fi
 }
 
-check "zelvocli " "--help cmd decode ee-info ee-make help log nmea record"
+check "zelvocli " "--help cmd compare decode ee-info ee-make help log nmea record stats"
 check "zelvocli ee-" "ee-info ee-make"
 check "zelvocli decode " "aid.ee capture.bin notes.txt track.kml"
 check "zelvocli log --" "--allow-empty --filter --hex-dump --kml --stats"
@@ -91,6 +91,10 @@ check "zelvocli cmd init --to TC" "TCP:"
 check "zelvocli cmd init --to TCP:127.0.0.1:" ""
 check "zelvocli cmd almanac-upload file=" "aid.ee capture.bin notes.txt track.kml"
 check "zelvocli nmea " "aid.ee capture.bin notes.txt track.kml"
+check "zelvocli stats " "aid.ee capture.bin notes.txt track.kml"
+check "zelvocli stats capture.bin --" "--help --json --ref"
+check "zelvocli stats capture.bin --ref " ""
+check "zelvocli compare capture.bin " "aid.ee capture.bin notes.txt track.kml"
 check "zelvocli record T" "TCP:"
 check "zelvocli record TCP:127.0.0.1:7555 " "aid.ee capture.bin notes.txt track.kml"
 check "zelvocli record TCP:127.0.0.1:7555 out.gps --k" "--kml"

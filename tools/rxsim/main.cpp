@@ -36,6 +36,8 @@ std::string HelpText() {
          "\")\n"
          "  --origin LAT,LON     centre of the vehicle's circle in degrees\n"
          "                       (default 47.3769,8.5417)\n"
+         "  --static             stand still at the origin, 430 m above the ellipsoid\n"
+         "                       (the fixes scatter round it by their noise)\n"
          "  --ee-requests        ask for extended-ephemeris aiding like a receiver that\n"
          "                       wants it\n"
          "  --dr                 dead-reckoning receiver: every second also the DR\n"
@@ -145,6 +147,10 @@ int main(int argc, char** argv) {
     }
     if (arg == "--nmea") {
       options.nmea = true;
+      continue;
+    }
+    if (arg == "--static") {
+      options.stationary = true;
       continue;
     }
     // Every other option takes a value.

@@ -44,6 +44,7 @@ struct SimOptions {
   bool nmea = false;         // start in NMEA (the NMEA Setup dialog's default rates)
   TtffTimes ttff;            // time to first fix after each kind of initialisation
   double ttffJitter = 0.0;   // each time drawn uniformly within +-this fraction of it, 0..<1
+  bool stationary = false;   // the receiver stands at the origin instead of driving round it
 };
 
 }  // namespace zelvosim

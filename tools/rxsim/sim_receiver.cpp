@@ -46,6 +46,7 @@ SimReceiver::SimReceiver(const SimOptions& options)
       ttffRng_(options.seed.value_or(0) ^ 0x77FF0F1Dull),
       sky_(rng_),
       vehicle_(options.originLat, options.originLon, 6.283185307179586 * unit_(rng_)) {
+  vehicle_.SetStationary(opt_.stationary);
   if (opt_.seed) {
     startUnix_ = kSeededStartUnix;
   } else {

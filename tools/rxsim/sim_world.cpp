@@ -55,7 +55,8 @@ VehicleState Vehicle::At(double t) const {
   // Clockwise: the position angle (counted from east towards north) falls.
   const double omega = kSpeed / kRadius;  // rad/s
   const double a = angle0_ - omega * t;
-  const double east = kRadius * std::cos(a), north = kRadius * std::sin(a);
+  const double radius = stationary_ ? 0.0 : kRadius;
+  const double east = radius * std::cos(a), north = radius * std::sin(a);
   const double lat0 = lat0_ * kDeg;
   const double m = kA * (1 - kE2) / std::pow(1 - kE2 * std::sin(lat0) * std::sin(lat0), 1.5);
   const double n = kA / std::sqrt(1 - kE2 * std::sin(lat0) * std::sin(lat0));
@@ -64,12 +65,14 @@ VehicleState Vehicle::At(double t) const {
   s.pos.lat = lat0_ + north / m / kDeg;
   s.pos.lon = lon0_ + east / (n * std::cos(lat0)) / kDeg;
   s.pos.alt = kAltitude;
-  s.velEast = kSpeed * std::sin(a);
-  s.velNorth = -kSpeed * std::cos(a);
-  s.speed = kSpeed;
-  s.heading = std::fmod(std::atan2(s.velEast, s.velNorth) / kDeg + 360.0, 360.0);
-  s.headingRate = omega / kDeg;
-  s.distance = kSpeed * t;
+  const double speed = stationary_ ? 0.0 : kSpeed;
+  s.velEast = speed * std::sin(a);
+  s.velNorth = -speed * std::cos(a);
+  s.speed = speed;
+  s.heading =
+      stationary_ ? 0.0 : std::fmod(std::atan2(s.velEast, s.velNorth) / kDeg + 360.0, 360.0);
+  s.headingRate = stationary_ ? 0.0 : omega / kDeg;
+  s.distance = speed * t;
   return s;
 }
 

@@ -43,11 +43,14 @@ class Vehicle {
 
   Vehicle(double originLat, double originLon, double startAngle);
   void SetOrigin(double lat, double lon);
+  // Standing still at the origin instead of driving round it.
+  void SetStationary(bool on) { stationary_ = on; }
   VehicleState At(double t) const;
 
  private:
   double lat0_, lon0_;
   double angle0_;  // radians, position angle on the circle at t = 0
+  bool stationary_ = false;
 };
 
 // One channel's satellite at one instant; prn 0 when the channel is empty.
