@@ -38,6 +38,7 @@ int RunCompare(int argc, char** argv);
 }  // namespace zelvo::cli
 int RunNmea(int argc, char** argv);
 int RunRecord(int argc, char** argv);
+int RunTtff(int argc, char** argv);
 
 namespace {
 
@@ -85,6 +86,9 @@ constexpr char kUsage[] =
     "  compare CAPTURE_A CAPTURE_B [...] [--ref LAT,LON,H] [--json]\n"
     "                    Receivers on the same antenna compared: accuracy, C/No per\n"
     "                    satellite, distance between fixes (see zelvocli compare --help).\n"
+    "  ttff SOURCE --start hot|warm|cold|factory --cycles N [OPTIONS]\n"
+    "                    Time to first fix of a live receiver over N initialisations,\n"
+    "                    with statistics (see zelvocli ttff --help).\n"
     "  --help            Show this text.\n";
 
 // The size of an input that is a regular file, else 0.
@@ -520,6 +524,7 @@ int main(int argc, char** argv) {
   if (command == "record") return RunRecord(argc - 2, argv + 2);
   if (command == "stats") return zelvo::cli::RunStats(argc - 2, argv + 2);
   if (command == "compare") return zelvo::cli::RunCompare(argc - 2, argv + 2);
+  if (command == "ttff") return RunTtff(argc - 2, argv + 2);
   std::fprintf(stderr, "zelvocli: unknown command '%s'\n\n%s", argv[1], kUsage);
   return 2;
 }

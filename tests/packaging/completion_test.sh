@@ -71,7 +71,7 @@ check() {
   fi
 }
 
-check "zelvocli " "--help cmd compare decode ee-info ee-make help log nmea record stats"
+check "zelvocli " "--help cmd compare decode ee-info ee-make help log nmea record stats ttff"
 check "zelvocli ee-" "ee-info ee-make"
 check "zelvocli decode " "aid.ee capture.bin notes.txt track.kml"
 check "zelvocli log --" "--allow-empty --filter --hex-dump --kml --stats"
@@ -96,6 +96,10 @@ check "zelvocli stats capture.bin --" "--help --json --ref"
 check "zelvocli stats capture.bin --ref " ""
 check "zelvocli compare capture.bin " "aid.ee capture.bin notes.txt track.kml"
 check "zelvocli record T" "TCP:"
+check "zelvocli ttff T" "TCP:"
+check "zelvocli ttff TCP:127.0.0.1:7555 --start " "cold factory hot warm"
+check "zelvocli ttff TCP:127.0.0.1:7555 --fix " "2d 3d"
+check "zelvocli ttff TCP:127.0.0.1:7555 --c" "--csv --cycles"
 check "zelvocli record TCP:127.0.0.1:7555 " "aid.ee capture.bin notes.txt track.kml"
 check "zelvocli record TCP:127.0.0.1:7555 out.gps --k" "--kml"
 check "zelvocli record TCP:127.0.0.1:7555 out.gps --kml " "track.kml"
