@@ -34,9 +34,11 @@ constexpr char kCmdUsage[] =
     "\n"
     "Prints the messages of a receiver command, one line per message in sending order:\n"
     "a binary message as its whole frame in hex, an NMEA sentence from \"$\" to its\n"
-    "checksum. With --to it sends them to PORT (a serial device, or TCP:host:port) at\n"
-    "N baud (default 57600) and, with --wait-reply, prints the text line of every\n"
-    "acknowledgement, refusal or answer that comes back within S seconds.\n"
+    "checksum. With --to it sends them to PORT (a serial device, TCP:host:port, or\n"
+    "gpsd://host:port/DEVICE?control=SOCKET for a receiver that gpsd owns, written\n"
+    "through gpsd's control socket) at N baud (default 57600) and, with --wait-reply,\n"
+    "prints the text line of every acknowledgement, refusal or answer that comes back\n"
+    "within S seconds.\n"
     "Numbers are decimal, or hexadecimal with 0x. --list names every command with\n"
     "its keys and their defaults. A refused value exits 1, a usage error 2.\n";
 
@@ -177,6 +179,7 @@ int SendAll(const CliOutcome& outcome, const SendOptions& options) {
     SourceSpec spec = given;
     spec.name = options.port;
     spec.kind = strncasecmp(options.port.c_str(), "TCP:", 4) == 0 ? SourceSpec::Kind::Tcp
+                : zelvo::IsGpsdSource(options.port)               ? SourceSpec::Kind::Gpsd
                                                                   : SourceSpec::Kind::Serial;
     spec.baud = options.baud;
     std::unique_ptr<CSrcData> source = CreateSource(spec, owner);

@@ -206,6 +206,8 @@ bool Rig::Open() {
   }
   m_Port =
       endpoint == Endpoint::Pty ? sim->LinkPath() : "TCP:127.0.0.1:" + std::to_string(sim->Port());
+  if (portFor) m_Port = portFor(m_Port);
+  if (m_Port.empty()) return false;
 
   std::ofstream(iniPath) << "[DataSrc]\nSrc=0\n";
   ini = std::make_unique<CIniFile>(iniPath);

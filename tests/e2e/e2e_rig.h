@@ -122,6 +122,10 @@ class Rig {
 
   const Endpoint endpoint;
   zelvosim::SimOptions options;
+  // When set, called once the simulator runs with its port ("TCP:..." or
+  // the pty's path); the source opens on the string it returns (a program
+  // between the receiver and the source, such as gpsd, starts there).
+  std::function<std::string(const std::string&)> portFor;
   std::string dir;  // private, removed at the end
   std::string iniPath;
   RealTimeTimers timers;

@@ -53,6 +53,68 @@ bool ParseHost(const std::string& host, std::string* error) {
   return true;
 }
 
+constexpr const char* kGpsdPrefix = "gpsd://";
+constexpr std::size_t kGpsdPrefixLength = 7;
+constexpr const char* kGpsdExample = "for example gpsd://127.0.0.1:2947/dev/ttyUSB0";
+
+// What follows "gpsd://": [HOST][:PORT][/DEVICE][?control=PATH].
+bool ParseGpsd(const std::string& rest, SourceAddress& out, std::string* error) {
+  out.tcp = true;
+  out.gpsd = true;
+  out.host = SourceAddress::kLocalHost;
+  out.tcpPort = SourceAddress::kDefaultGpsdPort;
+  std::string path = rest;
+  if (const std::size_t q = path.find('?'); q != std::string::npos) {
+    const std::string query = path.substr(q + 1);
+    path.resize(q);
+    if (query.rfind("control=", 0) != 0)
+      return Fail(error, "\"?" + query +
+                             "\" is not understood; the only option is ?control=PATH, "
+                             "for example ?control=/run/gpsd.sock");
+    out.control = query.substr(8);
+    if (out.control.empty() || out.control[0] != '/')
+      return Fail(error,
+                  "the control socket is given by its absolute path, for example "
+                  "?control=/run/gpsd.sock");
+  }
+  std::string authority = path;
+  if (const std::size_t slash = path.find('/'); slash != std::string::npos) {
+    authority = path.substr(0, slash);
+    out.device = path.substr(slash);
+    if (out.device == "/") out.device.clear();
+  }
+  if (authority.empty()) return true;
+  std::string host;
+  std::string port;
+  if (authority[0] == '[') {
+    const std::size_t close = authority.find(']');
+    if (close == std::string::npos)
+      return Fail(error, "the IPv6 address has no closing ']'; write gpsd://[::1]:2947");
+    host = authority.substr(1, close - 1);
+    in6_addr a6{};
+    if (host.empty() || inet_pton(AF_INET6, host.c_str(), &a6) != 1)
+      return Fail(error, "\"" + host + "\" is not an IPv6 address");
+    if (close + 1 < authority.size()) {
+      if (authority[close + 1] != ':')
+        return Fail(error, "a port follows the address after ':', " + std::string(kGpsdExample));
+      port = authority.substr(close + 2);
+      if (port.empty()) return Fail(error, std::string("the port is missing after ':'"));
+    }
+  } else {
+    const std::size_t colon = authority.find(':');
+    host = authority.substr(0, colon);
+    if (colon != std::string::npos) {
+      if (authority.find(':', colon + 1) != std::string::npos)
+        return Fail(error, "an IPv6 address goes in brackets, for example gpsd://[::1]:2947");
+      port = authority.substr(colon + 1);
+      if (port.empty()) return Fail(error, std::string("the port is missing after ':'"));
+    }
+    if (!host.empty() && !ParseHost(host, error)) return false;
+  }
+  if (!host.empty()) out.host = host;
+  return port.empty() || ParsePort(port, out.tcpPort, error);
+}
+
 }  // namespace
 
 std::string SourceAddress::HostPort() const {
@@ -66,6 +128,11 @@ bool ParseSourceAddress(const std::string& text, SourceAddress& out, std::string
     return Fail(error, "no port or address is given");
   if (!AllOf(text, [](int c) { return std::iscntrl(c) == 0 ? 1 : 0; }))
     return Fail(error, "it contains a control character");
+  if (strncasecmp(text.c_str(), kGpsdPrefix, kGpsdPrefixLength) == 0) {
+    if (!AllOf(text, [](int c) { return std::isspace(c) == 0 ? 1 : 0; }))
+      return Fail(error, "a gpsd address has no spaces in it");
+    return ParseGpsd(text.substr(kGpsdPrefixLength), out, error);
+  }
   if (strncasecmp(text.c_str(), "TCP:", 4) != 0) {
     // A device path may hold spaces; nothing else is asked of it here.
     out.port = text;
@@ -112,6 +179,21 @@ bool ParseSourceAddress(const std::string& text, SourceAddress& out, std::string
   }
   out.host = host;
   return ParsePort(port, out.tcpPort, error);
+}
+
+bool IsGpsdSource(const std::string& text) {
+  return strncasecmp(text.c_str(), kGpsdPrefix, kGpsdPrefixLength) == 0;
+}
+
+std::string JoinGpsdAddress(const std::string& host, int port, const std::string& device,
+                            const std::string& control) {
+  std::string text = kGpsdPrefix;
+  const std::string h = host.empty() ? SourceAddress::kLocalHost : host;
+  text += h.find(':') != std::string::npos ? "[" + h + "]" : h;
+  text += ":" + std::to_string(port > 0 ? port : SourceAddress::kDefaultGpsdPort);
+  if (!device.empty()) text += device[0] == '/' ? device : "/" + device;
+  if (!control.empty()) text += "?control=" + control;
+  return text;
 }
 
 std::string SourceAddressError(const std::string& text) {

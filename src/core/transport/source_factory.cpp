@@ -2,6 +2,7 @@
 // source adds its case here.
 #include "transport/src_data_binary_file.h"
 #include "transport/src_data_file.h"
+#include "transport/src_data_gpsd.h"
 #include "transport/src_data_hex_file.h"
 #include "transport/src_data_random.h"
 #include "transport/src_data_serial.h"
@@ -15,6 +16,9 @@ std::unique_ptr<CSrcData> CreateSource(const SourceSpec& spec, CSrcMeas* owner) 
       return std::make_unique<CSrcDataSerial>(owner, spec);
     case SourceSpec::Kind::Tcp:
       return std::make_unique<CSrcDataTCP>(owner, spec);
+    case SourceSpec::Kind::Gpsd:
+      // a receiver that gpsd owns
+      return std::make_unique<CSrcDataGpsd>(owner, spec);
     case SourceSpec::Kind::TextLog:
       // text log (.gps)
       return std::make_unique<CSrcDataFile>(owner, spec.name);

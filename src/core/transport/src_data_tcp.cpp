@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -60,6 +61,8 @@ struct CSrcDataTCP::ReceiveState {
 
   mutable std::mutex lock;  // the delivery buffer
   std::vector<std::uint8_t> delivery;
+  // Where in the delivery buffer a new connection's bytes begin.
+  std::vector<std::size_t> connectedAt;
   std::unique_ptr<std::uint8_t[]> receive{new std::uint8_t[kReceiveSize]};
 
   std::mutex exitLock;
@@ -195,6 +198,10 @@ void CSrcDataTCP::ReceiveMain(std::shared_ptr<ReceiveState> state) {
           break;
         }
         {
+          std::lock_guard l(s.lock);
+          s.connectedAt.push_back(s.delivery.size());
+        }
+        {
           std::lock_guard l(s.sockLock);
           s.sock.store(a.sock);
         }
@@ -314,6 +321,7 @@ void CSrcDataTCP::Start(bool isAux) {
     if (a.sock >= 0) {
       m_Recv->sock.store(a.sock);
       m_EverConnected = true;
+      OnConnection();
     } else {
       // Told once with its cause; the receive thread then tries again as
       // after a drop, until the source is closed.
@@ -380,16 +388,60 @@ int CSrcDataTCP::Close() {
 void CSrcDataTCP::Deliver() {
   if (!m_Recv) return;
   m_Chunk.clear();
+  m_ConnectedAt.clear();
   {
     std::lock_guard l(m_Recv->lock);
     m_Chunk.swap(m_Recv->delivery);
+    m_ConnectedAt.swap(m_Recv->connectedAt);
   }
-  if (m_Chunk.empty()) return;
-  char line[48];
-  std::snprintf(line, sizeof line, "\nTCP data len=%d\n\n", static_cast<int>(m_Chunk.size()));
-  LogLine(line);
-  NoteBytes();
-  m_Framer.ProcessReceivedData(m_Chunk.data(), static_cast<long>(m_Chunk.size()));
+  if (!m_Chunk.empty()) {
+    char line[48];
+    std::snprintf(line, sizeof line, "\nTCP data len=%d\n\n", static_cast<int>(m_Chunk.size()));
+    LogLine(line);
+    NoteBytes();
+  }
+  // The bytes before each new connection, the connection, then its bytes.
+  std::size_t done = 0;
+  for (const std::size_t at : m_ConnectedAt) {
+    if (at > done) OnReceived(m_Chunk.data() + done, static_cast<long>(at - done));
+    done = std::max(done, at);
+    OnConnection();
+    if (!m_Recv) return;
+  }
+  if (m_Chunk.size() > done)
+    OnReceived(m_Chunk.data() + done, static_cast<long>(m_Chunk.size() - done));
+}
+
+void CSrcDataTCP::OnReceived(const std::uint8_t* data, long count) {
+  m_Framer.ProcessReceivedData(data, count);
+}
+
+bool CSrcDataTCP::SendToServer(const std::string& text) {
+  if (!m_Recv || text.empty()) return false;
+  std::lock_guard l(m_SendLock);
+  std::lock_guard sockLock(m_Recv->sockLock);
+  const int sock = m_Recv->sock.load();
+  if (sock < 0) return false;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(kSendTimeoutMs);
+  std::size_t sent = 0;
+  while (sent < text.size()) {
+    const ssize_t r = ::send(sock, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
+    if (r > 0) {
+      sent += static_cast<std::size_t>(r);
+      continue;
+    }
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+      if (left.count() <= 0) return false;
+      pollfd p{sock, POLLOUT, 0};
+      ::poll(&p, 1, static_cast<int>(left.count()));
+      continue;
+    }
+    return false;
+  }
+  return true;
 }
 
 void CSrcDataTCP::OnTimer(int code) {

@@ -66,6 +66,14 @@ class CSrcDataTCP : public CSrcDataSerial {
   SendResult Transmit(const std::uint8_t* bytes, int count, bool isAux, const char* heldLine,
                       const char* refusedLine) override;
   void ShowFramingReport(CData& store) override;
+  // The bytes of one delivery tick, in order; the TCP source frames them.
+  virtual void OnReceived(const std::uint8_t* data, long count);
+  // A connection was made (the first or a reconnection), before any byte
+  // received over it reaches OnReceived.
+  virtual void OnConnection() {}
+  // Sends a request of the source's own to the server (not a command to the
+  // receiver: nothing is logged or timed); false when it could not go whole.
+  bool SendToServer(const std::string& text);
 
  private:
   struct ReceiveState;
@@ -83,6 +91,7 @@ class CSrcDataTCP : public CSrcDataSerial {
   std::thread m_Thread;
   std::mutex m_SendLock;              // one send at a time, whole
   std::vector<std::uint8_t> m_Chunk;  // swapped with the delivery buffer
+  std::vector<std::size_t> m_ConnectedAt;
   int m_DeliveryTimer = 0;
   bool m_TcpOpen = false;
   unsigned m_DropsTold = 0;

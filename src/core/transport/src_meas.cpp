@@ -13,6 +13,7 @@
 #include "platform/prompt.h"
 #include "settings/inifile.h"
 #include "transport/capture_format.h"
+#include "transport/source_address.h"
 #include "transport/src_data_serial.h"
 
 CSrc::CSrc() : m_Store(new CData()) {}
@@ -109,6 +110,8 @@ bool MainSourceSpec(const zelvo::CDataSrcSettings& ds, SourceSpec& spec) {
       spec.name = ds.serPort;
       if (StartsWithNoCase(ds.serPort, "TCP:")) {
         spec.kind = SourceSpec::Kind::Tcp;
+      } else if (zelvo::IsGpsdSource(ds.serPort)) {
+        spec.kind = SourceSpec::Kind::Gpsd;
       } else {
         spec.kind = SourceSpec::Kind::Serial;
         spec.baud = ds.serBaud;
@@ -153,6 +156,10 @@ bool AuxSourceSpec(const zelvo::CDataSrcSettings& ds, SourceSpec& spec) {
   // A "TCP:" auxiliary port is recognised with a live main source only.
   if (ds.src == 0 && StartsWithNoCase(ds.auxSerPort, "TCP:")) {
     spec.kind = SourceSpec::Kind::Tcp;
+    return true;
+  }
+  if (ds.src == 0 && zelvo::IsGpsdSource(ds.auxSerPort)) {
+    spec.kind = SourceSpec::Kind::Gpsd;
     return true;
   }
   spec.kind = SourceSpec::Kind::Serial;

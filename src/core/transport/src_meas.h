@@ -53,9 +53,9 @@ class CSrc {
 
 // What a concrete source is built from.
 struct SourceSpec {
-  enum class Kind { Serial, Tcp, TextLog, HexFile, BinaryFile, Random };
+  enum class Kind { Serial, Tcp, Gpsd, TextLog, HexFile, BinaryFile, Random };
   Kind kind = Kind::Serial;
-  std::string name;  // port, "TCP:..." address or file name
+  std::string name;  // port, "TCP:..." or "gpsd://..." address, or file name
   std::string baud, dataBits, parity, stopBits;
   bool hardwareFlowControl = false;
   bool isAux = false;

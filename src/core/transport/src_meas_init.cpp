@@ -406,7 +406,8 @@ void CSrcMeas::SynchroniseProtocolAndBaud() {
   // The current rate first; over TCP the rate means nothing, so only it.
   m_Sync.rates.push_back(m_DataSrc.serBaud);
   SourceSpec spec;
-  const bool tcp = MainSourceSpec(m_DataSrc, spec) && spec.kind == SourceSpec::Kind::Tcp;
+  const bool tcp = MainSourceSpec(m_DataSrc, spec) &&
+                   (spec.kind == SourceSpec::Kind::Tcp || spec.kind == SourceSpec::Kind::Gpsd);
   if (!tcp)
     for (const char* rate : kListenOrder)
       if (m_DataSrc.serBaud != rate) m_Sync.rates.emplace_back(rate);
@@ -464,7 +465,8 @@ void CSrcMeas::SyncStep() {
       const std::string rate = m_Sync.rates[static_cast<std::size_t>(m_Sync.index)];
       if (frames > 0) {
         SourceSpec spec;
-        if (MainSourceSpec(m_DataSrc, spec) && spec.kind == SourceSpec::Kind::Tcp)
+        if (MainSourceSpec(m_DataSrc, spec) &&
+            (spec.kind == SourceSpec::Kind::Tcp || spec.kind == SourceSpec::Kind::Gpsd))
           SyncFinish("Receiver found: Zelvo binary on " + m_DataSrc.serPort);
         else
           SyncFinish("Receiver found: Zelvo binary at " + rate + " baud; the program now uses " +
@@ -593,6 +595,9 @@ void CSrcMeas::FollowSpeedChange(int mid, long baud, const std::string& dataBits
                                  const std::string& parity, const std::string& stopBits) {
   if (!CanSend() || baud <= 0) return;
   ReloadDataSrc();
+  // gpsd owns the port and follows the receiver's speed itself.
+  if (SourceSpec spec; MainSourceSpec(m_DataSrc, spec) && spec.kind == SourceSpec::Kind::Gpsd)
+    return;
   m_Follow.mid = mid;
   m_Follow.acked = false;
   m_Follow.baud = baud;
