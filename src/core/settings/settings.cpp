@@ -146,6 +146,11 @@ const Field<CNmeaServerSettings> kNmeaServerFields[] = {
     {"Port", &CNmeaServerSettings::port},
 };
 
+const Field<CPreferencesSettings> kPreferencesFields[] = {
+    {"ReinitInterval", &CPreferencesSettings::reinitInterval},
+    {"ShowSimRemoteControl", &CPreferencesSettings::showSimRemote},
+};
+
 const Field<CSigViewSettings> kSigViewFields[] = {
     {"GraphType", &CSigViewSettings::graphType},
     {"WheeltickOdoLow", &CSigViewSettings::wheeltickOdoLow},
@@ -248,6 +253,7 @@ ZELVO_GROUP_LOAD_SAVE(CLogSettings, kLogFields)
 ZELVO_GROUP_LOAD_SAVE(CSWSelectionSettings, kSWSelectionFields)
 ZELVO_GROUP_LOAD_SAVE(CRandSettings, kRandFields)
 ZELVO_GROUP_LOAD_SAVE(CNmeaServerSettings, kNmeaServerFields)
+ZELVO_GROUP_LOAD_SAVE(CPreferencesSettings, kPreferencesFields)
 ZELVO_GROUP_LOAD_SAVE(CSigViewSettings, kSigViewFields)
 ZELVO_GROUP_LOAD_SAVE(CRadarViewSettings, kRadarViewFields)
 ZELVO_GROUP_LOAD_SAVE(CMapViewSettings, kMapViewFields)

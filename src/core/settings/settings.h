@@ -202,6 +202,22 @@ struct CNmeaServerSettings {
   bool operator==(const CNmeaServerSettings&) const = default;
 };
 
+// Preferences: the program's own switches that the Preferences dialog keeps.
+// reinitInterval: seconds between periodic re-initialisations of the
+// receiver, 0 = off. showSimRemote: 1 puts the signal simulator's remote
+// control on the Setup menu.
+struct CPreferencesSettings {
+  static constexpr char kSection[] = "Preferences";
+  static constexpr int kMaxReinitInterval = 86400;
+  int reinitInterval = 0;
+  int showSimRemote = 0;
+
+  void Load(const CIniFile& ini);
+  bool Save(CIniFile& ini) const;
+
+  bool operator==(const CPreferencesSettings&) const = default;
+};
+
 // VwSig: the signal view's preferences.
 struct CSigViewSettings {
   static constexpr char kSection[] = "VwSig";

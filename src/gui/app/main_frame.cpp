@@ -16,6 +16,7 @@
 #include <QStyleOptionTitleBar>
 #include <QTimer>
 #include <QToolBar>
+#include <algorithm>
 #include <filesystem>
 
 #include "aiding/aiding_service.h"
@@ -173,6 +174,7 @@ CMainFrame::CMainFrame(CZelvoDemoApp& app)
   CReceiverInitSettings ri;
   ri.Load(app.Ini());
   m_SetPcTime = ri.setPcTime != 0;
+  ApplyPreferences();
 
   m_ViewServices.log = &app.Log();
   m_ViewServices.target = [this] { return m_App.Target().Number(); };
@@ -508,7 +510,14 @@ void CMainFrame::UpdateCommandUi() {
 void CMainFrame::AdjustPopup(QMenu* menu) {
   const int t = m_App.Target().Number();
   if (menu == m_Menus[0]) {
-    menu->removeAction(Action(cmd::kSetupStr4500));
+    QAction* sim = Action(cmd::kSetupStr4500);
+    menu->removeAction(sim);
+    // Shown after Preferences when the preferences ask for it.
+    if (m_ShowSimRemote) {
+      const QList<QAction*> items = menu->actions();
+      const qsizetype at = items.indexOf(Action(cmd::kPreferences));
+      menu->insertAction(at >= 0 && at + 1 < items.size() ? items[at + 1] : nullptr, sim);
+    }
   } else if (menu == m_Menus[1]) {
     for (int id : {32836, 32851, cmd::kViewZelvoSense, 32881, cmd::kViewMmf, 32850, 32857, 32869})
       m_MessagesMenu->removeAction(Action(id));
@@ -1011,9 +1020,20 @@ void CMainFrame::SelectTargetSoftware() {
   RefreshTitle();
 }
 
+// The periodic re-initialisation's interval and the simulator remote
+// control's menu item follow the stored preferences.
+void CMainFrame::ApplyPreferences() {
+  CPreferencesSettings prefs;
+  prefs.Load(m_App.Ini());
+  m_ReceiverHost->SetReinitInterval(
+      std::clamp(prefs.reinitInterval, 0, CPreferencesSettings::kMaxReinitInterval));
+  m_ShowSimRemote = prefs.showSimRemote != 0;
+}
+
 void CMainFrame::ShowPreferences() {
   CDlgPreferences dlg(m_App.Ini(), m_App.Prompt(), this);
   if (dlg.exec() != QDialog::Accepted) return;
+  ApplyPreferences();
   Broadcast(kNotifySourceRestart, nullptr);
   // The NMEA TCP server follows at once while connected.
   if (m_Doc && m_SourceOpen) m_Doc->ApplyOutputSettings();

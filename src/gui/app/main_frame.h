@@ -59,6 +59,7 @@ class CMainFrame : public QMainWindow {
   void CloseAll();
   void SelectTargetSoftware();
   void ShowPreferences();
+  void ApplyPreferences();
   void ShowAbout();
   void SetGpsTimeToPcTime();
   // Poll SW Version / Clock Status / Nav Parameters, then the Response view.
@@ -185,6 +186,7 @@ class CMainFrame : public QMainWindow {
   QMdiArea* m_Mdi;
   std::unique_ptr<CFeedDoc> m_Doc;
   std::array<CFrameView*, kViewSlotCount> m_Slots{};
+  bool m_ShowSimRemote = false;  // the simulator remote control on the Setup menu
   std::string m_OpenViews;
   std::unique_ptr<CQtTimerBackend> m_TimerBackend;
   std::unique_ptr<CTimerTable> m_Timers;

@@ -12,7 +12,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/prompt.h"
@@ -62,6 +64,7 @@ CDlgPreferences::CDlgPreferences(CIniFile& ini, IPrompt& prompt, QWidget* parent
   m_Map.Load(ini);
   m_Rand.Load(ini);
   m_Nmea.Load(ini);
+  m_Prefs.Load(ini);
   CDataSrcSettings ds;
   ds.Load(ini);
   // The playback period applies to every kind of recording.
@@ -124,6 +127,33 @@ CDlgPreferences::CDlgPreferences(CIniFile& ini, IPrompt& prompt, QWidget* parent
   connect(m_NmeaEnabled, &QCheckBox::toggled, this, enableNmea);
   enableNmea();
 
+  // The receiver's initialisation without a dialog, repeated while a serial
+  // or TCP source is open; off unless asked for.
+  auto* receiver = new QGroupBox(QStringLiteral("Receiver"), this);
+  auto* receiverGrid = new QGridLayout(receiver);
+  m_ReinitInterval = new QSpinBox(receiver);
+  m_ReinitInterval->setObjectName(QStringLiteral("reinitInterval"));
+  m_ReinitInterval->setRange(0, CPreferencesSettings::kMaxReinitInterval);
+  m_ReinitInterval->setSpecialValueText(QStringLiteral("Off"));
+  m_ReinitInterval->setSuffix(QStringLiteral(" s"));
+  m_ReinitInterval->setValue(
+      std::clamp(m_Prefs.reinitInterval, 0, CPreferencesSettings::kMaxReinitInterval));
+  auto* reinitLabel = new QLabel(QStringLiteral("Re-initialise the receiver every:"), receiver);
+  reinitLabel->setBuddy(m_ReinitInterval);
+  receiverGrid->addWidget(reinitLabel, 0, 0);
+  receiverGrid->addWidget(m_ReinitInterval, 0, 1);
+  receiverGrid->setColumnStretch(2, 1);
+  auto* reinitNote = new QLabel(QStringLiteral("While connected, the receiver initialisation last "
+                                               "stored is sent again at this interval."),
+                                receiver);
+  reinitNote->setWordWrap(true);
+  receiverGrid->addWidget(reinitNote, 1, 0, 1, 3);
+  m_ShowSimRemote = new QCheckBox(QStringLiteral("Show signal-simulator remote control"), receiver);
+  m_ShowSimRemote->setObjectName(QStringLiteral("showSimRemote"));
+  m_ShowSimRemote->setToolTip(QStringLiteral("Puts \"Setup Spirent STR4500\" on the Setup menu"));
+  m_ShowSimRemote->setChecked(m_Prefs.showSimRemote != 0);
+  receiverGrid->addWidget(m_ShowSimRemote, 2, 0, 1, 3);
+
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this);
   connect(buttons, &QDialogButtonBox::accepted, this, &CDlgPreferences::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &CDlgPreferences::reject);
@@ -136,6 +166,7 @@ CDlgPreferences::CDlgPreferences(CIniFile& ini, IPrompt& prompt, QWidget* parent
   layout->addWidget(map);
   layout->addLayout(timerRow);
   layout->addWidget(nmea);
+  layout->addWidget(receiver);
   layout->addWidget(buttons);
   setMinimumSize(279, 210);
 }
@@ -206,6 +237,10 @@ void CDlgPreferences::accept() {
   m_Map.Save(m_Ini);
   m_Rand.Save(m_Ini);
   if (!(nmea == m_Nmea)) nmea.Save(m_Ini);
+  CPreferencesSettings prefs = m_Prefs;
+  prefs.reinitInterval = m_ReinitInterval->value();
+  prefs.showSimRemote = m_ShowSimRemote->isChecked() ? 1 : 0;
+  if (!(prefs == m_Prefs)) prefs.Save(m_Ini);
   QDialog::accept();
 }
 

@@ -1,7 +1,9 @@
 // CDlgPreferences: "Preferences", the signal graph type, the radar's
 // orientation, the map scale and (for recorded binary files) the playback
-// timer, and the TCP server that offers the NMEA stream to other programs.
-// Save writes the sections and the caller tells the views.
+// timer, the TCP server that offers the NMEA stream to other programs, the
+// receiver's periodic re-initialisation and whether the signal simulator's
+// remote control is on the Setup menu. Save writes the sections and the
+// caller tells the views.
 #pragma once
 
 #include <QDialog>
@@ -14,6 +16,7 @@ class QButtonGroup;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QSpinBox;
 
 namespace zelvo::gui {
 
@@ -33,6 +36,7 @@ class CDlgPreferences : public QDialog {
   CMapViewSettings m_Map;
   CRandSettings m_Rand;
   CNmeaServerSettings m_Nmea;
+  CPreferencesSettings m_Prefs;
   bool m_ShowTimer = false;
 
   QButtonGroup* m_GraphType;
@@ -43,6 +47,8 @@ class CDlgPreferences : public QDialog {
   QCheckBox* m_NmeaEnabled;
   QLineEdit* m_NmeaAddress;
   QLineEdit* m_NmeaPort;
+  QSpinBox* m_ReinitInterval;
+  QCheckBox* m_ShowSimRemote;
 };
 
 }  // namespace zelvo::gui

@@ -2,8 +2,10 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QDialogButtonBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -49,6 +51,9 @@ CDlgTargetSw::CDlgTargetSw(CTargetSoftware& target, CIniFile& ini, QWidget* pare
   const int row = t >= 1 && t <= 14 ? t : CTargetSoftware::kDefaultNumber;
   m_Rows->button(row)->setChecked(true);
   m_Cancel->setEnabled(t >= 1);
+  if (t < 1) {
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  }
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(group);
@@ -61,6 +66,23 @@ int CDlgTargetSw::SelectedNumber() const {
 }
 bool CDlgTargetSw::CancelEnabled() const {
   return m_Cancel->isEnabled();
+}
+
+void CDlgTargetSw::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && !m_Cancel->isEnabled()) {
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+void CDlgTargetSw::closeEvent(QCloseEvent* event) {
+  // The window manager's close (Alt+F4 included) would leave without a choice.
+  if (!m_Cancel->isEnabled()) {
+    event->ignore();
+    return;
+  }
+  QDialog::closeEvent(event);
 }
 
 void CDlgTargetSw::accept() {

@@ -1,5 +1,7 @@
 // CDlgTargetSw: "Select Target Software", the software family of the
-// receiver and whether it is detected from the version reply.
+// receiver and whether it is detected from the version reply. With no family
+// chosen yet it is left only through OK: Cancel is disabled, Escape does
+// nothing and the window has no close button.
 #pragma once
 
 #include <QDialog>
@@ -25,6 +27,10 @@ class CDlgTargetSw : public QDialog {
   int SelectedNumber() const;
   bool CancelEnabled() const;
   void accept() override;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   CTargetSoftware& m_Target;
