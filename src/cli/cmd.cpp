@@ -13,6 +13,7 @@
 #include <string_view>
 #include <thread>
 
+#include "cli_conventions.h"
 #include "cmd_catalogue.h"
 #include "messages/catalogue.h"
 #include "messages/cdata.h"
@@ -45,6 +46,18 @@ constexpr char kCmdUsage[] =
 int Usage(const std::string& problem) {
   std::fprintf(stderr, "zelvocli: %s\n\n%s", problem.c_str(), kCmdUsage);
   return 2;
+}
+
+// "Usage: zelvocli cmd NAME [KEY=VALUE ...] ...", the keys with their
+// defaults, and what the command sends.
+std::string CommandHelp(const CliCommand& c) {
+  std::string text = std::string("Usage: zelvocli cmd ") + c.name + " [KEY=VALUE ...]" +
+                     " [--to PORT [--baud N] [--wait-reply S]]\n\n" + c.help + "\n";
+  if (!c.keys.empty()) text += "\nKeys (default):\n";
+  for (const CliKey& k : c.keys)
+    text += std::string("  ") + k.name + "=" + (*k.def ? k.def : "(none)") + "\n";
+  text += "\nSee zelvocli cmd --help for --to, --baud and --wait-reply.\n";
+  return text;
 }
 
 void List() {
@@ -262,12 +275,12 @@ int SendAll(const CliOutcome& outcome, const SendOptions& options) {
 }  // namespace
 
 int RunCmd(int argc, char** argv) {
+  // "cmd NAME --help" tells the command NAME, anything else the usage.
+  const CliCommand* named = argc >= 1 ? FindCliCommand(argv[0]) : nullptr;
+  const std::string usage = named != nullptr ? CommandHelp(*named) : std::string(kCmdUsage);
+  if (int code = 0; HelpOrVersion(argc, argv, usage.c_str(), code)) return code;
   if (argc < 1) return Usage("cmd needs a NAME or --list");
   const std::string_view first = argv[0];
-  if (first == "--help" || first == "-h") {
-    std::fputs(kCmdUsage, stdout);
-    return 0;
-  }
   if (first == "--list") {
     if (argc > 1) return Usage("--list takes nothing more");
     List();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "capture_source.h"
+#include "cli_conventions.h"
 #include "line_playback.h"
 #include "messages/catalogue.h"
 #include "messages/cdata.h"
@@ -89,7 +90,35 @@ constexpr char kUsage[] =
     "  ttff SOURCE --start hot|warm|cold|factory --cycles N [OPTIONS]\n"
     "                    Time to first fix of a live receiver over N initialisations,\n"
     "                    with statistics (see zelvocli ttff --help).\n"
-    "  --help            Show this text.\n";
+    "  --help            Show this text (COMMAND --help: the command's own).\n"
+    "  --version         Show the program's version.\n"
+    "\n"
+    "Wherever a file is read or written, - means standard input or output.\n";
+
+constexpr char kDecodeUsage[] =
+    "Usage: zelvocli decode [--stats] [--allow-empty] [FILE|-]\n"
+    "\n"
+    "Frames and decodes a recording (a raw receiver capture, also from standard\n"
+    "input, a hex-dump recording or a text log; the kind is told from the content)\n"
+    "and prints the text line of every message found, the framing's diagnostic\n"
+    "reports, and the \"Unk:\" text of messages without a decoder.\n"
+    "\n"
+    "  --stats        print the link statistics to standard error at the end\n"
+    "  --allow-empty  exit 0 also for a recording without any message\n";
+
+constexpr char kLogUsage[] =
+    "Usage: zelvocli log [--kml KMLFILE] [--filter MIDLIST] [--hex-dump] [--stats]\n"
+    "                    [--allow-empty] INPUT OUTPUT\n"
+    "\n"
+    "Converts a recording (as for decode) into a complete text log (banner, message\n"
+    "lines, close line), as the program logs a receiver. INPUT - reads standard\n"
+    "input, OUTPUT - (or KMLFILE -) writes standard output.\n"
+    "\n"
+    "  --kml KMLFILE     write the KML track too\n"
+    "  --filter MIDLIST  log only these MIDs (e.g. \"2,4,41\" or \"1-60,255\")\n"
+    "  --hex-dump        write the hex-dump recording instead of the text log\n"
+    "  --stats           print the link statistics to standard error at the end\n"
+    "  --allow-empty     write the log also for an input without any message\n";
 
 // The size of an input that is a regular file, else 0.
 long long InputSize(std::FILE* in) {
@@ -295,6 +324,7 @@ bool DecodeLive(int fd, CRxFramer& framer, PrintingHost& host) {
 }
 
 int Decode(int argc, char** argv) {
+  if (int code = 0; zelvo::cli::HelpOrVersion(argc, argv, kDecodeUsage, code)) return code;
   bool stats = false;
   bool allowEmpty = false;
   const char* path = nullptr;
@@ -305,12 +335,12 @@ int Decode(int argc, char** argv) {
     } else if (a == "--allow-empty") {
       allowEmpty = true;
     } else if (!a.empty() && a[0] == '-' && a != "-") {
-      std::fprintf(stderr, "zelvocli: unknown option '%s'\n\n%s", argv[i], kUsage);
+      std::fprintf(stderr, "zelvocli: unknown option '%s'\n\n%s", argv[i], kDecodeUsage);
       return 2;
     } else if (path == nullptr) {
       path = argv[i];
     } else {
-      std::fprintf(stderr, "zelvocli: decode takes one input\n\n%s", kUsage);
+      std::fprintf(stderr, "zelvocli: decode takes one input\n\n%s", kDecodeUsage);
       return 2;
     }
   }
@@ -380,6 +410,7 @@ bool ParseFilter(const char* list, std::string& msgs) {
 }
 
 int Log(int argc, char** argv) {
+  if (int code = 0; zelvo::cli::HelpOrVersion(argc, argv, kLogUsage, code)) return code;
   zelvo::CLogSettings settings;
   settings.msgs.assign(256, '1');
   std::vector<const char*> positional;
@@ -402,14 +433,14 @@ int Log(int argc, char** argv) {
     } else if (a == "--allow-empty") {
       allowEmpty = true;
     } else if (!a.empty() && a[0] == '-' && a != "-") {
-      std::fprintf(stderr, "zelvocli: unknown option '%s'\n\n%s", argv[i], kUsage);
+      std::fprintf(stderr, "zelvocli: unknown option '%s'\n\n%s", argv[i], kLogUsage);
       return 2;
     } else {
       positional.push_back(argv[i]);
     }
   }
   if (positional.size() != 2) {
-    std::fprintf(stderr, "zelvocli: log needs INPUT and OUTPUT\n\n%s", kUsage);
+    std::fprintf(stderr, "zelvocli: log needs INPUT and OUTPUT\n\n%s", kLogUsage);
     return 2;
   }
   const zelvo::CaptureFormat format = InputFormat(positional[0]);
@@ -418,13 +449,23 @@ int Log(int argc, char** argv) {
   const long long total = InputSize(in);
 
   settings.file = positional[1];
+  // "-" writes the log or the track to standard output (not both).
+  const bool logToStdout = zelvo::cli::IsStdio(settings.file);
+  const bool kmlToStdout = settings.kmlOption && zelvo::cli::IsStdio(settings.kmlPath);
+  if (logToStdout && kmlToStdout) {
+    std::fprintf(stderr, "zelvocli: the log and the KML track cannot both go to standard output\n");
+    return 2;
+  }
   // A link is followed, a device or FIFO written in place, a folder refused.
   std::string refused;
-  if (!zelvo::PrepareOutput(settings.file, &refused) ||
-      (settings.kmlOption && !zelvo::PrepareOutput(settings.kmlPath, &refused))) {
+  if ((!logToStdout && !zelvo::PrepareOutput(settings.file, &refused)) ||
+      (settings.kmlOption && !kmlToStdout && !zelvo::PrepareOutput(settings.kmlPath, &refused))) {
     std::fprintf(stderr, "zelvocli: %s\n", refused.c_str());
+    if (in != stdin) std::fclose(in);
     return 1;
   }
+  const std::string logName = logToStdout ? "standard output" : settings.file;
+  const std::string kmlName = kmlToStdout ? "standard output" : settings.kmlPath;
 
   // A file-size limit shows as a failed write, which marks the log
   // incomplete, rather than ending the program where it stands.
@@ -433,8 +474,9 @@ int Log(int argc, char** argv) {
   CLogFile log;
   log.SetServices(nullptr, nullptr, &prompt);
   log.SetMarkFailure(true);
+  log.SetOutputStreams(logToStdout ? STDOUT_FILENO : -1, kmlToStdout ? STDOUT_FILENO : -1);
   if (!log.Open(settings)) {
-    std::fprintf(stderr, "zelvocli: cannot open the log %s\n", settings.file.c_str());
+    std::fprintf(stderr, "zelvocli: cannot open the log %s\n", logName.c_str());
     return 1;
   }
   CProgressLine progress(stderr, total, CProgressLine::Wanted(total, STDERR_FILENO));
@@ -478,7 +520,8 @@ int Log(int argc, char** argv) {
     // No message at all: no log that looks complete is left behind (a
     // device or FIFO written in place stays as it is).
     for (const std::string* path :
-         {&settings.file, settings.kmlOption ? &settings.kmlPath : nullptr}) {
+         {logToStdout ? nullptr : &settings.file,
+          settings.kmlOption && !kmlToStdout ? &settings.kmlPath : nullptr}) {
       struct stat st {};
       if (path != nullptr && ::lstat(path->c_str(), &st) == 0 && S_ISREG(st.st_mode))
         std::remove(path->c_str());
@@ -488,18 +531,17 @@ int Log(int argc, char** argv) {
   if (!ok) std::fprintf(stderr, "zelvocli: error reading %s\n", positional[0]);
   if (log.Failed()) {
     if (log.FailError() != 0)
-      std::fprintf(stderr, "zelvocli: writing %s failed: %s\n", settings.file.c_str(),
+      std::fprintf(stderr, "zelvocli: writing %s failed: %s\n", logName.c_str(),
                    std::strerror(log.FailError()));
     struct stat st {};
-    if (!log.KeptLines() && ::lstat(settings.file.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-        std::remove(settings.file.c_str()) == 0)
+    if (!logToStdout && !log.KeptLines() && ::lstat(settings.file.c_str(), &st) == 0 &&
+        S_ISREG(st.st_mode) && std::remove(settings.file.c_str()) == 0)
       std::fprintf(stderr, "zelvocli: %s removed, nothing was logged\n", settings.file.c_str());
     else
-      std::fprintf(stderr, "zelvocli: %s is incomplete\n", settings.file.c_str());
+      std::fprintf(stderr, "zelvocli: %s is incomplete\n", logName.c_str());
   }
   if (log.KmlFailed())
-    std::fprintf(stderr, "zelvocli: writing %s failed, the track is incomplete\n",
-                 settings.kmlPath.c_str());
+    std::fprintf(stderr, "zelvocli: writing %s failed, the track is incomplete\n", kmlName.c_str());
   return ok && !log.Failed() && !log.KmlFailed() ? 0 : 1;
 }
 
@@ -513,6 +555,10 @@ int main(int argc, char** argv) {
   const std::string_view command = argv[1];
   if (command == "--help" || command == "-h" || command == "help") {
     std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (command == "--version") {
+    std::fputs(zelvo::cli::VersionText(), stdout);
     return 0;
   }
   if (command == "decode") return Decode(argc - 2, argv + 2);

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli_conventions.h"
 #include "messages/cdata.h"
 #include "monitor/link_report.h"
 #include "output/output_path.h"
@@ -48,10 +49,7 @@ class NmeaHost : public IRxFramerHost {
 }  // namespace
 
 int RunNmea(int argc, char** argv) {
-  if (argc >= 1 && (std::string_view(argv[0]) == "--help" || std::string_view(argv[0]) == "-h")) {
-    std::fputs(kNmeaUsage, stdout);
-    return 0;
-  }
+  if (int code = 0; zelvo::cli::HelpOrVersion(argc, argv, kNmeaUsage, code)) return code;
   bool allowEmpty = false;
   char* positional[2] = {};
   int count = 0;

@@ -4,6 +4,7 @@
 // bytes), optionally republishes the NMEA on a virtual port and a TCP
 // server, reconnects when the receiver goes away and comes back, and ends
 // cleanly on SIGINT or SIGTERM with the log's close line written.
+#include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli_conventions.h"
 #include "messages/cdata.h"
 #include "output/log_file.h"
 #include "output/output_path.h"
@@ -29,6 +31,7 @@
 #include "settings/settings.h"
 #include "transport/reconnect_backoff.h"
 #include "transport/source_address.h"
+#include "transport/src_data_tcp.h"
 #include "transport/src_meas.h"
 #include "vsp/nmea_publisher.h"
 
@@ -36,6 +39,7 @@ int RunRecord(int argc, char** argv);
 
 namespace {
 
+using zelvo::cli::IsStdio;
 using Clock = std::chrono::steady_clock;
 
 constexpr char kRecordUsage[] =
@@ -117,6 +121,8 @@ class RecordPrompt : public IPrompt {
     }
     return kIdOk;
   }
+  // The last message told (why the source did not open).
+  const std::string& Last() const { return m_Last; }
   bool statusShown = false;
 
  private:
@@ -277,10 +283,7 @@ class TempSettings {
 }  // namespace
 
 int RunRecord(int argc, char** argv) {
-  if (argc >= 1 && (std::string_view(argv[0]) == "--help" || std::string_view(argv[0]) == "-h")) {
-    std::fputs(kRecordUsage, stdout);
-    return 0;
-  }
+  if (int code = 0; zelvo::cli::HelpOrVersion(argc, argv, kRecordUsage, code)) return code;
   Options o;
   if (const int bad = ParseOptions(argc, argv, o); bad != 0) return bad;
 
@@ -311,9 +314,14 @@ int RunRecord(int argc, char** argv) {
     logSettings.kmlOption = 1;
     logSettings.kmlPath = o.kml;
   }
+  // "-" is standard output, for one of the log, the track and the raw copy.
+  int toStdout = 0;
+  for (const std::string* path : {&o.output, &o.kml, &o.raw}) toStdout += IsStdio(*path) ? 1 : 0;
+  if (toStdout > 1)
+    return UsageError("only one of OUTPUT, --kml and --raw can be standard output (-)");
   // A link is followed, a device or FIFO written in place, a folder refused.
   for (const std::string* path : {&o.output, &o.kml, &o.raw}) {
-    if (path->empty()) continue;
+    if (path->empty() || IsStdio(*path)) continue;
     std::string refused;
     if (!zelvo::PrepareOutput(*path, &refused)) {
       std::fprintf(stderr, "zelvocli: %s\n", refused.c_str());
@@ -321,7 +329,14 @@ int RunRecord(int argc, char** argv) {
     }
   }
   std::FILE* raw = nullptr;
-  if (!o.raw.empty()) {
+  if (IsStdio(o.raw)) {
+    const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (fd < 0 || (raw = ::fdopen(fd, "wb")) == nullptr) {
+      std::fprintf(stderr, "zelvocli: cannot write standard output: %s\n", std::strerror(errno));
+      if (fd >= 0) ::close(fd);
+      return 1;
+    }
+  } else if (!o.raw.empty()) {
     const zelvo::OutputTarget target = zelvo::ResolveOutput(o.raw);
     const int fd = zelvo::OpenOutput(target);
     if (fd < 0 || (raw = ::fdopen(fd, "wb")) == nullptr) {
@@ -361,6 +376,7 @@ int RunRecord(int argc, char** argv) {
   // A log whose writing failed ends with the failure's text, not with a
   // close line that would make it look complete.
   log.SetMarkFailure(true);
+  log.SetOutputStreams(IsStdio(o.output) ? STDOUT_FILENO : -1, IsStdio(o.kml) ? STDOUT_FILENO : -1);
   if (!log.Open(logSettings)) {
     std::fprintf(stderr, "zelvocli: cannot open the log %s\n", o.output.c_str());
     if (raw != nullptr) std::fclose(raw);
@@ -369,6 +385,7 @@ int RunRecord(int argc, char** argv) {
   RecordLog logSink(log, raw);
 
   bool open = false;
+  bool everOpened = false;  // the source opened (a TCP source: connected) at least once
   LoopTimers backend;
   CTimerTable timers(backend, [&open] { return open; });
   CTimerTable* previousTable = CTimerTable::Current();
@@ -405,6 +422,11 @@ int RunRecord(int argc, char** argv) {
         }
       }
       Clock::time_point next = backend.Run(timers);
+      if (open && !everOpened) {
+        // A TCP source counts once a connection was made; a serial one once open.
+        const auto* tcp = dynamic_cast<const CSrcDataTCP*>(meas.MainSource());
+        everOpened = tcp == nullptr || tcp->EverConnected();
+      }
       // Bytes without a valid message: said once, until messages come.
       const std::string& warning = meas.NoMessageWarning();
       if (warning != toldWarning) {
@@ -456,6 +478,11 @@ int RunRecord(int argc, char** argv) {
       }
     }
     if (prompt.statusShown) std::fputc('\n', stderr);
+    if (open && !everOpened) {
+      const auto* tcp = dynamic_cast<const CSrcDataTCP*>(meas.MainSource());
+      everOpened = tcp == nullptr || tcp->EverConnected();
+    }
+    everOpened = everOpened || document.messages > 0;
     open = false;
     meas.Close();
   }
@@ -474,6 +501,29 @@ int RunRecord(int argc, char** argv) {
   }
   if (!rawOk) {
     std::fprintf(stderr, "zelvocli: writing %s failed\n", o.raw.c_str());
+    return 1;
+  }
+  if (!everOpened) {
+    // Nothing was recorded: that is a failure, with the reason last told:
+    // its line that names the cause ("No such device: ..."), else its first.
+    std::string why;
+    std::string first;
+    std::size_t at = 0;
+    const std::string& told = prompt.Last();
+    for (int line = 0; at < told.size(); ++line) {
+      std::size_t end = told.find('\n', at);
+      if (end == std::string::npos) end = told.size();
+      const std::string text = told.substr(at, end - at);
+      at = end + 1;
+      if (line == 0) first = text;
+      if (line > 0 && text.find(": ") != std::string::npos) {
+        why = text;
+        break;
+      }
+    }
+    if (why.empty()) why = first;
+    std::fprintf(stderr, "zelvocli: the source %s never opened%s%s\n", o.source.c_str(),
+                 why.empty() ? "" : ": ", why.c_str());
     return 1;
   }
   return 0;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "capture_reader.h"
+#include "cli_conventions.h"
 #include "evaluation/accuracy.h"
 #include "evaluation/comparison.h"
 #include "evaluation/geodetic.h"
@@ -97,8 +98,8 @@ int ParseOptions(int argc, char** argv, const char* usage, Options& o, bool& don
   done = false;
   for (int i = 0; i < argc; ++i) {
     const std::string_view a = argv[i];
-    if (IsHelp(a)) {
-      std::fputs(usage, stdout);
+    if (IsHelp(a) || a == "--version") {
+      std::fputs(IsHelp(a) ? usage : VersionText(), stdout);
       done = true;
       return 0;
     }

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli_conventions.h"
 #include "evaluation/ttff.h"
 #include "evaluation/ttff_link.h"
 #include "loop_timers.h"
@@ -363,10 +364,7 @@ std::string ProgressText(const CTtffRunner& r, bool heard) {
 }  // namespace
 
 int RunTtff(int argc, char** argv) {
-  if (argc >= 1 && (std::string_view(argv[0]) == "--help" || std::string_view(argv[0]) == "-h")) {
-    std::fputs(kTtffUsage, stdout);
-    return 0;
-  }
+  if (int code = 0; zelvo::cli::HelpOrVersion(argc, argv, kTtffUsage, code)) return code;
   Options o;
   if (const int bad = ParseOptions(argc, argv, o); bad != 0) return bad;
 

@@ -51,8 +51,11 @@ class ScratchDir {
 // A child process; killed when still running at destruction.
 class Program {
  public:
+  // inPath is the child's standard input; cwd its working folder (empty:
+  // this process's).
   Program(const std::string& exe, const std::vector<std::string>& args, const std::string& outPath,
-          const std::string& errPath)
+          const std::string& errPath, const std::string& inPath = "/dev/null",
+          const std::string& cwd = std::string())
       : m_Out(outPath), m_Err(errPath) {
     std::vector<std::string> copy = args;
     std::string name = exe;
@@ -61,7 +64,8 @@ class Program {
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
+    if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
     posix_spawn_file_actions_addopen(&actions, 1, m_Out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
     posix_spawn_file_actions_addopen(&actions, 2, m_Err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,

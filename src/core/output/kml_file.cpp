@@ -1,6 +1,8 @@
 #include "output/kml_file.h"
 
+#include <fcntl.h>
 #include <strings.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdlib>
@@ -15,21 +17,31 @@ constexpr char kHeader[] =
     "<kml xmlns=\"http://earth.google.com/kml/2.1\">\n"
     "<Document>\n"
     "  <Style id=\"red\"><IconStyle><color>ff0000ff</color><scale>.3</scale></IconStyle></Style>\n"
-    "  <Style id=\"green\"><IconStyle><color>ff00ff00</color><scale>.3</scale></IconStyle></Style>\n"
+    "  <Style "
+    "id=\"green\"><IconStyle><color>ff00ff00</color><scale>.3</scale></IconStyle></Style>\n"
     "  <Style id=\"blue\"><IconStyle><color>ffff0000</color><scale>.3</scale></IconStyle></Style>\n"
-    "  <Style id=\"cyan\"><IconStyle><color>ffff41b0</color><scale>.3</scale></IconStyle></Style>\n";
+    "  <Style "
+    "id=\"cyan\"><IconStyle><color>ffff41b0</color><scale>.3</scale></IconStyle></Style>\n";
 constexpr char kFooter[] = "</Document>\n</kml>\n";
 constexpr int kMaxTextTaken = 512;
 
 }  // namespace
 
-CKmlFile::~CKmlFile() { Close(false); }
+CKmlFile::~CKmlFile() {
+  Close(false);
+}
 
 bool CKmlFile::Open(const std::string& path, bool writeHeader) {
   Close(false);
-  m_File = std::fopen(path.c_str(), "r+b");  // the file must exist
+  if (m_StreamFd >= 0) {
+    const int fd = ::fcntl(m_StreamFd, F_DUPFD_CLOEXEC, 3);
+    m_File = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+    if (m_File == nullptr && fd >= 0) ::close(fd);
+  } else {
+    m_File = std::fopen(path.c_str(), "r+b");  // the file must exist
+    if (m_File != nullptr) std::fseek(m_File, 0, SEEK_END);
+  }
   if (m_File == nullptr) return false;
-  std::fseek(m_File, 0, SEEK_END);
   m_Good = true;
   if (writeHeader) Put(kHeader);
   return true;
@@ -68,8 +80,8 @@ bool CKmlFile::AddPoint(const zelvo::GeodNavRecord& g) {
   if (m_File == nullptr) return false;
   const unsigned type = g.navType;
   if ((type & 7) == 0) return false;  // no fix
-  const char* style = (type & 0x100) ? ((type & 7) == 7 ? "blue" : "green")
-                                     : ((type & 7) == 7 ? "cyan" : "red");
+  const char* style =
+      (type & 0x100) ? ((type & 7) == 7 ? "blue" : "green") : ((type & 7) == 7 ? "cyan" : "red");
   const double lat = g.lat * 1e-7;
   const double lon = g.lon * 1e-7;
   char desc[1024];
@@ -140,14 +152,30 @@ bool CKmlFile::ParseGga(const char* text, GgaRecord& out) {
     const bool empty = (*v == ',' || *v == '\0' || *v == '*');
     if (!empty) {
       switch (field) {
-        case 0: lat = NmeaDegrees(v); break;
-        case 1: ns = *v; break;
-        case 2: lon = NmeaDegrees(v); break;
-        case 3: ew = *v; break;
-        case 4: out.quality = std::atoi(v); break;
-        case 5: out.satellites = std::atoi(v); break;
-        case 6: out.hdop = std::atof(v); break;
-        case 7: out.altitude = std::atof(v); break;
+        case 0:
+          lat = NmeaDegrees(v);
+          break;
+        case 1:
+          ns = *v;
+          break;
+        case 2:
+          lon = NmeaDegrees(v);
+          break;
+        case 3:
+          ew = *v;
+          break;
+        case 4:
+          out.quality = std::atoi(v);
+          break;
+        case 5:
+          out.satellites = std::atoi(v);
+          break;
+        case 6:
+          out.hdop = std::atof(v);
+          break;
+        case 7:
+          out.altitude = std::atof(v);
+          break;
       }
     }
     p = std::strchr(v, ',');

@@ -27,9 +27,13 @@ class CKmlFile {
   CKmlFile(const CKmlFile&) = delete;
   CKmlFile& operator=(const CKmlFile&) = delete;
 
-  // Opens an existing file for appending; with writeHeader the header is
-  // written. Returns false when the file cannot be opened.
+  // Opens an existing file for appending (or a copy of the stream given to
+  // SetStream); with writeHeader the header is written. Returns false when
+  // the file cannot be opened.
   bool Open(const std::string& path, bool writeHeader);
+  // An open descriptor (standard output) written instead of the path; -1
+  // for the path.
+  void SetStream(int fd) { m_StreamFd = fd; }
   // With writeFooter the footer is written first. Nothing when not open.
   void Close(bool writeFooter);
   // Pushes the placemarks written so far to the file.
@@ -52,5 +56,6 @@ class CKmlFile {
   bool Placemark(const char* description, const char* style, double lon, double lat);
 
   std::FILE* m_File = nullptr;
+  int m_StreamFd = -1;
   bool m_Good = true;
 };

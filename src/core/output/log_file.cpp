@@ -109,15 +109,21 @@ bool CLogFile::OpenStreams(bool writeKmlHeader) {
   m_Used = 0;
   // A folder or a socket is refused; a link's file is written, a device or
   // a FIFO is written as it is (write-only: a FIFO waits for its reader).
-  const zelvo::OutputTarget target = zelvo::ResolveOutput(m_Settings.file);
-  if (target.Refused()) {
+  // A stream given by the caller is written through a copy of it.
+  const bool stream = m_LogStreamFd >= 0;
+  const zelvo::OutputTarget target =
+      stream ? zelvo::OutputTarget{} : zelvo::ResolveOutput(m_Settings.file);
+  if (!stream && target.Refused()) {
     errno = EINVAL;
     return false;
   }
-  const bool inPlace = target.kind == zelvo::OutputKind::kInPlace;
+  const bool inPlace = stream || target.kind == zelvo::OutputKind::kInPlace;
+  const auto openInPlace = [&] {
+    return stream ? ::fcntl(m_LogStreamFd, F_DUPFD_CLOEXEC, 3) : zelvo::OpenOutput(target);
+  };
   if (HexDump()) {
     // Readable too: a failed write reads it back to cut it to whole records.
-    m_Fd = inPlace ? zelvo::OpenOutput(target)
+    m_Fd = inPlace ? openInPlace()
                    : ::open(m_Settings.file.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (m_Fd < 0) return false;
     m_Accepted = 0;
@@ -132,8 +138,7 @@ bool CLogFile::OpenStreams(bool writeKmlHeader) {
     m_LineEnd = m_Accepted;
   } else {
     // The file must exist: the settings dialog creates or truncates it.
-    m_Fd =
-        inPlace ? zelvo::OpenOutput(target) : ::open(m_Settings.file.c_str(), O_RDWR | O_CLOEXEC);
+    m_Fd = inPlace ? openInPlace() : ::open(m_Settings.file.c_str(), O_RDWR | O_CLOEXEC);
     if (m_Fd < 0) return false;
     const off_t end = inPlace ? 0 : ::lseek(m_Fd, 0, SEEK_END);
     m_Accepted = end > 0 ? end : 0;
@@ -238,7 +243,7 @@ void CLogFile::Fail(int error) {
   if (m_Fd >= 0) {
     const int fd = m_Fd;
     m_Fd = -1;
-    const std::int64_t kept = CutToLastLine(fd, closeLine.c_str());
+    const std::int64_t kept = m_LogStreamFd >= 0 ? -1 : CutToLastLine(fd, closeLine.c_str());
     m_KeptLines = kept < 0 || kept > m_BannerEnd;
     ::close(fd);
   }

@@ -50,6 +50,14 @@ class CLogFile : public ILogSink {
   // complete. With this set, a failed write ends the file with the line
   // "Log file incomplete: " and the failure's text instead of the close line.
   void SetMarkFailure(bool mark) { m_MarkFailure = mark; }
+  // zelvocli writing to standard output: the log (logFd) and the KML track
+  // (kmlFd) go to copies of these open descriptors instead of the paths in
+  // the settings; -1 keeps the path. A stream is never cut back after a
+  // failed write.
+  void SetOutputStreams(int logFd, int kmlFd) {
+    m_LogStreamFd = logFd;
+    m_Kml.SetStream(kmlFd);
+  }
   // Ends the log early, after a fault outside it (e.g. the input could not be
   // read): what is buffered is written, then "Log file incomplete: " and why,
   // without a close line.
@@ -160,6 +168,7 @@ class CLogFile : public ILogSink {
   std::unique_ptr<ZelvoProtocolLib::CProtoLibMgr> m_Recorder;
   std::unique_ptr<HexSink> m_HexSink;
   CKmlFile m_Kml;
+  int m_LogStreamFd = -1;
 
   std::int64_t m_OpenTime = 0;
   std::int64_t m_LastTime = 0;

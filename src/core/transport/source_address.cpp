@@ -115,6 +115,19 @@ bool ParseGpsd(const std::string& rest, SourceAddress& out, std::string* error) 
   return port.empty() || ParsePort(port, out.tcpPort, error);
 }
 
+// The lower-case scheme of "scheme://..."; empty when text has none.
+std::string SchemeOf(const std::string& text) {
+  const std::size_t sep = text.find("://");
+  if (sep == std::string::npos || sep == 0) return {};
+  std::string scheme = text.substr(0, sep);
+  for (char& c : scheme) {
+    if (std::isalnum(static_cast<unsigned char>(c)) == 0 && c != '+' && c != '-' && c != '.')
+      return {};
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return scheme;
+}
+
 }  // namespace
 
 std::string SourceAddress::HostPort() const {
@@ -133,6 +146,20 @@ bool ParseSourceAddress(const std::string& text, SourceAddress& out, std::string
       return Fail(error, "a gpsd address has no spaces in it");
     return ParseGpsd(text.substr(kGpsdPrefixLength), out, error);
   }
+  if (strncasecmp(text.c_str(), "tcp://", 6) == 0) {
+    // The URL form: a host and a port, both written out.
+    const std::string rest = text.substr(6);
+    if (rest.empty())
+      return Fail(error, "the host and the port are missing; write tcp://host:port");
+    if (rest.find('/') != std::string::npos)
+      return Fail(error, "a TCP address has no path; write tcp://host:port");
+    if (AllOf(rest, [](int c) { return std::isdigit(c); }))
+      return Fail(error, "the host is missing; write tcp://127.0.0.1:" + rest);
+    return ParseSourceAddress("TCP:" + rest, out, error);
+  }
+  if (const std::string scheme = SchemeOf(text); !scheme.empty())
+    return Fail(error, "\"" + scheme + "://\" is not a kind of source this program reads; " +
+                           kTcpExample + ", tcp://host:port or gpsd://host, or name a serial port");
   if (strncasecmp(text.c_str(), "TCP:", 4) != 0) {
     // A device path may hold spaces; nothing else is asked of it here.
     out.port = text;

@@ -35,17 +35,19 @@ struct SourceAddress {
 // Reads a source string. A prefix "TCP:" (any case) selects TCP:
 //   "TCP:host:port"  a host name, an IPv4 address or "[IPv6]", and a port;
 //   "TCP:port"       the port alone, on this machine (127.0.0.1);
-//   "TCP:"           this machine's default port 7555.
+//   "TCP:"           this machine's default port 7555;
+//   "tcp://host:port" (any case) the same as "TCP:host:port", host and port
+//                    both required.
 // A prefix "gpsd://" (any case) selects a receiver that gpsd owns:
 //   "gpsd://HOST[:PORT][/DEVICE][?control=PATH]"
 // HOST as for TCP, empty for this machine; PORT 2947 when left out; DEVICE
 // the receiver's absolute path (gpsd's first device when left out); PATH the
 // absolute path of gpsd's control socket (gpsd -F), through which commands
 // are written to the receiver.
-// Anything else names a serial port. Returns false, with the reason in error
-// (when given), for an empty string, an address without a port, a port that
-// is not a number from 1 to 65535, a malformed address, an IPv6 address
-// without brackets, a space in a TCP address, or a control character.
+// Another "scheme://" is refused; anything else names a serial port. Returns false, with the reason
+// in error (when given), for an empty string, an address without a port, a port that is not a
+// number from 1 to 65535, a malformed address, an IPv6 address without brackets, a space in a TCP
+// address, or a control character.
 bool ParseSourceAddress(const std::string& text, SourceAddress& out, std::string* error);
 
 // Whether a source string names a receiver read through gpsd ("gpsd://",

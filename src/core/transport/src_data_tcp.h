@@ -50,6 +50,8 @@ class CSrcDataTCP : public CSrcDataSerial {
   // Connections made by the receive thread after the first attempt (each
   // reconnection, whether or not anything valid came over it).
   unsigned Reconnects() const;
+  // Whether a connection was ever made since the source was created.
+  bool EverConnected() const { return m_EverConnected || Reconnects() > 0 || Connected(); }
   // Whether a failed first connection is tried again (the program and the
   // recorder) or left failed (a one-shot command). On by default.
   void SetRetryFirstConnection(bool retry) { m_RetryFirst = retry; }

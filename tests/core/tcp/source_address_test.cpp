@@ -27,6 +27,10 @@ TEST(SourceAddress, GoodFormsAndWhatTheyMean) {
       {"TCP:7000", true, "127.0.0.1", 7000},
       {"Tcp:7000", true, "127.0.0.1", 7000},
       {"TCP:", true, "127.0.0.1", 7555},
+      // The URL form takes a host and a port.
+      {"tcp://10.1.2.3:4001", true, "10.1.2.3", 4001},
+      {"TCP://localhost:7000", true, "localhost", 7000},
+      {"tcp://[::1]:7555", true, "::1", 7555},
       // Serial ports are taken as written (a path may hold a space).
       {"/dev/ttyUSB0", false, "/dev/ttyUSB0", 0},
       {"COM3", false, "COM3", 0},
@@ -72,6 +76,15 @@ TEST(SourceAddress, MalformedFormsAreRefusedWithTheirReason) {
       {"", "no port or address is given"},
       {"   ", "no port or address is given"},
       {"/dev/tty\x01USB0", "a control character"},
+      // The URL form never falls back to a default host or port.
+      {"tcp://", "the host and the port are missing"},
+      {"tcp://localhost", "the port is missing"},
+      {"tcp://7555", "the host is missing; write tcp://127.0.0.1:7555"},
+      {"tcp://10.0.0.1:7555/", "a TCP address has no path"},
+      {"tcp://10.0.0.1:x", "the port \"x\" is not a number"},
+      {"tcp:///dev/ttyUSB0", "a TCP address has no path"},
+      {"udp://10.0.0.1:7555", "\"udp://\" is not a kind of source this program reads"},
+      {"HTTP://example.com:80", "\"http://\" is not a kind of source"},
   };
   for (const auto& [text, reason] : cases) {
     SCOPED_TRACE(text);
