@@ -40,6 +40,7 @@ int RunCompare(int argc, char** argv);
 int RunNmea(int argc, char** argv);
 int RunRecord(int argc, char** argv);
 int RunTtff(int argc, char** argv);
+int RunExport(int argc, char** argv);
 
 namespace {
 
@@ -90,6 +91,9 @@ constexpr char kUsage[] =
     "  ttff SOURCE --start hot|warm|cold|factory --cycles N [OPTIONS]\n"
     "                    Time to first fix of a live receiver over N initialisations,\n"
     "                    with statistics (see zelvocli ttff --help).\n"
+    "  export CAPTURE --format gpx|csv|json [-o FILE]\n"
+    "                    The track as GPX, the epochs as CSV, or every decoded\n"
+    "                    message as a line of JSON (see zelvocli export --help).\n"
     "  --help            Show this text (COMMAND --help: the command's own).\n"
     "  --version         Show the program's version.\n"
     "\n"
@@ -571,6 +575,7 @@ int main(int argc, char** argv) {
   if (command == "stats") return zelvo::cli::RunStats(argc - 2, argv + 2);
   if (command == "compare") return zelvo::cli::RunCompare(argc - 2, argv + 2);
   if (command == "ttff") return RunTtff(argc - 2, argv + 2);
+  if (command == "export") return RunExport(argc - 2, argv + 2);
   std::fprintf(stderr, "zelvocli: unknown command '%s'\n\n%s", argv[1], kUsage);
   return 2;
 }

@@ -18,10 +18,15 @@ if(NOT at EQUAL -1)
   message(FATAL_ERROR "MID 4 is not in the filter but was logged")
 endif()
 file(READ ${OUT}.kml kml)
-string(REGEX MATCHALL "<Placemark>" marks "${kml}")
+string(REGEX MATCHALL "<Point>" marks "${kml}")
 list(LENGTH marks n)
 if(NOT n EQUAL 36)  # 30 geodetic fixes and 6 GGA sentences
-  message(FATAL_ERROR "expected 36 placemarks, got ${n}")
+  message(FATAL_ERROR "expected 36 point placemarks, got ${n}")
+endif()
+string(REGEX MATCHALL "<LineString>" lines "${kml}")
+list(LENGTH lines n)
+if(NOT n EQUAL 1)  # and the track as one line
+  message(FATAL_ERROR "expected one track line, got ${n}")
 endif()
 execute_process(COMMAND ${ZELVOCLI} log ${INPUT}.missing ${OUT}.x.gps RESULT_VARIABLE rc
                 ERROR_VARIABLE err)

@@ -71,7 +71,7 @@ check() {
   fi
 }
 
-check "zelvocli " "--help --version cmd compare decode ee-info ee-make help log nmea record stats ttff"
+check "zelvocli " "--help --version cmd compare decode ee-info ee-make export help log nmea record stats ttff"
 check "zelvocli ee-" "ee-info ee-make"
 check "zelvocli decode " "aid.ee capture.bin notes.txt track.kml"
 check "zelvocli log --" "--allow-empty --filter --help --hex-dump --kml --stats --version"
@@ -103,6 +103,10 @@ check "zelvocli ttff TCP:127.0.0.1:7555 --start " "cold factory hot warm"
 check "zelvocli ttff TCP:127.0.0.1:7555 --fix " "2d 3d"
 check "zelvocli ttff TCP:127.0.0.1:7555 --c" "--csv --cycles"
 check "zelvocli record t" "tcp://"
+check "zelvocli export capture.bin --" "--allow-empty --format --help --version"
+check "zelvocli export capture.bin --format " "csv gpx json"
+check "zelvocli export capture.bin -f j" "json"
+check "zelvocli export capture.bin --format gpx -o " "aid.ee capture.bin notes.txt track.kml"
 check "zelvocli record TCP:127.0.0.1:7555 " "aid.ee capture.bin notes.txt track.kml"
 check "zelvocli record TCP:127.0.0.1:7555 out.gps --k" "--kml"
 check "zelvocli record TCP:127.0.0.1:7555 out.gps --kml " "track.kml"

@@ -43,13 +43,20 @@ bool CKmlFile::Open(const std::string& path, bool writeHeader) {
   }
   if (m_File == nullptr) return false;
   m_Good = true;
-  if (writeHeader) Put(kHeader);
+  if (writeHeader) {
+    Put(kHeader);
+    m_GeodTrack.clear();
+    m_GgaTrack.clear();
+  }
   return true;
 }
 
 void CKmlFile::Close(bool writeFooter) {
   if (m_File == nullptr) return;
-  if (writeFooter) Put(kFooter);
+  if (writeFooter) {
+    PutTrackLine();
+    Put(kFooter);
+  }
   if (std::fclose(m_File) != 0) m_Good = false;
   m_File = nullptr;
 }
@@ -67,7 +74,9 @@ bool CKmlFile::Placemark(const char* description, const char* style, double lon,
   Put("  <Placemark>\n");
   std::snprintf(line, sizeof line, "    <description>%s</description>\n", description);
   Put(line);
-  std::snprintf(line, sizeof line, "    <styleUrl>%s</styleUrl>\n", style);
+  // "#" names a style of this document (without it a viewer looks for a
+  // file of that name and loses the colour).
+  std::snprintf(line, sizeof line, "    <styleUrl>#%s</styleUrl>\n", style);
   Put(line);
   std::snprintf(line, sizeof line, "    <Point><coordinates>%0.7f,%0.7f,0</coordinates></Point>\n",
                 lon, lat);
@@ -94,7 +103,27 @@ bool CKmlFile::AddPoint(const zelvo::GeodNavRecord& g) {
                 unsigned{g.utcYear}, unsigned{g.utcHour}, unsigned{g.utcMinute},
                 g.utcSecond * 0.001, unsigned{g.svsInFix}, lat, lon, g.altMsl * 0.01, g.sog * 0.01,
                 g.cog * 0.01, g.hdop * 0.2, unsigned{g.addModeInfo});
+  m_GeodTrack.push_back({lon, lat, g.altMsl * 0.01});
   return Placemark(desc, style, lon, lat);
+}
+
+void CKmlFile::PutTrackLine() {
+  const std::vector<TrackPoint>& track = m_GeodTrack.empty() ? m_GgaTrack : m_GeodTrack;
+  if (track.size() < 2) return;  // a line needs two points
+  Put("  <Placemark>\n"
+      "    <name>Track</name>\n"
+      "    <Style><LineStyle><color>ff00ffff</color><width>2</width></LineStyle></Style>\n"
+      "    <LineString>\n"
+      "      <altitudeMode>absolute</altitudeMode>\n"
+      "      <coordinates>\n");
+  char line[96];
+  for (const TrackPoint& p : track) {
+    std::snprintf(line, sizeof line, "        %0.7f,%0.7f,%.2f\n", p.lon, p.lat, p.alt);
+    Put(line);
+  }
+  Put("      </coordinates>\n"
+      "    </LineString>\n"
+      "  </Placemark>\n");
 }
 
 bool CKmlFile::AddPoint(const GgaRecord& r) {
@@ -108,6 +137,7 @@ bool CKmlFile::AddPoint(const GgaRecord& r) {
                 "GPS Quality Indicator = %d<br/> UTC = %d:%02d:%06.3f<br/> SV Cnt = %d<br/> Lat = "
                 "%0.7f deg<br/> Lon = %0.7f deg<br/> Alt (msl)= %.2f m<br/> Hdop = %.2f<br/>",
                 r.quality, hours, minutes, seconds, r.satellites, r.lat, r.lon, r.altitude, r.hdop);
+  m_GgaTrack.push_back({r.lon, r.lat, r.altitude});
   return Placemark(desc, "red", r.lon, r.lat);
 }
 

@@ -1,9 +1,12 @@
 // CKmlFile: the KML track written beside the log: one point placemark per
-// position fix, coloured by the kind of fix, with a short description.
+// position fix, coloured by the kind of fix, with a short description, and
+// when the file is finished a placemark with the track as a line with its
+// altitudes, so that viewers draw the way travelled.
 #pragma once
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace zelvo {
 struct GeodNavRecord;
@@ -34,7 +37,8 @@ class CKmlFile {
   // An open descriptor (standard output) written instead of the path; -1
   // for the path.
   void SetStream(int fd) { m_StreamFd = fd; }
-  // With writeFooter the footer is written first. Nothing when not open.
+  // With writeFooter the track line and the footer are written first (the
+  // line when it has two points or more). Nothing when not open.
   void Close(bool writeFooter);
   // Pushes the placemarks written so far to the file.
   void Flush();
@@ -55,6 +59,16 @@ class CKmlFile {
   void Put(const char* text);
   bool Placemark(const char* description, const char* style, double lon, double lat);
 
+  struct TrackPoint {
+    double lon, lat, alt;  // [deg], [deg], above mean sea level [m]
+  };
+  void PutTrackLine();
+
+  // The points of the track since the header was written, kept across a
+  // close and reopen without the header: from Geodetic Navigation Data, and
+  // from GGA sentences (the line takes these only when there are no others).
+  std::vector<TrackPoint> m_GeodTrack;
+  std::vector<TrackPoint> m_GgaTrack;
   std::FILE* m_File = nullptr;
   int m_StreamFd = -1;
   bool m_Good = true;

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "../text_files.h"
 #include "messages/records.h"
@@ -37,7 +38,7 @@ TEST_F(KmlTest, StyleFollowsTheNavigationType) {
     g.navType = static_cast<std::uint16_t>(c.type);
     EXPECT_TRUE(kml.AddPoint(g));
     kml.Close(false);
-    EXPECT_NE(ReadAll(path).find(std::string("<styleUrl>") + c.style + "</styleUrl>"),
+    EXPECT_NE(ReadAll(path).find(std::string("<styleUrl>#") + c.style + "</styleUrl>"),
               std::string::npos)
         << c.style;
   }
@@ -83,7 +84,7 @@ TEST_F(KmlTest, GeodeticPlacemarkIsWrittenExactly) {
                 "388800.500 s<br/> UTC = 01/08/2009 12:05:07.250<br/> SV Cnt = 9<br/> Lat = "
                 "37.3861000 deg<br/> Lon = -122.0839000 deg<br/> Alt (msl)= 25.12 m<br/> Sog = "
                 "10.47 m/s<br/> Hdg = 90.00 deg<br/> Hdop = 1.40<br/> Additional Mode Info = "
-                "0x20<br/></description>\n    <styleUrl>green</styleUrl>\n    "
+                "0x20<br/></description>\n    <styleUrl>#green</styleUrl>\n    "
                 "<Point><coordinates>-122.0839000,37.3861000,0</coordinates></Point>\n  "
                 "</Placemark>\n"),
       std::string::npos);
@@ -117,6 +118,80 @@ TEST_F(KmlTest, GgaSentences) {
   EXPECT_NEAR(r.lon, -121.972360, 1e-5);
   EXPECT_EQ(r.quality, 1);
   EXPECT_EQ(r.satellites, 0);
+}
+
+// The coordinates of the track line, one "lon,lat,alt" each; empty when
+// the file has no line.
+std::vector<std::string> LinePoints(const std::string& text) {
+  std::vector<std::string> points;
+  const std::size_t line = text.find("<LineString>");
+  if (line == std::string::npos) return points;
+  std::size_t at = text.find("<coordinates>\n", line);
+  const std::size_t end = text.find("</coordinates>", line);
+  if (at == std::string::npos || end == std::string::npos) return {"(malformed)"};
+  std::istringstream in(text.substr(at + 14, end - at - 14));
+  std::string p;
+  while (in >> p) points.push_back(p);
+  return points;
+}
+
+// Every style is named with "#" (a bare name is read as a file elsewhere),
+// and the finished file draws the track as one line with its altitudes:
+// from the navigation messages when there are any, else from GGA.
+TEST_F(KmlTest, StylesAreLocalAndTheTrackIsALineWithAltitudes) {
+  const auto geod = [](std::int32_t lat, std::int32_t lon, std::int32_t altMslCm,
+                       std::uint16_t type) {
+    zelvo::GeodNavRecord g{};
+    g.navType = type;
+    g.lat = lat;
+    g.lon = lon;
+    g.altMsl = altMslCm;
+    return g;
+  };
+  const char* gga = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47";
+  const struct {
+    const char* name;
+    std::vector<zelvo::GeodNavRecord> fixes;
+    int ggaCount;
+    std::vector<std::string> line;
+  } cases[] = {
+      {"navigation messages, a no-fix epoch and a GGA between them",
+       {geod(373861000, -1220839000, 2512, 0x104), geod(0, 0, 0, 0x100),
+        geod(373861180, -1220839095, 2600, 0x004), geod(373861360, -1220839190, -150, 0x107)},
+       1,
+       {"-122.0839000,37.3861000,25.12", "-122.0839095,37.3861180,26.00",
+        "-122.0839190,37.3861360,-1.50"}},
+      {"GGA only", {}, 2, {"11.5166664,48.1173019,545.40", "11.5166664,48.1173019,545.40"}},
+      {"a single fix draws no line", {geod(373861000, -1220839000, 2512, 0x004)}, 0, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int placemarks = 0;
+    {
+      CKmlFile kml;
+      ASSERT_TRUE(kml.Open(path, true));
+      for (std::size_t i = 0; i < c.fixes.size(); ++i) {
+        placemarks += kml.AddPoint(c.fixes[i]) ? 1 : 0;
+        if (i == 0)
+          for (int k = 0; k < c.ggaCount; ++k) placemarks += kml.AddPointFromText(gga) ? 1 : 0;
+      }
+      if (c.fixes.empty())
+        for (int k = 0; k < c.ggaCount; ++k) placemarks += kml.AddPointFromText(gga) ? 1 : 0;
+      kml.Close(true);
+    }
+    const std::string text = ReadAll(path);
+    std::ofstream(path, std::ios::trunc).close();
+    EXPECT_EQ(LinePoints(text), c.line);
+    EXPECT_EQ(Count(text, "<Point>"), placemarks);
+    EXPECT_EQ(Count(text, "<Placemark>"), placemarks + (c.line.empty() ? 0 : 1));
+    EXPECT_EQ(Count(text, "<styleUrl>"), Count(text, "<styleUrl>#"));
+    EXPECT_EQ(Count(text, "<styleUrl>"), placemarks);
+    if (!c.line.empty()) {
+      EXPECT_NE(text.find("<altitudeMode>absolute</altitudeMode>"), std::string::npos);
+      EXPECT_LT(text.find("<LineString>"), text.find("</Document>"));
+    }
+    EXPECT_EQ(text.substr(text.size() - 19), "</Document>\n</kml>\n");
+  }
 }
 
 TEST_F(KmlTest, MissingFileIsNotCreated) {

@@ -236,7 +236,13 @@ TEST_F(LogFileTest, LiveDataAutoSavesEveryTenMinutesAndKmlKeepsOneHeaderAndFoote
   const std::string kml = ReadAll(settings.kmlPath);
   EXPECT_EQ(Count(kml, "<Document>"), 1);
   EXPECT_EQ(Count(kml, "</kml>"), 1);
-  EXPECT_EQ(Count(kml, "<Placemark>"), 22);
+  // 22 points, and the track line over the auto-save cycles: one point each.
+  EXPECT_EQ(Count(kml, "<Point>"), 22);
+  EXPECT_EQ(Count(kml, "<Placemark>"), 23);
+  EXPECT_EQ(Count(kml, "<LineString>"), 1);
+  const std::size_t from = kml.find("<coordinates>\n");
+  ASSERT_NE(from, std::string::npos);
+  EXPECT_EQ(Count(kml.substr(from), "\n        "), 22);
 }
 
 TEST_F(LogFileTest, PlaybackDoesNotAutoSaveAndClosesWithTheLastPlayedTime) {
