@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,13 @@ TEST_F(Conventions, EveryCommandTakesHelpAndVersion) {
       {"nmea", "in.bin"},
       {"record"},
       {"record", "TCP:127.0.0.1:7555", "out.gps"},
+      {"export"},
+      {"export", "capture.bin", "--format", "gpx"},
+      {"stats"},
+      {"stats", "capture.bin"},
+      {"compare", "a.bin", "b.bin"},
+      {"ttff"},
+      {"ttff", "TCP:127.0.0.1:7555", "--start", "hot", "--cycles", "3"},
   };
   for (const auto& command : commands) {
     for (const char* option : {"--help", "-h", "--version"}) {
@@ -104,12 +112,17 @@ TEST_F(Conventions, EveryCommandTakesHelpAndVersion) {
   EXPECT_TRUE(Run({"record", "--help"}).out.starts_with("Usage: zelvocli record"));
 }
 
-// The log without its banner's first line (it holds the time of the run).
+// The log without the lines that hold the time of the run: its first line,
+// the PC time stamps, the close line.
 std::string WithoutOpenLine(const std::string& log) {
   const std::size_t eol = log.find('\n');
   const std::size_t close = log.rfind("\nLog file closed ");
   if (eol == std::string::npos || close == std::string::npos) return "(not a log) " + log;
-  return log.substr(eol, close - eol);
+  std::istringstream in(log.substr(eol, close - eol));
+  std::string kept;
+  for (std::string line; std::getline(in, line);)
+    if (line.find(" PC Time=") == std::string::npos) kept += line + "\n";
+  return kept;
 }
 
 // "-" is standard input or output for every file a command reads or
