@@ -17,6 +17,7 @@
 #include "cmd_catalogue.h"
 #include "messages/catalogue.h"
 #include "messages/cdata.h"
+#include "output/message_json.h"
 #include "platform/host.h"
 #include "platform/prompt.h"
 #include "platform/timer.h"
@@ -39,7 +40,8 @@ constexpr char kCmdUsage[] =
     "gpsd://host:port/DEVICE?control=SOCKET for a receiver that gpsd owns, written\n"
     "through gpsd's control socket) at N baud (default 57600) and, with --wait-reply,\n"
     "prints the text line of every acknowledgement, refusal or answer that comes back\n"
-    "within S seconds.\n"
+    "within S seconds (an answer without a text line of its own: its label and its\n"
+    "decoded values).\n"
     "Numbers are decimal, or hexadecimal with 0x. --list names every command with\n"
     "its keys and their defaults. A refused value exits 1, a usage error 2.\n";
 
@@ -151,6 +153,9 @@ class ReplyPrinter : public ILogSink {
       std::printf("%s\n", m.text);
     } else if (m.FormatText(m_Line.get(), CData::kFormatTextCapacity)) {
       std::printf("%s\n", m_Line.get());
+    } else if (const std::string values = zelvo::DecodedValuesLine(m); !values.empty()) {
+      // No text line of its own: the decoded values of its record.
+      std::printf("%s\n", values.c_str());
     } else {
       GetMidLabel(m, m_Line.get(), CData::kFormatTextCapacity);
       std::printf("%s:", m_Line.get());

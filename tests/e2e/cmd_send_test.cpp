@@ -147,6 +147,10 @@ TEST_P(CmdSend, PollsAreAnsweredWithTheirReports) {
       {{"agc-rf-power-poll"}, "233,254,0"},
       {{"rf-power", "mode=low"}, "Ack: MID_AGC_Control"},
       {{"agc-rf-power-poll"}, "233,254,1"},
+      // A report without a text line of its own shows its decoded values:
+      // MID, SID, tracking mask 5.0 deg, navigation mask 12.5 deg (tenths).
+      {{"elevation-mask", "nav=12.5"}, "Ack: MID_SetElevMask"},
+      {{"poll-cmd-params", "mid=139"}, "043 (0x2B) MID_CMD_Param: 43,139,50,125"},
   };
   for (const auto& step : steps) {
     std::vector<std::string> args = step.command;

@@ -3,9 +3,11 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "messages/catalogue.h"
 #include "messages/cdata.h"
+#include "messages/decoders.h"
 #include "messages/layout.h"
 #include "messages/records.h"
 
@@ -56,24 +58,44 @@ Json ReadValue(char code, const std::uint8_t* at) {
   }
 }
 
-// The fields of a record described by its layout, named in order by names
-// (blank-separated; "name*N" gathers the next N values into an array).
-// Returns the bytes read. A name list shorter than the layout ends it.
-std::size_t PutFields(Json& out, std::string_view layout, std::string_view names,
-                      const void* record) {
-  const auto* base = static_cast<const std::uint8_t*>(record);
-  std::size_t offset = 0;
+// The layout's fields one by one: the code ('s' for a text field) and the
+// width in bytes.
+struct FieldCode {
+  char code;
+  std::size_t width;
+};
+std::vector<FieldCode> FieldCodes(std::string_view layout) {
+  std::vector<FieldCode> codes;
   std::size_t count = 0;
-  // The field codes one by one, repeats spelled out.
-  std::string codes;
   for (char c : layout) {
     if (c >= '0' && c <= '9') {
       count = count * 10 + static_cast<std::size_t>(c - '0');
       continue;
     }
-    if (LayoutCodeWidth(c) != 0) codes.append(count == 0 ? 1 : count, c);
+    const std::size_t n = count == 0 ? 1 : count;
+    if (c == 's')
+      codes.push_back({'s', n});
+    else if (LayoutCodeWidth(c) != 0)
+      codes.insert(codes.end(), n, FieldCode{c, LayoutCodeWidth(c)});
     count = 0;
   }
+  return codes;
+}
+
+Json FieldValue(const FieldCode& f, const std::uint8_t* at) {
+  if (f.code == 's')
+    return std::string(reinterpret_cast<const char*>(at),
+                       strnlen(reinterpret_cast<const char*>(at), f.width));
+  return ReadValue(f.code, at);
+}
+
+// The fields of a record described by its layout, named in order by names
+// (blank-separated; "name*N" gathers the next N values into an array, "-"
+// leaves a field out). A name list shorter than the layout ends it.
+void PutFields(Json& out, std::string_view layout, std::string_view names, const void* record) {
+  const auto* base = static_cast<const std::uint8_t*>(record);
+  const std::vector<FieldCode> codes = FieldCodes(layout);
+  std::size_t offset = 0;
   std::size_t next = 0;
   std::size_t pos = 0;
   while (pos < names.size() && next < codes.size()) {
@@ -90,9 +112,9 @@ std::size_t PutFields(Json& out, std::string_view layout, std::string_view names
     }
     Json value = repeat == 0 ? Json() : Json::array();
     for (std::size_t i = 0; i < (repeat == 0 ? 1 : repeat) && next < codes.size(); ++i) {
-      const char code = codes[next++];
-      Json v = ReadValue(code, base + offset);
-      offset += LayoutCodeWidth(code);
+      const FieldCode& f = codes[next++];
+      Json v = FieldValue(f, base + offset);
+      offset += f.width;
       if (repeat == 0)
         value = std::move(v);
       else
@@ -100,7 +122,18 @@ std::size_t PutFields(Json& out, std::string_view layout, std::string_view names
     }
     if (name != "-") out[std::string(name)] = std::move(value);
   }
-  return offset;
+}
+
+// Every field of a record, in layout order.
+Json AllValues(std::string_view layout, const void* record) {
+  const auto* base = static_cast<const std::uint8_t*>(record);
+  Json values = Json::array();
+  std::size_t offset = 0;
+  for (const FieldCode& f : FieldCodes(layout)) {
+    values.push_back(FieldValue(f, base + offset));
+    offset += f.width;
+  }
+  return values;
 }
 
 // A text field, cut at its NUL and at most capacity bytes.
@@ -265,8 +298,28 @@ nlohmann::ordered_json MessageJson(const CData& m) {
   }
   auto line = std::make_unique<char[]>(CData::kFormatTextCapacity);
   if (m.FormatText(line.get(), CData::kFormatTextCapacity)) j["text"] = std::string(line.get());
-  if (Json f = Fields(m); !f.is_null()) j["fields"] = std::move(f);
+  if (Json f = Fields(m); !f.is_null()) {
+    j["fields"] = std::move(f);
+  } else if (const ConstRecordRef ref = FixedSidRecord(m, m.mid, m.sid); ref) {
+    // A record without names here: its values in the order they came.
+    j["values"] = AllValues(ref.layout, ref.record);
+  }
   return j;
+}
+
+std::string DecodedValuesLine(const CData& m) {
+  const ConstRecordRef ref = FixedSidRecord(m, m.mid, m.sid);
+  if (!ref) return {};
+  char label[96];
+  GetMidLabel(m, label, sizeof label);
+  std::string line = std::string(label) + ":";
+  const char* sep = " ";
+  for (const Json& v : AllValues(ref.layout, ref.record)) {
+    line += sep;
+    line += v.is_string() ? v.get<std::string>() : v.dump();
+    sep = ",";
+  }
+  return line;
 }
 
 }  // namespace zelvo

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <string>
 
 class CData;
 
@@ -12,8 +13,15 @@ namespace zelvo {
 
 // {"mid", "sid" (families only), "name", "label", "text", "fields"}; a
 // message without a decoder gives its "Unk:" text and no fields, a message
-// whose fields have no names here gives no "fields".
+// whose fields have no names here gives its record's "values" in wire order
+// where it has a fixed record, else neither.
 nlohmann::ordered_json MessageJson(const CData& message);
+
+// For a message of a sub-id family without a text line of its own (e.g.
+// the command parameters of MID 43): its label and the decoded values of
+// its record in wire order, "043 (0x2B) MID_CMD_Param: 43,133,...". Empty
+// when the message has no such record.
+std::string DecodedValuesLine(const CData& message);
 
 // Whether MID's messages carry a sub-id.
 bool MidHasSubId(int mid);
