@@ -1,8 +1,10 @@
 // zelvocli cmd: prints the messages of a receiver command, or sends them
 // through the program's own serial or TCP source and prints the replies.
 #include <strings.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -178,6 +180,34 @@ class ReplyPrinter : public ILogSink {
   std::unique_ptr<char[]> m_Line{new char[CData::kFormatTextCapacity]};
 };
 
+// Standard input copied into a file of a private folder, removed with it.
+class StdinCopy {
+ public:
+  ~StdinCopy() {
+    if (m_Dir.empty()) return;
+    std::remove(Path().c_str());
+    ::rmdir(m_Dir.c_str());
+  }
+  bool Make() {
+    char dir[] = "/tmp/zelvocli-stdin-XXXXXX";
+    if (::mkdtemp(dir) == nullptr) return false;
+    m_Dir = dir;
+    std::FILE* out = std::fopen(Path().c_str(), "wb");
+    if (out == nullptr) return false;
+    static char buffer[1 << 16];
+    std::size_t n;
+    bool ok = true;
+    while ((n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0)
+      ok = std::fwrite(buffer, 1, n, out) == n && ok;
+    ok = std::ferror(stdin) == 0 && ok;
+    return std::fclose(out) == 0 && ok;
+  }
+  std::string Path() const { return m_Dir + "/stdin"; }
+
+ private:
+  std::string m_Dir;
+};
+
 struct SendOptions {
   std::string port;
   std::string baud = "57600";
@@ -343,6 +373,16 @@ int RunCmd(int argc, char** argv) {
   if (!sending && (send.waitReply > 0 || send.baud != "57600"))
     return Usage("--baud and --wait-reply go with --to");
 
+  // file=- reads the file from standard input, through a private copy (the
+  // loaders read regular files only).
+  StdinCopy stdinCopy;
+  if (const auto it = values.find("file"); it != values.end() && IsStdio(it->second)) {
+    if (!stdinCopy.Make()) {
+      std::fprintf(stderr, "zelvocli: cannot read standard input: %s\n", std::strerror(errno));
+      return 1;
+    }
+    it->second = stdinCopy.Path();
+  }
   const CliOutcome outcome = command->build(values);
   if (outcome.exit != 0 && outcome.messages.empty()) {
     std::fprintf(stderr, "%s\n", outcome.error.c_str());

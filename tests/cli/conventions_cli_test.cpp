@@ -165,6 +165,14 @@ TEST_F(Conventions, DashIsStandardInputAndOutput) {
   EXPECT_EQ(info.exit, 0) << info.err;
   EXPECT_EQ(info.out, Run({"ee-info", "piped.ee"}).out);
 
+  // A command's file key reads standard input too.
+  std::ofstream(dir.File("frame.cmd"), std::ios::binary) << "A0 A2\r\n00 02\n";
+  const CliRun sendFile = Run({"cmd", "send", "file=frame.cmd"});
+  ASSERT_EQ(sendFile.exit, 0) << sendFile.err;
+  const CliRun sendStdin = Run({"cmd", "send", "file=-"}, dir.File("frame.cmd"));
+  EXPECT_EQ(sendStdin.exit, 0) << sendStdin.err;
+  EXPECT_EQ(sendStdin.out, sendFile.out);
+
   EXPECT_FALSE(std::filesystem::exists(dir.File("-")));
 }
 
