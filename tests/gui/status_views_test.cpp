@@ -185,7 +185,7 @@ class StatusViewsTest : public QObject {
     auto* wheel = static_cast<CViewWheeltick*>(frame->SlotView(kSlotWheeltick));
     auto* sense = static_cast<CViewZelvoSenseGraph*>(frame->SlotView(kSlotZelvoSenseGraph));
 
-    QTRY_VERIFY_WITH_TIMEOUT(map->Track().DotCount() == 8, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(map->Plot().Track().Count() >= 8, 30000);
     QTRY_VERIFY_WITH_TIMEOUT(Text(dgps->Control(1546)) == QStringLiteral("SBAS channel"), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(!Text(dgps->Control(1553)).isEmpty(), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(Text(timing->Control(1800)).contains(QLatin1Char(':')), 20000);
@@ -330,7 +330,8 @@ class StatusViewsTest : public QObject {
     map.resize(420, 420);
     map.show();
     map.OnInitialUpdate();
-    QCOMPARE(map.Geometry().size, 205);
+    QCOMPARE(map.Plot().View().Scale(), 0.3);
+    QVERIFY(!map.Plot().HasOrigin());
 
     // Invalid scale: the dialog says so and stays open; then valid values.
     zelvo::test::OnNextDialog([](QDialog* d) {
@@ -352,8 +353,9 @@ class StatusViewsTest : public QObject {
     QCOMPARE(ini.GetString("VwMap", "Scale", ""), std::string("1.00"));
     QCOMPARE(ini.GetString("VwMap", "Lat", ""), std::string("47.500000"));
     QCOMPARE(ini.GetInt("VwMap", "Ring2", -1), 0);
-    QCOMPARE(map.Geometry().size, 205);  // 2 * 100 m at 1 m per pixel + 5
-    QCOMPARE(map.Geometry().originLat, 47.5);
+    QCOMPARE(map.Plot().View().Scale(), 1.0);
+    QCOMPARE(map.Plot().Geometry().rings, (std::array<int, 3>{50, 100, 0}));
+    QCOMPARE(map.Plot().OriginLat(), 47.5);
 
     // Fixes north of the origin, one metre apart: the newest red.
     auto store = std::make_unique<CData>();
@@ -371,21 +373,23 @@ class StatusViewsTest : public QObject {
       store->textLen = static_cast<int>(std::strlen(gsa));
       map.OnUpdate(kHintMessage, store.get());
     }
-    QCOMPARE(map.Track().DotCount(), 3);
-    const views::MapDot newest = map.Track().Dots()[2];
-    QVERIFY(newest.at.y < map.Geometry().cy);
-    QCOMPARE(map.MapImage().pixelColor(QPointF(newest.at.x, newest.at.y).toPoint() *
-                                       map.MapImage().devicePixelRatio()),
-             kRed);
+    QCOMPARE(map.Plot().Track().Count(), std::size_t{3});
+    const views::PlotPoint newest = map.Plot().View().ToPlot(*map.Plot().Current());
+    QVERIFY(newest.y < map.Plot().View().Height() / 2.0 - 25);  // 30 m north, 1 m per pixel
+    QCOMPARE(
+        map.MapImage().pixelColor(QPointF(std::floor(newest.x), std::floor(newest.y)).toPoint() *
+                                  map.MapImage().devicePixelRatio()),
+        kRed);
     // The labels show a delivery's last values once the event loop turns.
     QTRY_COMPARE_WITH_TIMEOUT(Text(map.Control(1194)), QStringLiteral("UTC Time:"), 10000);
     QCOMPARE(Text(map.Control(1187)), QStringLiteral("3d"));
 
     // Clear erases the dots; the frame stays.
     map.Clear();
-    QCOMPARE(map.Track().DotCount(), 0);
-    QCOMPARE(CountColour(map.MapImage(), QRect(0, 0, 205, 205), kRed), 0);
-    QVERIFY(CountColour(map.MapImage(), QRect(0, 0, 205, 205), Qt::black) > 400);
+    QCOMPARE(map.Plot().Track().Count(), std::size_t{0});
+    const QRect plot(QPoint(0, 0), map.MapArea()->size());
+    QCOMPARE(CountColour(map.MapImage(), plot, kRed), 0);
+    QVERIFY(CountColour(map.MapImage(), plot, Qt::black) > 400);
 
     // Current as Origin before any MID 2 keeps the stored origin texts.
     map.CurrentAsOrigin();
@@ -397,7 +401,7 @@ class StatusViewsTest : public QObject {
     map.OnUpdate(kHintMessage, store.get());
     map.CurrentAsOrigin();
     QCOMPARE(ini.GetString("VwMap", "Lat", ""), std::string("0.00000"));
-    QCOMPARE(map.Geometry().originLat, 0.0);
+    QCOMPARE(map.Plot().OriginLat(), 0.0);
 
     // Google Earth: the KML track of the log settings, if it exists.
     QVERIFY(!map.Control(2141)->isVisible());

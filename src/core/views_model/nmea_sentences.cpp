@@ -78,13 +78,15 @@ bool ReadReal(FieldReader& r, double& out) {
   return true;
 }
 
-// ddmm.mmmm (read in single precision) to degrees.
+// ddmm.mmmm to degrees. Read in double precision: a single-precision
+// reading of ddmm.mmmm is off by up to a metre, which the views' seven
+// decimals would show.
 double DegreesOf(const char* begin, std::size_t length) {
-  const float v = static_cast<float>(RealOf(begin, length));
+  const double v = RealOf(begin, length);
   // A field far beyond any coordinate reads as an unreadable one.
-  if (!(std::fabs(v / 100) < 2147483647.0f)) return 0.0;
+  if (!(std::fabs(v / 100) < 2147483647.0)) return 0.0;
   const int degrees = static_cast<int>(v / 100);
-  return degrees + (v - degrees * 100.0f) / 60.0;
+  return degrees + (v - degrees * 100.0) / 60.0;
 }
 
 std::uint8_t ClampByte(long v) {

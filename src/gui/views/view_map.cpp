@@ -4,13 +4,16 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScrollArea>
-#include <QScrollBar>
+#include <QPainterPath>
+#include <QResizeEvent>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
-#include <filesystem>
+#include <QWheelEvent>
+#include <cmath>
 
 #include "dialogs/dlg_map.h"
 #include "messages/cdata.h"
@@ -26,45 +29,97 @@ using F = views::MapFields;
 
 struct Field {
   int id;
-  const char* caption;  // null: the time label field
+  const char* caption;  // null: the time label (1194)
   std::string F::*text;
-  int row, column, span;
+  const char* widest;  // the widest value expected, for the columns' widths
 };
 
-// The bar's fields in three pairs of columns.
 const Field kFields[] = {
-    {1193, nullptr, &F::time, 0, 0, 1},       {1192, "Week:", &F::week, 0, 2, 1},
-    {1187, "Mode:", &F::mode, 0, 4, 1},       {1182, "Lat:", &F::lat, 1, 0, 1},
-    {1183, "Lon:", &F::lon, 1, 2, 1},         {1184, "Alt (m):", &F::alt, 1, 4, 1},
-    {1185, "Heading:", &F::heading, 2, 0, 1}, {1186, "Speed (m/s):", &F::speed, 2, 2, 1},
-    {1188, "HDOP:", &F::hdop, 2, 4, 1},       {1189, "Fix:", &F::fix, 3, 0, 1},
-    {1190, "SVs:", &F::svCount, 3, 2, 1},     {1191, "SV List:", &F::svList, 4, 0, 5},
+    {1193, nullptr, &F::time, " 604799.99"},
+    {1192, "Week:", &F::week, "2400"},
+    {1187, "Mode:", &F::mode, "3d(AltFilter)+Dgps;SensDr"},
+    {1182, "Lat:", &F::lat, "-47.3769000"},
+    {1183, "Lon:", &F::lon, "-122.5417000"},
+    {1184, "Alt (m):", &F::alt, "-12345"},
+    {1185, "Heading:", &F::heading, "359\xC2\xB0"},
+    {1186, "Speed (m/s):", &F::speed, "123.456"},
+    {1188, "HDOP:", &F::hdop, "50.0"},
+    {1189, "Fix:", &F::fix, "Unvalidated"},
+    {1190, "SVs:", &F::svCount, "12"},
+    {1191, "SV List:", &F::svList, "32 32 32 32 32 32 32 32 32 32 32 32 "},
 };
 
-constexpr int kMinMapStrip = 60;  // pixels of map below the bar at least
+// The altitude's caption names its reference once a solution came.
+constexpr const char* kAltCaptions[] = {"Alt (m):", "Alt ellipsoid (m):", "Alt MSL (m):"};
 
-QColor WindowColour() {
-  return Qt::white;
+// Where each field goes for 1, 2 and 3 label/value pairs side by side:
+// row, pair column and the pairs it spans (a span of 0: the whole row).
+struct Place {
+  int id, row, column, span;
+};
+const Place kOneColumn[] = {{1193, 0, 0, 1}, {1192, 1, 0, 1}, {1187, 2, 0, 1},  {1189, 3, 0, 1},
+                            {1182, 4, 0, 1}, {1183, 5, 0, 1}, {1184, 6, 0, 1},  {1188, 7, 0, 1},
+                            {1185, 8, 0, 1}, {1186, 9, 0, 1}, {1190, 10, 0, 1}, {1191, 11, 0, 0}};
+const Place kTwoColumns[] = {{1193, 0, 0, 1}, {1192, 0, 1, 1}, {1182, 1, 0, 1}, {1183, 1, 1, 1},
+                             {1184, 2, 0, 1}, {1188, 2, 1, 1}, {1185, 3, 0, 1}, {1186, 3, 1, 1},
+                             {1189, 4, 0, 1}, {1190, 4, 1, 1}, {1187, 5, 0, 0}, {1191, 6, 0, 0}};
+// The original's rows: time, week, mode / position / motion and HDOP /
+// fix and satellites; the mode moved beside the satellite count, where it
+// may grow.
+const Place kThreeColumns[] = {{1193, 0, 0, 1}, {1192, 0, 1, 1}, {1189, 0, 2, 1}, {1182, 1, 0, 1},
+                               {1183, 1, 1, 1}, {1184, 1, 2, 1}, {1185, 2, 0, 1}, {1186, 2, 1, 1},
+                               {1188, 2, 2, 1}, {1190, 3, 0, 1}, {1187, 3, 1, 0}, {1191, 4, 0, 0}};
+
+struct Arrangement {
+  const Place* places;
+  std::size_t count;
+  int rows;
+};
+Arrangement ArrangementFor(int columns) {
+  if (columns <= 1) return {kOneColumn, std::size(kOneColumn), 12};
+  if (columns == 2) return {kTwoColumns, std::size(kTwoColumns), 7};
+  return {kThreeColumns, std::size(kThreeColumns), 5};
 }
 
-// The map bitmap, shown at its own size inside the scroll area.
+constexpr int kPairGap = 14;   // pixels between two label/value pairs
+constexpr int kMinPlot = 100;  // pixels of plot below the bar at least
+constexpr double kKeyZoom = 1.5;
+constexpr double kWheelZoom = 1.25;  // per notch
+
+const QColor kBackground(Qt::white);
+const QColor kTrackLine(150, 150, 150);
+const QColor kRingLabel(70, 70, 70);
+const QColor kAccuracy(0, 150, 70);
+
+// The plot: draws the view's image, tells the view of its size.
 class MapCanvas : public QWidget {
  public:
-  MapCanvas(const QImage* image, QWidget* parent) : QWidget(parent), m_Image(image) {
+  MapCanvas(std::function<const QImage&()> image, QWidget* parent)
+      : QWidget(parent), m_Image(std::move(image)) {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(false);
   }
 
  protected:
   void paintEvent(QPaintEvent* event) override {
     QPainter p(this);
+    const QImage& image = m_Image();
     const QRect r = event->rect();
-    const qreal dpr = m_Image->devicePixelRatio();
-    p.drawImage(r, *m_Image, QRectF(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr));
+    const qreal dpr = image.devicePixelRatio();
+    p.drawImage(r, image, QRectF(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr));
   }
 
  private:
-  const QImage* m_Image;
+  std::function<const QImage&()> m_Image;
 };
+
+QPolygonF Polygon(const std::vector<views::PlotPoint>& points) {
+  QPolygonF poly;
+  poly.reserve(static_cast<int>(points.size()));
+  for (const views::PlotPoint& p : points) poly << QPointF(p.x, p.y);
+  return poly;
+}
 
 }  // namespace
 
@@ -80,56 +135,69 @@ CViewMap::CViewMap(QWidget* parent) : CView(kSlotMap, parent) {
   barLayout->setContentsMargins(6, 4, 6, 4);
   barLayout->setSpacing(3);
   auto* buttons = new QHBoxLayout;
+  buttons->setSpacing(4);
   m_Clear = new QPushButton(QStringLiteral("&Clear"), bar);
   m_Clear->setObjectName(QStringLiteral("ctl1180"));
   m_Origin = new QPushButton(QStringLiteral("Current as &Origin"), bar);
   m_Origin->setObjectName(QStringLiteral("ctl1181"));
+  m_Fit = new QPushButton(QStringLiteral("&Fit"), bar);
+  m_Fit->setObjectName(QStringLiteral("MapFit"));
+  m_Fit->setToolTip(QStringLiteral("Zoom and move the map to show every fix"));
+  m_Follow = new QPushButton(QStringLiteral("Fo&llow"), bar);
+  m_Follow->setObjectName(QStringLiteral("MapFollow"));
+  m_Follow->setCheckable(true);
+  m_Follow->setChecked(m_Plot.Following());
+  m_Follow->setToolTip(
+      QStringLiteral("Move the map with the receiver to keep the current fix in "
+                     "view (dragging the map ends it)"));
+  m_Line = new QCheckBox(QStringLiteral("Li&ne"), bar);
+  m_Line->setObjectName(QStringLiteral("MapLine"));
+  m_Line->setToolTip(QStringLiteral("Join the fixes with a line"));
   m_GoogleEarth = new QPushButton(QStringLiteral("Google Earth"), bar);
   m_GoogleEarth->setObjectName(QStringLiteral("ctl2141"));
   m_GoogleEarth->hide();
-  buttons->addWidget(m_Clear);
-  buttons->addWidget(m_Origin);
+  for (QPushButton* b : {m_Clear, m_Origin, m_Fit, m_Follow}) {
+    // As wide as the text needs: the bar stays narrow enough for a tile.
+    b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->text()) + 18);
+    b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    buttons->addWidget(b);
+  }
+  buttons->addWidget(m_Line);
   buttons->addWidget(m_GoogleEarth);
   buttons->addStretch(1);
   barLayout->addLayout(buttons);
 
-  auto* grid = new QGridLayout;
-  grid->setHorizontalSpacing(8);
-  grid->setVerticalSpacing(1);
+  m_Grid = new QGridLayout;
+  m_Grid->setHorizontalSpacing(4);
+  m_Grid->setVerticalSpacing(1);
   QLabel* timeLabel = FormLabel(bar, 1194);
   timeLabel->setText(QStringLiteral("GPS Time:"));
   m_Fields[1194] = timeLabel;
   for (const Field& f : kFields) {
-    QWidget* caption = f.caption != nullptr ? new QLabel(QString::fromUtf8(f.caption), bar)
-                                            : static_cast<QWidget*>(timeLabel);
-    grid->addWidget(caption, f.row, f.column);
+    QLabel* caption =
+        f.caption != nullptr ? new QLabel(QString::fromUtf8(f.caption), bar) : timeLabel;
+    m_Captions[f.id] = caption;
     QLabel* value = FormLabel(bar, f.id);
-    value->setMinimumWidth(70);
-    if (f.span > 1) value->setWordWrap(true);
+    if (f.id == 1191) value->setWordWrap(true);
     m_Fields[f.id] = value;
-    grid->addWidget(value, f.row, f.column + 1, 1, f.span);
   }
-  grid->setColumnStretch(1, 1);
-  grid->setColumnStretch(3, 1);
-  grid->setColumnStretch(5, 2);
-  barLayout->addLayout(grid);
+  barLayout->addLayout(m_Grid);
   layout->addWidget(bar);
 
-  m_Scroll = new QScrollArea(this);
-  m_Scroll->setAlignment(Qt::AlignCenter);
-  m_Scroll->setFrameShape(QFrame::NoFrame);
-  m_Scroll->setBackgroundRole(QPalette::Base);
-  m_Canvas = new MapCanvas(&m_Map, m_Scroll);
+  m_Canvas = new MapCanvas([this]() -> const QImage& { return MapImage(); }, this);
   m_Canvas->setObjectName(QStringLiteral("MapCanvas"));
+  m_Canvas->setToolTip(QStringLiteral(
+      "Wheel or + and - to zoom, drag to move the map; double-click for the preferences"));
   m_Canvas->installEventFilter(this);
-  m_Scroll->viewport()->installEventFilter(this);
-  m_Scroll->setWidget(m_Canvas);
-  layout->addWidget(m_Scroll, 1);
+  layout->addWidget(m_Canvas, 1);
 
   connect(m_Clear, &QPushButton::clicked, this, &CViewMap::Clear);
   connect(m_Origin, &QPushButton::clicked, this, &CViewMap::CurrentAsOrigin);
+  connect(m_Fit, &QPushButton::clicked, this, &CViewMap::Fit);
+  connect(m_Follow, &QPushButton::toggled, this, &CViewMap::SetFollow);
+  connect(m_Line, &QCheckBox::toggled, this, &CViewMap::SetLine);
   connect(m_GoogleEarth, &QPushButton::clicked, this, &CViewMap::OpenKmlTrack);
-  m_Map = MakeImage(QSize(1, 1), 1, WindowColour());
+  Reflow(3, true);
 }
 
 int CViewMap::Target() const {
@@ -151,15 +219,85 @@ QWidget* CViewMap::Control(int id) const {
   }
 }
 
+int CViewMap::PairWidth() const {
+  // One label/value pair at its widest: captions and expected values.
+  int widest = 0;
+  for (const Field& f : kFields) {
+    if (f.id == 1187 || f.id == 1191) continue;  // these span their row
+    const QLabel* caption = m_Captions.at(f.id);
+    int c = caption->sizeHint().width();
+    if (f.id == 1184)
+      for (const char* text : kAltCaptions)
+        c = std::max(c, caption->fontMetrics().horizontalAdvance(QString::fromUtf8(text)));
+    if (f.id == 1193)
+      c = std::max(c, caption->fontMetrics().horizontalAdvance(QStringLiteral("GPS Time:")));
+    const QLabel* value = m_Fields.at(f.id);
+    const int v = std::max(value->fontMetrics().horizontalAdvance(QString::fromUtf8(f.widest)),
+                           value->sizeHint().width());
+    widest = std::max(widest, c + m_Grid->horizontalSpacing() + v + 4);
+  }
+  return widest;
+}
+
+int CViewMap::BarHeightFor(int columns) const {
+  const QMargins m = m_Bar->layout()->contentsMargins();
+  int buttons = 0;
+  for (const QWidget* b :
+       {static_cast<const QWidget*>(m_Clear), static_cast<const QWidget*>(m_Line)})
+    buttons = std::max(buttons, b->sizeHint().height());
+  const int row = m_Fields.at(1192)->fontMetrics().height() + m_Grid->verticalSpacing();
+  return m.top() + m.bottom() + buttons + m_Bar->layout()->spacing() +
+         ArrangementFor(columns).rows * row;
+}
+
+void CViewMap::Reflow(int width, bool force) {
+  const QMargins m = m_Bar->layout()->contentsMargins();
+  const int room = width - m.left() - m.right();
+  const int pair = PairWidth();
+  int columns = 1;
+  for (int k = 3; k >= 1; --k)
+    if (k * pair + (k - 1) * kPairGap <= room) {
+      columns = k;
+      break;
+    }
+  if (columns == m_Columns && !force) return;
+  m_Columns = columns;
+  for (const Field& f : kFields) {
+    m_Grid->removeWidget(m_Captions[f.id]);
+    m_Grid->removeWidget(m_Fields[f.id]);
+  }
+  for (int c = 0; c < 3 * 3; ++c) {
+    m_Grid->setColumnStretch(c, 0);
+    m_Grid->setColumnMinimumWidth(c, 0);
+  }
+  const Arrangement a = ArrangementFor(columns);
+  // Columns per pair: caption, value, gap (the last pair without its gap).
+  for (std::size_t i = 0; i < a.count; ++i) {
+    const Place& p = a.places[i];
+    const int span = p.span == 0 ? columns - p.column : p.span;
+    const int gridColumn = 3 * p.column;
+    m_Grid->addWidget(m_Captions[p.id], p.row, gridColumn, Qt::AlignLeft | Qt::AlignVCenter);
+    m_Grid->addWidget(m_Fields[p.id], p.row, gridColumn + 1, 1, 3 * span - 2);
+  }
+  for (int c = 0; c + 1 < columns; ++c) m_Grid->setColumnMinimumWidth(3 * c + 2, kPairGap - 8);
+  for (int c = 0; c < columns; ++c) m_Grid->setColumnStretch(3 * c + 1, 1);
+  m_Bar->updateGeometry();
+}
+
+QSize CViewMap::MinimumViewSize() const {
+  // Two pairs side by side: every value in view in a tile of the desktop.
+  const QMargins m = m_Bar->layout()->contentsMargins();
+  const int buttons = m_Bar->layout()->itemAt(0)->minimumSize().width();
+  const int width = std::max(2 * PairWidth() + kPairGap, buttons) + m.left() + m.right();
+  return QSize(width, BarHeightFor(2) + kMinPlot);
+}
+
 void CViewMap::OnInitialUpdate() {
   CView::OnInitialUpdate();
   LoadSettings();
   Layout();
-  // The frame keeps the bar's rows whole and a strip of the map: a frame is
-  // no window of its own, so the layout's minimum does not bind it.
-  const QSize bar = m_Bar->minimumSizeHint().expandedTo(QSize(0, m_Bar->sizeHint().height()));
-  const int strip = std::max(kMinMapStrip, m_Scroll->minimumSizeHint().height());
-  setMinimumSize(bar.width(), bar.height() + strip);
+  setMinimumSize(MinimumViewSize());
+  Reflow(width(), true);
   if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
     frame->setMinimumSize(frame->minimumSizeHint().expandedTo(frame->minimumSize()));
 }
@@ -170,30 +308,14 @@ void CViewMap::LoadSettings() {
 }
 
 void CViewMap::Layout() {
-  m_Geometry = views::LayoutMap(m_Settings);
-  const views::MapGeometry& g = m_Geometry;
-  const QSize size(g.size, g.size);
-  m_Map = MakeImage(size, devicePixelRatioF(), WindowColour());
-  {
-    QPainter p(&m_Map);
-    p.setPen(QPen(Qt::black, 1));
-    const int right = g.size - 1, bottom = g.size - 1;
-    p.drawRect(QRect(0, 0, right, bottom));
-    p.drawLine(0, g.size / 2, right, g.size / 2);
-    p.drawLine(g.size / 2, 0, g.size / 2, bottom);
-    p.setRenderHint(QPainter::Antialiasing);
-    for (int r : g.ringRadius)
-      if (r > 0) p.drawEllipse(QPointF(g.cx + 0.5, g.cy + 0.5), r, r);
-  }
-  m_Background = m_Map;
-  m_Track.Clear();
-  m_Canvas->setFixedSize(size);
+  m_Plot.SetSize(m_Canvas->width(), m_Canvas->height());
+  m_Plot.Layout(views::LayoutMap(m_Settings));
   m_LaidOut = true;
-  // The origin in the middle of the window.
-  QScrollBar* h = m_Scroll->horizontalScrollBar();
-  QScrollBar* v = m_Scroll->verticalScrollBar();
-  h->setValue((h->maximum() + h->minimum()) / 2);
-  v->setValue((v->maximum() + v->minimum()) / 2);
+  Changed();
+}
+
+void CViewMap::Changed() {
+  m_Dirty = true;
   m_Canvas->update();
 }
 
@@ -202,9 +324,17 @@ void CViewMap::OnUpdate(int hint, CData* store) {
     case kHintMessage: {
       if (store == nullptr) return;
       if (store->mid != 2 && store->mid != 41 && store->mid != 255) return;
+      const std::optional<double> accuracy = m_Model.Ehpe();
       const views::CMapModel::Result r = m_Model.OnMessage(*store, Target());
       if (r.fields) RefreshLater();
-      if (r.plot && m_LaidOut) Plot(*r.plot);
+      if (r.plot && m_LaidOut) {
+        m_Plot.Plot(*r.plot);
+        m_Plot.SetAccuracy(m_Model.Ehpe());
+        Changed();
+      } else if (m_Model.Ehpe() != accuracy) {
+        m_Plot.SetAccuracy(m_Model.Ehpe());
+        Changed();
+      }
       break;
     }
     case kHintSettings:
@@ -212,32 +342,151 @@ void CViewMap::OnUpdate(int hint, CData* store) {
       Layout();
       break;
     case kHintSourceOpened:
-      if (m_LaidOut) Clear();
+      // Cleared as by the Clear button; a first-fix origin starts again
+      // with the new source's first fix.
+      if (m_LaidOut) {
+        m_Plot.Restart();
+        Changed();
+      }
       break;
     default:
       break;
   }
 }
 
-void CViewMap::Plot(const views::MapPosition& pos) {
-  m_Track.Plot(m_Geometry, pos.lat, pos.lon, pos.alt);
-  QPainter p(&m_Map);
-  QRect dirty;
-  for (int i = 0; i < m_Track.DotCount(); ++i) {
-    const views::MapDot& d = m_Track.Dots()[static_cast<std::size_t>(i)];
-    const zelvo::views::Rgb c = views::kMapDotColours[static_cast<std::size_t>(d.colour)];
-    const QRect dot(d.at.x - 1, d.at.y - 1, 3, 3);
-    p.fillRect(dot, QColor(c.r, c.g, c.b));
-    dirty |= dot;
-  }
-  p.end();
-  m_Canvas->update(dirty);
+void CViewMap::Clear() {
+  m_Plot.Clear();
+  Changed();
 }
 
-void CViewMap::Clear() {
-  m_Map = m_Background;
-  m_Track.Clear();
-  m_Canvas->update();
+void CViewMap::Fit() {
+  m_Plot.Fit();
+  Changed();
+}
+
+void CViewMap::SetFollow(bool follow) {
+  m_Plot.SetFollow(follow);
+  if (m_Follow->isChecked() != follow) {
+    const QSignalBlocker block(m_Follow);
+    m_Follow->setChecked(follow);
+  }
+  Changed();
+}
+
+void CViewMap::SetLine(bool line) {
+  m_DrawLine = line;
+  if (m_Line->isChecked() != line) {
+    const QSignalBlocker block(m_Line);
+    m_Line->setChecked(line);
+  }
+  Changed();
+}
+
+const QImage& CViewMap::MapImage() {
+  if (m_Dirty || m_Map.size() != m_Canvas->size() * m_Canvas->devicePixelRatioF()) Render();
+  return m_Map;
+}
+
+void CViewMap::Render() {
+  m_Dirty = false;
+  const int w = std::max(1, m_Canvas->width()), h = std::max(1, m_Canvas->height());
+  const qreal dpr = m_Canvas->devicePixelRatioF();
+  if (m_Map.size() != QSize(qRound(w * dpr), qRound(h * dpr)) || m_Map.devicePixelRatio() != dpr)
+    m_Map = MakeImage(QSize(w, h), dpr, kBackground);
+  else
+    m_Map.fill(kBackground);
+  m_Plot.SetSize(w, h);
+  const views::CMapViewport& view = m_Plot.View();
+  QPainter p(&m_Map);
+  p.setClipRect(QRect(0, 0, w, h));
+  QFont small = font();
+  small.setPointSizeF(std::max(6.0, small.pointSizeF() * 0.85));
+  p.setFont(small);
+  const QFontMetrics fm(small);
+
+  // Cross through the origin and the rings about it.
+  p.setPen(QPen(Qt::black, 1));
+  const views::PlotPoint o = view.ToPlot({0, 0});
+  if (o.y >= 0 && o.y < h)
+    p.drawLine(QPointF(0, std::floor(o.y) + 0.5), QPointF(w, std::floor(o.y) + 0.5));
+  if (o.x >= 0 && o.x < w)
+    p.drawLine(QPointF(std::floor(o.x) + 0.5, 0), QPointF(std::floor(o.x) + 0.5, h));
+  const std::vector<views::RingMark> rings = views::PlaceRings(
+      view, m_Plot.Geometry().rings, fm.horizontalAdvance(QStringLiteral("100 km")), fm.height());
+  p.setRenderHint(QPainter::Antialiasing);
+  for (const views::RingMark& r : rings) {
+    if (!r.drawn) continue;
+    p.setPen(QPen(Qt::black, 1));
+    p.drawPolyline(Polygon(views::CirclePolyline(o, r.radius, w, h)));
+    if (r.labelled) {
+      p.setPen(kRingLabel);
+      p.drawText(QPointF(r.labelAt.x, r.labelAt.y - fm.descent()), QString::fromStdString(r.text));
+    }
+  }
+
+  // The line joining the fixes, cut at the plot's edge.
+  const views::CMapTrack& track = m_Plot.Track();
+  if (m_DrawLine && track.Count() > 1) {
+    p.setPen(QPen(kTrackLine, 1));
+    views::PlotPoint prev = view.ToPlot(track.Fix(0));
+    for (std::size_t i = 1; i < track.Count(); ++i) {
+      const views::PlotPoint next = view.ToPlot(track.Fix(i));
+      if (const auto cut = views::ClipSegment(prev, next, w, h))
+        p.drawLine(QPointF((*cut)[0].x, (*cut)[0].y), QPointF((*cut)[1].x, (*cut)[1].y));
+      prev = next;
+    }
+  }
+
+  // The receiver's error estimate round the current fix.
+  const std::optional<views::WorldPoint> current = m_Plot.Current();
+  if (current && m_Plot.Accuracy()) {
+    const views::PlotPoint c = view.ToPlot(*current);
+    const double radius = *m_Plot.Accuracy() / view.Scale();
+    if (radius >= 1) {
+      const std::vector<views::PlotPoint> circle = views::CirclePolyline(c, radius, w, h);
+      if (!circle.empty() && view.Contains(c)) {
+        QColor fill = kAccuracy;
+        fill.setAlpha(40);
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        p.drawPolygon(Polygon(circle));
+        p.setBrush(Qt::NoBrush);
+      }
+      p.setPen(QPen(kAccuracy, 1));
+      if (!circle.empty()) p.drawPolyline(Polygon(circle));
+    }
+    const QString text = QStringLiteral("EHPE %1 m").arg(*m_Plot.Accuracy(), 0, 'f', 1);
+    p.setPen(kAccuracy);
+    p.drawText(QPointF(w - 6 - fm.horizontalAdvance(text), h - 6 - fm.descent()), text);
+  }
+
+  // The fixes in the plot, oldest first so that the newest lies on top;
+  // those outside are not drawn.
+  p.setRenderHint(QPainter::Antialiasing, false);
+  for (std::size_t i = 0; i < track.Count(); ++i) {
+    const views::PlotPoint at = view.ToPlot(track.Fix(i));
+    if (!view.Contains(at)) continue;
+    const zelvo::views::Rgb c = views::kMapDotColours[static_cast<std::size_t>(track.Colour(i))];
+    p.fillRect(
+        QRect(static_cast<int>(std::floor(at.x)) - 1, static_cast<int>(std::floor(at.y)) - 1, 3, 3),
+        QColor(c.r, c.g, c.b));
+  }
+
+  // Scale bar at the bottom left.
+  const views::ScaleBar bar = views::ChooseScaleBar(view.Scale(), std::max(40, w / 4));
+  if (bar.pixels >= 4) {
+    const double x0 = 8, y0 = h - 8;
+    p.setPen(QPen(Qt::black, 2));
+    p.drawLine(QPointF(x0, y0), QPointF(x0 + bar.pixels, y0));
+    p.setPen(QPen(Qt::black, 1));
+    p.drawLine(QPointF(x0, y0 - 4), QPointF(x0, y0 + 1));
+    p.drawLine(QPointF(x0 + bar.pixels, y0 - 4), QPointF(x0 + bar.pixels, y0 + 1));
+    p.drawText(QPointF(x0, y0 - 5 - fm.descent()), QString::fromStdString(bar.text));
+  }
+
+  // The frame.
+  p.setPen(QPen(Qt::black, 1));
+  p.drawRect(QRectF(0.5, 0.5, w - 1, h - 1));
 }
 
 void CViewMap::CurrentAsOrigin() {
@@ -266,7 +515,7 @@ bool CViewMap::OpenKmlTrack() {
 
 bool CViewMap::OpenSettings() {
   CDlgMap::Values values;
-  values.scale = m_Geometry.metresPerPixel;
+  values.scale = m_Plot.View().Scale();
   values.lat = m_Settings.lat;
   values.lon = m_Settings.lon;
   values.rings = {m_Settings.ring0, m_Settings.ring1, m_Settings.ring2};
@@ -285,24 +534,98 @@ bool CViewMap::OpenSettings() {
 }
 
 bool CViewMap::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == m_Canvas || watched == m_Scroll->viewport()) {
-    if (event->type() == QEvent::MouseButtonDblClick &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-      OpenSettings();
-      return true;
-    }
-    if (event->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
-      OpenSettings();
-      return true;
+  if (watched == m_Canvas) {
+    switch (event->type()) {
+      case QEvent::Resize:
+        m_Plot.SetSize(m_Canvas->width(), m_Canvas->height());
+        m_Dirty = true;
+        break;
+      case QEvent::MouseButtonDblClick:
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+          m_Dragging = false;
+          OpenSettings();
+          return true;
+        }
+        break;
+      case QEvent::MouseButtonPress: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (e->button() == Qt::LeftButton) {
+          m_Dragging = true;
+          m_DragFrom = e->position();
+          m_Canvas->setCursor(Qt::ClosedHandCursor);
+          return true;
+        }
+        break;
+      }
+      case QEvent::MouseMove: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (m_Dragging && (e->buttons() & Qt::LeftButton)) {
+          const QPointF d = e->position() - m_DragFrom;
+          m_DragFrom = e->position();
+          if (!d.isNull()) {
+            m_Plot.PanBy(d.x(), d.y());
+            SetFollow(m_Plot.Following());
+          }
+          return true;
+        }
+        break;
+      }
+      case QEvent::MouseButtonRelease: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (e->button() == Qt::LeftButton && m_Dragging) {
+          m_Dragging = false;
+          m_Canvas->unsetCursor();
+          return true;
+        }
+        if (e->button() == Qt::RightButton) {
+          OpenSettings();
+          return true;
+        }
+        break;
+      }
+      case QEvent::Wheel: {
+        auto* e = static_cast<QWheelEvent*>(event);
+        const int notches = e->angleDelta().y();
+        if (notches != 0) {
+          m_Plot.ZoomAt(std::pow(kWheelZoom, notches / 120.0),
+                        {e->position().x(), e->position().y()});
+          Changed();
+        }
+        return true;
+      }
+      default:
+        break;
     }
   }
   return CView::eventFilter(watched, event);
 }
 
+void CViewMap::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+      m_Plot.Zoom(kKeyZoom);
+      Changed();
+      return;
+    case Qt::Key_Minus:
+      m_Plot.Zoom(1 / kKeyZoom);
+      Changed();
+      return;
+    default:
+      CView::keyPressEvent(event);
+  }
+}
+
+void CViewMap::resizeEvent(QResizeEvent* event) {
+  CView::resizeEvent(event);
+  Reflow(event->size().width());
+}
+
 void CViewMap::Push() {
   const F& f = m_Model.Fields();
   SetFormText(m_Fields[1194], f.timeLabel.empty() ? std::string("GPS Time") : f.timeLabel + ":");
+  m_Captions[1184]->setText(
+      QString::fromUtf8(f.altLabel.empty() ? kAltCaptions[0] : f.altLabel.c_str()));
   for (const Field& field : kFields) SetFormText(m_Fields[field.id], f.*field.text);
 }
 

@@ -1,11 +1,17 @@
 // CViewMap: the receiver's successive positions as dots on a flat map
-// around a chosen origin, with a frame, a cross through the origin and three
-// range rings; the last eight dots run from blue (oldest) to red (newest).
-// A bar above the map shows the current solution and has the Clear and
-// "Current as Origin" buttons. Fed by MID 2 (and 41) or by NMEA GGA, GSA
-// and RMC. A double-click or a right-click on the map opens its preferences.
+// around an origin (the first fix, or the one of the preferences), with a
+// frame, a cross through the origin and three range rings with their
+// distances; the last eight dots run from blue (oldest) to red (newest).
+// The plot fills the view below a bar with the current solution and the
+// buttons Clear, "Current as Origin", Fit, Follow and the Line switch. The
+// wheel and the + and - keys zoom, dragging pans, Follow keeps the current
+// fix in view; a scale bar, and the receiver's horizontal error estimate as
+// a circle round the current fix. Fed by MID 2 (and 41) or by NMEA GGA,
+// GSA and RMC. A double-click or a right-click on the map opens its
+// preferences.
 #pragma once
 
+#include <QCheckBox>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
@@ -17,7 +23,7 @@
 #include "views/view_env.h"
 #include "views_model/map_model.h"
 
-class QScrollArea;
+class QGridLayout;
 
 namespace zelvo::gui {
 
@@ -28,6 +34,7 @@ class CViewMap : public CView {
 
   void OnInitialUpdate() override;
   void OnUpdate(int hint, CData* store) override;
+  QSize MinimumViewSize() const override;
 
   void SetEnv(ViewEnv env) { m_Env = std::move(env); }
   // Opens a file with the desktop's handler (tests record instead).
@@ -37,6 +44,9 @@ class CViewMap : public CView {
   // The buttons' actions.
   void Clear();
   void CurrentAsOrigin();
+  void Fit();
+  void SetFollow(bool follow);
+  void SetLine(bool line);
   // The "Google Earth" action: the KML track of the log settings, opened
   // with the desktop's handler. False when there is no such file.
   bool OpenKmlTrack();
@@ -44,37 +54,56 @@ class CViewMap : public CView {
   // again).
   bool OpenSettings();
 
-  const views::MapGeometry& Geometry() const { return m_Geometry; }
-  const views::CMapTrack& Track() const { return m_Track; }
-  const QImage& MapImage() const { return m_Map; }
+  const views::CMapPlot& Plot() const { return m_Plot; }
+  const views::CMapModel& Model() const { return m_Model; }
+  // The plot as drawn now.
+  const QImage& MapImage();
   // The control of a field or button by its id (1180..1194, 2141).
   QWidget* Control(int id) const;
-  QScrollArea* MapArea() const { return m_Scroll; }
+  QWidget* MapArea() const { return m_Canvas; }
+  QPushButton* FitButton() const { return m_Fit; }
+  QPushButton* FollowButton() const { return m_Follow; }
+  QCheckBox* LineBox() const { return m_Line; }
+  // How many label/value pairs the bar shows side by side.
+  int BarColumns() const { return m_Columns; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void Refresh() override { Push(); }
 
  private:
   void LoadSettings();
   void Layout();
-  void Plot(const views::MapPosition& p);
   void Push();
+  void Changed();
+  void Render();
+  void Reflow(int width, bool force = false);
+  int PairWidth() const;
+  int BarHeightFor(int columns) const;
   int Target() const;
 
   zelvo::CMapViewSettings m_Settings;
-  views::MapGeometry m_Geometry;
-  views::CMapTrack m_Track;
+  views::CMapPlot m_Plot;
   views::CMapModel m_Model;
-  QImage m_Background;
   QImage m_Map;
+  bool m_Dirty = true;
   bool m_LaidOut = false;
+  bool m_DrawLine = false;
+  bool m_Dragging = false;
+  QPointF m_DragFrom;
   std::map<int, QLabel*> m_Fields;
+  std::map<int, QLabel*> m_Captions;
   QWidget* m_Bar;
+  QGridLayout* m_Grid;
+  int m_Columns = 0;
   QPushButton* m_Clear;
   QPushButton* m_Origin;
+  QPushButton* m_Fit;
+  QPushButton* m_Follow;
+  QCheckBox* m_Line;
   QPushButton* m_GoogleEarth;
-  QScrollArea* m_Scroll;
   QWidget* m_Canvas;
   ViewEnv m_Env;
   std::function<bool(const QUrl&)> m_OpenUrl;

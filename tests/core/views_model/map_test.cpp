@@ -25,34 +25,50 @@ zelvo::CMapViewSettings Settings(const char* scale, int r0 = 10, int r1 = 20, in
   return s;
 }
 
-TEST(MapLayout, SizeCentreAndRingsFromThePreferences) {
+TEST(MapLayout, ScaleRingsAndOriginFromThePreferences) {
   struct Case {
     const char* name;
     zelvo::CMapViewSettings settings;
-    int size, centre;
+    double scale;
     std::array<int, 3> rings;
+    bool hasOrigin;
+    double lat, lon;
   };
   const Case cases[] = {
-      {"defaults", Settings("0.3"), 205, 102, {33, 66, 100}},
-      {"one metre per pixel", Settings("1.00", 5, 50, 25), 105, 52, {5, 50, 25}},
-      {"a ring of 0 is not drawn", Settings("0.5", 0, 10, -3), 45, 22, {0, 20, 0}},
-      {"no ring at all", Settings("0.3", 0, 0, 0), 5, 2, {0, 0, 0}},
+      {"defaults: the first fix is the origin", Settings("0.3"), 0.3, {10, 20, 30}, false, 0, 0},
+      {"an origin of its own",
+       Settings("1.00", 5, 50, 25, "47.5", "8.25"),
+       1,
+       {5, 50, 25},
+       true,
+       47.5,
+       8.25},
+      {"the origin at 0/0 is still an origin",
+       Settings("2", 10, 20, 30, "0.000000", "0"),
+       2,
+       {10, 20, 30},
+       true,
+       0,
+       0},
+      {"half an origin is none",
+       Settings("0.3", 10, 20, 30, "47.5", " "),
+       0.3,
+       {10, 20, 30},
+       false,
+       0,
+       0},
       // A scale that is no positive number would make the map endless.
-      {"scale 0", Settings("0"), 205, 102, {33, 66, 100}},
-      {"negative scale", Settings("-1"), 205, 102, {33, 66, 100}},
-      {"scale not a number", Settings("abc"), 205, 102, {33, 66, 100}},
-      {"a tiny scale is capped",
-       Settings("0.0001"),
-       kMapMaxSize,
-       kMapMaxSize / 2,
-       {kMapMaxSize, kMapMaxSize, kMapMaxSize}},
+      {"scale 0", Settings("0"), 0.3, {10, 20, 30}, false, 0, 0},
+      {"negative scale", Settings("-1"), 0.3, {10, 20, 30}, false, 0, 0},
+      {"scale not a number", Settings("abc"), 0.3, {10, 20, 30}, false, 0, 0},
   };
   for (const Case& c : cases) {
     const MapGeometry m = LayoutMap(c.settings);
-    EXPECT_EQ(m.size, c.size) << c.name;
-    EXPECT_EQ(m.cx, c.centre) << c.name;
-    EXPECT_EQ(m.cy, c.centre) << c.name;
-    EXPECT_EQ(m.ringRadius, c.rings) << c.name;
+    EXPECT_DOUBLE_EQ(m.metresPerPixel, c.scale) << c.name;
+    EXPECT_EQ(m.rings, c.rings) << c.name;
+    EXPECT_EQ(m.hasOrigin, c.hasOrigin) << c.name;
+    EXPECT_DOUBLE_EQ(m.originLat, c.lat) << c.name;
+    EXPECT_DOUBLE_EQ(m.originLon, c.lon) << c.name;
   }
 }
 
@@ -66,77 +82,345 @@ TEST(MapLayout, OriginTextsReadAsNumbersInAnyForm) {
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(ParseNumberText(c.text), c.value) << c.text;
 }
 
-TEST(MapPixel, PositionsRelativeToTheOriginAndClampedAtTheEdge) {
-  const MapGeometry m = LayoutMap(Settings("0.3", 10, 20, 30, "47.0", "8.0"));
+// A 205 x 205 plot at 0.3 m per pixel centred on the origin 47 N 8 E.
+CMapViewport Window205() {
+  CMapViewport v;
+  v.SetSize(205, 205);
+  v.SetScale(0.3);
+  return v;
+}
+
+TEST(MapViewport, PositionsRelativeToTheOriginAndOffPlotFixesOutside) {
+  const CMapViewport v = Window205();
   const double degLat = 1 / kMetresPerDegreeLat;
   const double degLon = 1 / (kMetresPerDegreeLat * std::cos(47.0 * M_PI / 180));
   struct Case {
     const char* name;
     double lat, lon;
-    MapPixel at;
+    PlotPoint at;
+    bool inside;
   };
   const Case cases[] = {
-      {"the origin is the centre", 47.0, 8.0, {102, 102}},
-      {"3 m north: 10 pixels up", 47.0 + 3 * degLat, 8.0, {102, 92}},
-      {"3 m south", 47.0 - 3 * degLat, 8.0, {102, 112}},
-      {"6.1 m east: 20 pixels right", 47.0, 8.0 + 6.1 * degLon, {122, 102}},
-      {"far north-east: the top right corner", 48.0, 9.0, {204, 0}},
-      {"far south-west: the bottom left corner", 46.0, 7.0, {0, 204}},
-      {"another continent", -33.0, 151.0, {204, 204}},
+      {"the origin is the middle", 47.0, 8.0, {102.5, 102.5}, true},
+      {"3 m north: 10 pixels up", 47.0 + 3 * degLat, 8.0, {102.5, 92.5}, true},
+      {"3 m south", 47.0 - 3 * degLat, 8.0, {102.5, 112.5}, true},
+      {"6 m east: 20 pixels right", 47.0, 8.0 + 6 * degLon, {122.5, 102.5}, true},
+      // Off the plot a fix keeps its true place: it is not drawn, and never
+      // pinned to the frame.
+      {"31 m north: above the plot", 47.0 + 31 * degLat, 8.0, {102.5, -0.8333}, false},
+      {"31 m west: left of the plot", 47.0, 8.0 - 31 * degLon, {-0.8333, 102.5}, false},
+      {"far south-west", 46.0, 7.0, {-257382.4266, 370766.61}, false},
   };
-  for (const Case& c : cases) EXPECT_EQ(MapPixelOf(m, c.lat, c.lon), c.at) << c.name;
+  for (const Case& c : cases) {
+    const PlotPoint at = v.ToPlot(LocalOffset(47.0, 8.0, c.lat, c.lon));
+    EXPECT_NEAR(at.x, c.at.x, 1e-3 * std::max(1.0, std::fabs(c.at.x) / 1000)) << c.name;
+    EXPECT_NEAR(at.y, c.at.y, 1e-3 * std::max(1.0, std::fabs(c.at.y) / 1000)) << c.name;
+    EXPECT_EQ(v.Contains(at), c.inside) << c.name;
+  }
 }
 
-TEST(MapPixel, ClampingAtBothEnds) {
+TEST(MapViewport, ZoomKeepsTheAnchorPanMovesWithThePointerFitShowsTheBox) {
+  CMapViewport v = Window205();
+  const WorldPoint under = v.ToWorld({40, 150});
+  v.ZoomAt(2, {40, 150});
+  EXPECT_DOUBLE_EQ(v.Scale(), 0.15);
+  EXPECT_NEAR(v.ToWorld({40, 150}).east, under.east, 1e-9);
+  EXPECT_NEAR(v.ToWorld({40, 150}).north, under.north, 1e-9);
+  // The zoom stops at the preferences' range of scales.
+  for (int i = 0; i < 40; ++i) v.ZoomAt(2, {0, 0});
+  EXPECT_DOUBLE_EQ(v.Scale(), CMapViewport::kMinScale);
+  for (int i = 0; i < 80; ++i) v.ZoomAt(0.5, {0, 0});
+  EXPECT_DOUBLE_EQ(v.Scale(), CMapViewport::kMaxScale);
+  v.ZoomAt(0, {0, 0});
+  v.ZoomAt(NAN, {0, 0});
+  EXPECT_DOUBLE_EQ(v.Scale(), CMapViewport::kMaxScale) << "no factor, no zoom";
+
+  v = Window205();
+  const PlotPoint before = v.ToPlot({3, 4});
+  v.PanBy(15, -7);
+  EXPECT_NEAR(v.ToPlot({3, 4}).x, before.x + 15, 1e-9);
+  EXPECT_NEAR(v.ToPlot({3, 4}).y, before.y - 7, 1e-9);
+
+  // A track 300 m east and 100 m north into a 620 x 220 plot with 10 pixels
+  // round it: the width binds, 0.5 m per pixel.
+  v.SetSize(620, 220);
+  v.Fit({-100, 0}, {200, 100}, 10, 20);
+  EXPECT_DOUBLE_EQ(v.Scale(), 0.5);
+  EXPECT_NEAR(v.ToPlot({-100, 0}).x, 10, 1e-9);
+  EXPECT_NEAR(v.ToPlot({200, 100}).x, 610, 1e-9);
+  EXPECT_TRUE(v.Contains(v.ToPlot({200, 100})));
+  EXPECT_TRUE(v.Contains(v.ToPlot({-100, 0})));
+  // A single point is shown 20 m across.
+  v.Fit({5, 5}, {5, 5}, 10, 20);
+  EXPECT_DOUBLE_EQ(v.Scale(), 0.1);
+  EXPECT_EQ(v.ToPlot({5, 5}), (PlotPoint{310, 110}));
+}
+
+TEST(MapViewport, FollowRecentresOnlyWhenTheFixNearsTheEdge) {
   struct Case {
-    double value;
-    int limit, result;
+    const char* name;
+    WorldPoint fix;
+    bool moves;
   };
-  const Case cases[] = {{0.9, 204, 0},     {1.0, 204, 1},   {-5, 204, 0},
-                        {203.5, 204, 203}, {204, 204, 204}, {1e12, 204, 204},
-                        {-1e12, 204, 0},   {NAN, 204, 0},   {3, 0, 0}};
-  for (const Case& c : cases)
-    EXPECT_EQ(ClampMapCoordinate(c.value, c.limit), c.result) << c.value << " of " << c.limit;
+  // 205 pixels at 0.3 m: 61.5 m across; the margin is 24 pixels (7.2 m).
+  const Case cases[] = {
+      {"in the middle", {0, 0}, false},
+      {"well inside", {20, -20}, false},
+      {"inside the margin on the east", {25, 0}, true},
+      {"beyond the plot to the north", {0, 400}, true},
+      {"far away", {-1e6, 3e6}, true},
+  };
+  for (const Case& c : cases) {
+    CMapViewport v = Window205();
+    EXPECT_EQ(v.Follow(c.fix, 24), c.moves) << c.name;
+    const PlotPoint at = v.ToPlot(c.fix);
+    EXPECT_TRUE(v.Contains(at)) << c.name;
+    if (c.moves) {
+      EXPECT_EQ(at, (PlotPoint{102.5, 102.5})) << c.name;
+    }
+  }
 }
 
-TEST(MapTrack, LastEightDotsRunFromBlueToRedAndTheNewestIsAlwaysRed) {
-  const MapGeometry m = LayoutMap(Settings("1"));
+TEST(MapClip, SegmentsAreCutAtThePlotEdge) {
+  struct Case {
+    const char* name;
+    PlotPoint a, b;
+    bool visible;
+    PlotPoint from, to;
+  };
+  const Case cases[] = {
+      {"inside", {10, 10}, {50, 60}, true, {10, 10}, {50, 60}},
+      {"leaving to the right", {50, 50}, {150, 50}, true, {50, 50}, {100, 50}},
+      {"crossing the whole plot", {-50, 20}, {150, 20}, true, {0, 20}, {100, 20}},
+      {"diagonal through a corner region", {-10, 10}, {10, -10}, true, {0, 0}, {0, 0}},
+      {"wholly above", {-10, -5}, {200, -1}, false, {}, {}},
+      {"a point outside", {120, 120}, {120, 120}, false, {}, {}},
+      {"far away on both sides", {-1e9, 50}, {1e9, 50}, true, {0, 50}, {100, 50}},
+  };
+  for (const Case& c : cases) {
+    const auto cut = ClipSegment(c.a, c.b, 100, 100);
+    ASSERT_EQ(cut.has_value(), c.visible) << c.name;
+    if (!cut) continue;
+    EXPECT_NEAR((*cut)[0].x, c.from.x, 1e-6) << c.name;
+    EXPECT_NEAR((*cut)[0].y, c.from.y, 1e-6) << c.name;
+    EXPECT_NEAR((*cut)[1].x, c.to.x, 1e-6) << c.name;
+    EXPECT_NEAR((*cut)[1].y, c.to.y, 1e-6) << c.name;
+  }
+}
+
+TEST(MapClip, CirclesShowOnlyWhereTheyCrossThePlot) {
+  struct Case {
+    const char* name;
+    PlotPoint centre;
+    double radius;
+    bool crosses;
+  };
+  const Case cases[] = {
+      {"small ring in the middle", {50, 50}, 20, true},
+      {"ring enclosing the whole plot", {50, 50}, 80, false},
+      {"ring outside the plot", {300, 50}, 100, false},
+      {"ring reaching in from outside", {300, 50}, 210, true},
+      {"huge ring through the plot", {50, 1e7 + 50}, 1e7, true},
+      {"no radius", {50, 50}, 0, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CircleCrossesPlot(c.centre, c.radius, 100, 100), c.crosses) << c.name;
+    const std::vector<PlotPoint> line = CirclePolyline(c.centre, c.radius, 100, 100);
+    EXPECT_EQ(!line.empty(), c.crosses) << c.name;
+    // Every point of the line lies on the circle, and some lie in the plot.
+    int inside = 0;
+    for (const PlotPoint& p : line) {
+      EXPECT_NEAR(std::hypot(p.x - c.centre.x, p.y - c.centre.y), c.radius, 1e-6 * c.radius);
+      if (p.x >= 0 && p.x <= 100 && p.y >= 0 && p.y <= 100) ++inside;
+    }
+    if (c.crosses) {
+      EXPECT_GT(inside, 0) << c.name;
+    }
+    EXPECT_LE(line.size(), 4097u) << c.name;
+  }
+  // The huge ring is a near-straight line across the plot: its visible arc
+  // comes in a few points, each within a quarter pixel of the chord.
+  const auto huge = CirclePolyline({50, 1e7 + 50}, 1e7, 100, 100);
+  EXPECT_LT(huge.size(), 100u);
+}
+
+TEST(MapScaleBar, RoundLengthsNoLongerThanAllowed) {
+  struct Case {
+    double scale, maxPixels;
+    double metres, pixels;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0.3, 100, 20, 66.6667, "20 m"},    {1, 100, 100, 100, "100 m"},  {1, 99, 50, 50, "50 m"},
+      {0.01, 120, 1, 100, "1 m"},         {0.01, 60, 0.5, 50, "0.5 m"}, {25, 150, 2000, 80, "2 km"},
+      {1000, 130, 100000, 100, "100 km"}, {3, 10, 20, 6.66667, "20 m"},
+  };
+  for (const Case& c : cases) {
+    const ScaleBar bar = ChooseScaleBar(c.scale, c.maxPixels);
+    EXPECT_DOUBLE_EQ(bar.metres, c.metres) << c.scale << " " << c.maxPixels;
+    EXPECT_NEAR(bar.pixels, c.pixels, 1e-3) << c.scale << " " << c.maxPixels;
+    EXPECT_LE(bar.pixels, c.maxPixels + 1e-9);
+    EXPECT_EQ(bar.text, c.text);
+  }
+  EXPECT_EQ(ChooseScaleBar(0, 100).text, "") << "no scale, no bar";
+  EXPECT_EQ(DistanceText(1500), "1.5 km");
+}
+
+TEST(MapRings, RadiiAndLabelsWhereTheyFit) {
+  CMapViewport v;
+  v.SetSize(400, 400);
+  v.SetScale(0.5);
+  // Rings of 10, 20 and 30 m: 20, 40, 60 pixels, labels 30 x 12 pixels.
+  std::vector<RingMark> m = PlaceRings(v, {10, 20, 30}, 30, 12);
+  ASSERT_EQ(m.size(), 3u);
+  EXPECT_DOUBLE_EQ(m[0].radius, 20);
+  EXPECT_DOUBLE_EQ(m[2].radius, 60);
+  EXPECT_EQ(m[1].text, "20 m");
+  for (const RingMark& r : m) EXPECT_TRUE(r.drawn && r.labelled) << r.text;
+  EXPECT_NEAR(m[0].labelAt.x, 200 + 20 * M_SQRT1_2 + 2, 1e-9);
+  EXPECT_NEAR(m[0].labelAt.y, 200 - 20 * M_SQRT1_2 - 2, 1e-9);
+
+  // Zoomed out the rings crowd: a label that would overlap a drawn one is
+  // left out, so is the label of a ring smaller than it; a ring under 2
+  // pixels is not drawn.
+  v.SetScale(0.8);
+  m = PlaceRings(v, {10, 20, 30}, 30, 12);
+  EXPECT_TRUE(m[0].drawn && m[0].labelled);
+  EXPECT_TRUE(m[1].drawn);
+  EXPECT_FALSE(m[1].labelled);
+  EXPECT_TRUE(m[2].labelled);
+  v.SetScale(1);
+  m = PlaceRings(v, {10, 20, 30}, 30, 12);
+  EXPECT_TRUE(m[0].drawn);
+  EXPECT_FALSE(m[0].labelled);
+  EXPECT_TRUE(m[1].labelled);
+  EXPECT_EQ(m[2].labelAt, (PlotPoint{232, 198})) << "beside the ring on the axis";
+  // A wide, low plot: the outer rings' north-east points are above it, their
+  // labels go beside them on the axis.
+  v.SetSize(400, 100);
+  v.SetScale(0.5);
+  m = PlaceRings(v, {10, 20, 30}, 30, 12);
+  EXPECT_NEAR(m[0].labelAt.y, 50 - 20 * M_SQRT1_2 - 2, 1e-9);
+  EXPECT_TRUE(m[1].labelled);
+  EXPECT_TRUE(m[2].labelled);
+  EXPECT_EQ(m[2].labelAt, (PlotPoint{262, 48}));
+  v.SetScale(10);
+  m = PlaceRings(v, {10, 20, 30}, 30, 12);
+  EXPECT_FALSE(m[0].drawn);
+  EXPECT_TRUE(m[2].drawn);
+
+  // A ring of 0 m is not drawn; rings away from the window are not drawn.
+  v.SetScale(0.5);
+  v.CentreOn({5000, 0});
+  m = PlaceRings(v, {0, 20, 30}, 30, 12);
+  EXPECT_FALSE(m[0].drawn);
+  EXPECT_FALSE(m[1].drawn);
+  EXPECT_FALSE(m[2].labelled);
+}
+
+TEST(MapTrack, TheLastEightFixesRunFromBlueToRedOlderStayBlue) {
   CMapTrack track;
-  const double step = 1 / kMetresPerDegreeLat;  // one metre north per fix
   for (int fix = 1; fix <= 10; ++fix) {
-    track.Plot(m, fix * step, 0, 0);
-    ASSERT_EQ(track.DotCount(), std::min(fix, 8));
-    const MapDot& newest = track.Dots()[static_cast<std::size_t>(track.DotCount() - 1)];
-    EXPECT_EQ(newest.colour, 7) << "fix " << fix;
-    EXPECT_EQ(newest.at.y, m.cy - fix) << "fix " << fix;
+    track.Add({0, static_cast<double>(fix)});
+    EXPECT_EQ(track.Colour(track.Count() - 1), 7) << "the newest is always red, fix " << fix;
   }
-  // After ten fixes the ring holds fixes 3..10, oldest first, coloured 0..7.
-  for (int i = 0; i < 8; ++i) {
-    EXPECT_EQ(track.Dots()[static_cast<std::size_t>(i)].colour, i);
-    EXPECT_EQ(track.Dots()[static_cast<std::size_t>(i)].at.y, m.cy - (3 + i));
-  }
+  // After ten fixes: fixes 3..10 coloured 0..7, fixes 1 and 2 keep blue.
+  for (std::size_t i = 0; i < 10; ++i)
+    EXPECT_EQ(track.Colour(i), i < 2 ? 0 : static_cast<int>(i) - 2) << i;
   EXPECT_EQ(kMapDotColours[0], (Rgb{0, 0, 255}));
   EXPECT_EQ(kMapDotColours[7], (Rgb{255, 0, 0}));
-  // The extremes of the offsets from the first fix.
-  EXPECT_DOUBLE_EQ(track.FirstLat(), step);
-  EXPECT_NEAR(track.MaxNorth(), 9.0, 1e-6);
-  EXPECT_DOUBLE_EQ(track.MinNorth(), 0.0);
+  EXPECT_EQ(track.Low(), (WorldPoint{0, 1}));
+  EXPECT_EQ(track.High(), (WorldPoint{0, 10}));
+
+  // Three fixes take the last three colours.
+  CMapTrack three;
+  for (int fix = 0; fix < 3; ++fix) three.Add({0, 0});
+  EXPECT_EQ(three.Colour(0), 5);
+  EXPECT_EQ(three.Colour(1), 6);
+  EXPECT_EQ(three.Colour(2), 7);
 
   track.Clear();
-  track.Plot(m, 5 * step, 0, 0);
-  ASSERT_EQ(track.DotCount(), 1);
-  EXPECT_EQ(track.Dots()[0].colour, 7) << "after Clear the next fix is red";
-  EXPECT_DOUBLE_EQ(track.FirstLat(), 5 * step) << "and becomes the first position";
+  EXPECT_EQ(track.Count(), 0u);
+  track.Add({7, -3});
+  EXPECT_EQ(track.Colour(0), 7) << "after Clear the next fix is red";
+  EXPECT_EQ(track.Low(), (WorldPoint{7, -3}));
 }
 
-TEST(MapTrack, ThreeFixesColourTheLastThreeEntries) {
-  const MapGeometry m = LayoutMap(Settings("1"));
+TEST(MapTrack, TheOldestFixesGoWhenTheTrackIsFull) {
   CMapTrack track;
-  for (int fix = 0; fix < 3; ++fix) track.Plot(m, 0, 0, 0);
-  ASSERT_EQ(track.DotCount(), 3);
-  EXPECT_EQ(track.Dots()[0].colour, 5);
-  EXPECT_EQ(track.Dots()[1].colour, 6);
-  EXPECT_EQ(track.Dots()[2].colour, 7);
+  for (std::size_t i = 0; i < CMapTrack::kMaxFixes; ++i) track.Add({static_cast<double>(i), 0});
+  EXPECT_EQ(track.Count(), CMapTrack::kMaxFixes);
+  track.Add({-1, 5});
+  EXPECT_EQ(track.Count(), CMapTrack::kMaxFixes - CMapTrack::kMaxFixes / 10 + 1);
+  EXPECT_DOUBLE_EQ(track.Fix(0).east, CMapTrack::kMaxFixes / 10.0);
+  EXPECT_EQ(track.Low(), (WorldPoint{-1, 0})) << "the box follows the fixes kept";
+  EXPECT_DOUBLE_EQ(track.Low().east, -1);
+  EXPECT_DOUBLE_EQ(track.High().east, CMapTrack::kMaxFixes - 1.0);
+}
+
+TEST(MapPlot, TheFirstFixIsTheOriginUnlessThePreferencesHaveOne) {
+  CMapPlot plot;
+  plot.SetSize(300, 200);
+  plot.Layout(LayoutMap(Settings("0.3")));
+  EXPECT_FALSE(plot.HasOrigin());
+  plot.Plot({47.3769, 8.5417, 430});
+  ASSERT_TRUE(plot.HasOrigin());
+  EXPECT_DOUBLE_EQ(plot.OriginLat(), 47.3769);
+  EXPECT_EQ(*plot.Current(), (WorldPoint{0, 0}));
+  EXPECT_EQ(plot.View().ToPlot(*plot.Current()), (PlotPoint{150, 100}));
+  // Clear keeps the origin; new preferences bring theirs.
+  plot.Clear();
+  plot.Plot({47.3769 + 3 / kMetresPerDegreeLat, 8.5417, 430});
+  EXPECT_NEAR(plot.Current()->north, 3, 1e-6);
+  // A new source starts again from its first fix, at the zoom chosen.
+  plot.Zoom(2);
+  plot.Restart();
+  EXPECT_FALSE(plot.HasOrigin());
+  EXPECT_EQ(plot.Track().Count(), 0u);
+  EXPECT_DOUBLE_EQ(plot.View().Scale(), 0.15);
+  plot.Plot({-33.86, 151.21, 20});
+  EXPECT_DOUBLE_EQ(plot.OriginLat(), -33.86);
+  EXPECT_EQ(plot.View().ToPlot(*plot.Current()), (PlotPoint{150, 100}));
+  plot.Layout(LayoutMap(Settings("1", 10, 20, 30, "47.0", "8.5417")));
+  EXPECT_EQ(plot.Track().Count(), 0u);
+  plot.Plot({47.3769, 8.5417, 430});
+  EXPECT_NEAR(plot.Current()->north, 0.3769 * kMetresPerDegreeLat, 1e-6);
+  EXPECT_TRUE(plot.View().Contains(plot.View().ToPlot(*plot.Current())))
+      << "followed, though 42 km from the origin";
+  // Not following: the fix leaves the window.
+  plot.SetFollow(false);
+  plot.Plot({47.3869, 8.5417, 430});
+  EXPECT_FALSE(plot.View().Contains(plot.View().ToPlot(*plot.Current())));
+  plot.SetFollow(true);
+  EXPECT_TRUE(plot.View().Contains(plot.View().ToPlot(*plot.Current())));
+  // Dragging ends following; Fit shows every fix.
+  plot.PanBy(500, 0);
+  EXPECT_FALSE(plot.Following());
+  plot.Fit();
+  for (std::size_t i = 0; i < plot.Track().Count(); ++i)
+    EXPECT_TRUE(plot.View().Contains(plot.View().ToPlot(plot.Track().Fix(i)))) << i;
+}
+
+TEST(MapPlot, ACarFollowedForAMinuteStaysInView) {
+  // 30 m/s north-east at 0.3 m per pixel in a 320 x 180 plot (about 100 by
+  // 50 metres): the window must move every few seconds.
+  CMapPlot plot;
+  plot.SetSize(320, 180);
+  plot.Layout(LayoutMap(Settings("0.3")));
+  int moves = 0;
+  WorldPoint centre = plot.View().Centre();
+  for (int s = 0; s <= 60; ++s) {
+    const double d = 30.0 * s * M_SQRT1_2 / kMetresPerDegreeLat;
+    plot.Plot({47 + d, 8 + d / std::cos(47 * M_PI / 180), 400});
+    const PlotPoint at = plot.View().ToPlot(*plot.Current());
+    EXPECT_TRUE(plot.View().Contains(at)) << "second " << s;
+    if (!(plot.View().Centre() == centre)) ++moves;
+    centre = plot.View().Centre();
+  }
+  EXPECT_GE(moves, 10);
+  // Keyboard zoom while following stays on the car.
+  plot.Zoom(4);
+  EXPECT_TRUE(plot.View().Contains(plot.View().ToPlot(*plot.Current())));
 }
 
 class MapModelTest : public ::testing::Test {
@@ -184,8 +468,9 @@ TEST_F(MapModelTest, MeasuredNavigationFillsTheFieldsAndPlots) {
   EXPECT_EQ(f.mode, "3d+Dgps");
   EXPECT_EQ(f.svCount, "3");
   EXPECT_EQ(f.svList, "4 17 31 ");
-  EXPECT_EQ(f.lat, "  0.00000");
-  EXPECT_EQ(f.lon, "  0.00000");
+  EXPECT_EQ(f.lat, "0.0000000");
+  EXPECT_EQ(f.lon, "0.0000000");
+  EXPECT_EQ(f.altLabel, "Alt ellipsoid (m):");
   EXPECT_EQ(f.alt, "0");
   EXPECT_EQ(f.heading, std::string("90") + kDegreeSign);
   EXPECT_EQ(f.speed, "2.000");
@@ -246,13 +531,53 @@ TEST_F(MapModelTest, NmeaFieldsFromGgaGsaAndRmcAndTheGgaPositionPlotted) {
   EXPECT_EQ(f.mode, "3d+Dgps");
   EXPECT_EQ(f.svCount, "3");
   EXPECT_EQ(f.svList, "4 5 9 ");
-  EXPECT_EQ(f.lat, " 47.37690");
-  EXPECT_EQ(f.lon, "  8.54170");
+  EXPECT_EQ(f.lat, "47.3769000");
+  EXPECT_EQ(f.lon, "8.5417000");
+  EXPECT_EQ(f.altLabel, "Alt MSL (m):");
   EXPECT_EQ(f.alt, "412");
   EXPECT_EQ(f.hdop, "0.9");
   EXPECT_EQ(f.week, "n/a");
   EXPECT_EQ(f.fix, "n/a");
   EXPECT_EQ(f.heading, std::string("45") + kDegreeSign);
+}
+
+TEST_F(MapModelTest, TheAccuracyCircleComesFromMid41WhileItFollowsTheFixes) {
+  auto geod = [this](std::uint16_t navType, std::uint32_t ehpe) {
+    store->mid = 41;
+    store->geodNav = {};
+    store->geodNav.navType = navType;
+    store->geodNav.ehpe = ehpe;
+    model.OnMessage(*store, 1);
+  };
+  Nav(0x04, 0x02);
+  EXPECT_FALSE(model.Ehpe().has_value()) << "no MID 41 yet";
+  geod(0x0004, 437);
+  ASSERT_TRUE(model.Ehpe().has_value());
+  EXPECT_DOUBLE_EQ(*model.Ehpe(), 4.37);
+  // The usual order, MID 2 then MID 41 each second.
+  Nav(0x04, 0x02);
+  EXPECT_TRUE(model.Ehpe().has_value());
+  geod(0x0004, 512);
+  EXPECT_DOUBLE_EQ(*model.Ehpe(), 5.12);
+  // MID 41 no longer comes: after two fixes its estimate is dropped.
+  Nav(0x04, 0x02);
+  Nav(0x04, 0x02);
+  EXPECT_TRUE(model.Ehpe().has_value());
+  Nav(0x04, 0x02);
+  EXPECT_FALSE(model.Ehpe().has_value());
+  // MID 41 without a fix, or MID 2 without one, have no estimate.
+  geod(0x0004, 300);
+  EXPECT_TRUE(model.Ehpe().has_value());
+  geod(0x0000, 300);
+  EXPECT_FALSE(model.Ehpe().has_value());
+  geod(0x0004, 300);
+  Nav(0x00, 0x00);
+  EXPECT_FALSE(model.Ehpe().has_value());
+  // NMEA carries none.
+  geod(0x0004, 300);
+  Text("$GPGGA,120000.50,4722.6140,N,00832.5020,E,1,08,0.9,412.5,M,48.0,M,,*00");
+  Text("$GPGSA,A,3,04,05,,09,,,,,,,,,1.8,0.9,1.5*00");
+  EXPECT_FALSE(model.Ehpe().has_value());
 }
 
 TEST_F(MapModelTest, NmeaWithoutAFixPlotsNothing) {
