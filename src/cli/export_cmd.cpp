@@ -173,8 +173,9 @@ int RunExport(int argc, char** argv) {
 
   // The input: standard input is read as a raw capture, a file by its content.
   const bool fromStdin = zelvo::cli::IsStdio(input);
+  const std::string recording = zelvo::cli::RecordingPath(input.c_str());
   const zelvo::CaptureFormat kind =
-      fromStdin ? zelvo::CaptureFormat::kBinary : zelvo::DetectCaptureFile(input);
+      recording.empty() ? zelvo::CaptureFormat::kBinary : zelvo::DetectCaptureFile(recording);
   const bool lines =
       kind == zelvo::CaptureFormat::kHexDump || kind == zelvo::CaptureFormat::kTextLog;
   std::FILE* in = nullptr;
@@ -215,7 +216,7 @@ int RunExport(int argc, char** argv) {
     PlaybackSink doc(sink);
     StderrPrompt prompt;
     CSrcMeas meas(SourceServices{nullptr, &doc, nullptr, &prompt});
-    CLinePlayback playback(meas, input, kind);
+    CLinePlayback playback(meas, recording, kind);
     if (!playback.Open()) {
       readFailed = true;
     } else {

@@ -207,10 +207,12 @@ int ReportCapture(const zelvo::CLinkCounters& counters, const std::string& why, 
 }
 
 // The kind of a recording named on the command line: told from its content
-// when it is a regular file; standard input is read as a raw capture.
+// when it is a regular file (also on standard input); standard input from a
+// pipe or a device is read as a raw capture.
 zelvo::CaptureFormat InputFormat(const char* path) {
-  if (path == nullptr || std::strcmp(path, "-") == 0) return zelvo::CaptureFormat::kBinary;
-  return zelvo::DetectCaptureFile(path);
+  const std::string recording = zelvo::cli::RecordingPath(path);
+  if (recording.empty()) return zelvo::CaptureFormat::kBinary;
+  return zelvo::DetectCaptureFile(recording);
 }
 
 bool IsLineFormat(zelvo::CaptureFormat format) {
@@ -349,7 +351,8 @@ int Decode(int argc, char** argv) {
     }
   }
   const zelvo::CaptureFormat format = InputFormat(path);
-  if (IsLineFormat(format)) return DecodeLines(path, format, stats, allowEmpty);
+  if (IsLineFormat(format))
+    return DecodeLines(zelvo::cli::RecordingPath(path).c_str(), format, stats, allowEmpty);
   std::FILE* in = OpenInput(path);
   if (in == nullptr) return 1;
   static char outBuffer[1 << 20];
@@ -491,7 +494,7 @@ int Log(int argc, char** argv) {
   int code = 0;
   if (IsLineFormat(format)) {
     // A hex-dump recording or a text log, through the program's playback.
-    CLinePlayback playback(meas, positional[0], format);
+    CLinePlayback playback(meas, zelvo::cli::RecordingPath(positional[0]), format);
     ok = playback.Open();
     if (ok) playback.Run(update);
     progress.Finish();

@@ -153,6 +153,20 @@ TEST_F(Conventions, DashIsStandardInputAndOutput) {
   EXPECT_EQ(decodeIn.exit, 0) << decodeIn.err;
   EXPECT_EQ(decodeIn.out, Run({"decode", capture}).out);
 
+  // A text log or a hex-dump recording redirected to standard input is told
+  // from its content as a file is.
+  for (const char* recording : {"playback_log.gps", "playback_capture.gpx"}) {
+    SCOPED_TRACE(recording);
+    const CliRun fromFile = Run({"decode", Data(recording)});
+    ASSERT_EQ(fromFile.exit, 0) << fromFile.err;
+    const CliRun fromStdin = Run({"decode", "-"}, Data(recording));
+    EXPECT_EQ(fromStdin.exit, 0) << fromStdin.err;
+    EXPECT_EQ(fromStdin.out, fromFile.out);
+    const CliRun exported = Run({"export", "-", "--format", "csv"}, Data(recording));
+    EXPECT_EQ(exported.exit, 0) << exported.err;
+    EXPECT_EQ(exported.out, Run({"export", Data(recording), "--format", "csv"}).out);
+  }
+
   const CliRun nmea = Run({"nmea", "-", "-"}, capture);
   EXPECT_EQ(nmea.exit, 0) << nmea.err;
   EXPECT_NE(nmea.out.find("$GPGGA"), std::string::npos);
