@@ -266,17 +266,8 @@ nlohmann::json Seconds(double v) {
 }
 
 void WriteCsv(std::FILE* out, const std::vector<TtffCycle>& cycles) {
-  std::fputs("cycle,start,result,ttff_s,svs,hdop,error_m\n", out);
-  for (const TtffCycle& c : cycles) {
-    std::fprintf(out, "%d,%s,%s,", c.number, TtffStartName(c.start), TtffOutcomeName(c.outcome));
-    if (c.outcome == TtffOutcome::Fixed) {
-      std::fprintf(out, "%.3f,%d,%.1f,", c.ttffS, c.svs, c.hdop);
-      if (c.errorM) std::fprintf(out, "%.3f", *c.errorM);
-    } else {
-      std::fputs(",,,", out);
-    }
-    std::fputc('\n', out);
-  }
+  const std::string text = TtffCsv(cycles);
+  std::fwrite(text.data(), 1, text.size(), out);
 }
 
 void PrintTable(std::FILE* out, const TtffPlan& plan, const std::vector<TtffCycle>& cycles) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -166,10 +167,31 @@ TtffStatistics SummariseTtff(std::span<const TtffCycle> cycles) {
   return st;
 }
 
+std::string TtffCsv(std::span<const TtffCycle> cycles) {
+  std::string out = "cycle,start,result,ttff_s,svs,hdop,error_m\n";
+  char line[160];
+  for (const TtffCycle& c : cycles) {
+    int n = std::snprintf(line, sizeof line, "%d,%s,%s,", c.number, TtffStartName(c.start),
+                          TtffOutcomeName(c.outcome));
+    if (c.outcome == TtffOutcome::Fixed) {
+      n += std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), "%.3f,%d,%.1f,",
+                         c.ttffS, c.svs, c.hdop);
+      if (c.errorM)
+        std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), "%.3f", *c.errorM);
+    } else {
+      std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), ",,,");
+    }
+    out += line;
+    out += '\n';
+  }
+  return out;
+}
+
 // ---------------------------------------------------------------------------
 // The runner
 
-CTtffRunner::CTtffRunner(ITtffLink& link, const IClock& clock) : m_Link(link), m_Clock(clock) {}
+CTtffRunner::CTtffRunner(ITtffLink& link, const IClock& clock, bool useTimerTable)
+    : m_Link(link), m_Clock(clock), m_UseTimerTable(useTimerTable) {}
 
 CTtffRunner::~CTtffRunner() {
   if (m_TimerHandle > 0) StopTimer(m_TimerHandle);
@@ -184,7 +206,7 @@ bool CTtffRunner::Start(const TtffPlan& plan) {
   m_Reader = TtffSolutionReader{};
   m_Frame.reset();
   if (plan.reference) m_Frame.emplace(*plan.reference);
-  if (m_TimerHandle <= 0) m_TimerHandle = StartTimer(kTimerCode, kTickMs);
+  if (m_UseTimerTable && m_TimerHandle <= 0) m_TimerHandle = StartTimer(kTimerCode, kTickMs);
   if (!m_Link.LinkUp()) {
     m_State = State::LinkDown;
     Changed();

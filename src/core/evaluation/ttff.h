@@ -108,6 +108,11 @@ struct TtffStatistics {
 };
 TtffStatistics SummariseTtff(std::span<const TtffCycle> cycles);
 
+// The cycles as CSV: a header line "cycle,start,result,ttff_s,svs,hdop,error_m"
+// and a line per cycle (TTFF and error with 3 decimals, HDOP with 1; empty
+// fields where a cycle has no value).
+std::string TtffCsv(std::span<const TtffCycle> cycles);
+
 // What the runner needs of the link to the receiver.
 class ITtffLink {
  public:
@@ -136,7 +141,9 @@ class CTtffRunner : public CTimerClient {
     LinkDown   // the link is gone; the run goes on once it is back
   };
 
-  CTtffRunner(ITtffLink& link, const IClock& clock);
+  // With useTimerTable the runner ticks itself through the current timer
+  // table; a host that ticks it (Tick) passes false.
+  CTtffRunner(ITtffLink& link, const IClock& clock, bool useTimerTable = true);
   ~CTtffRunner() override;
 
   // Starts a run (a plan that does not pass TtffPlanError is refused, and so
@@ -192,6 +199,7 @@ class CTtffRunner : public CTimerClient {
   // acknowledgement or a solution without a qualifying fix): solutions
   // before that were on their way when the command went out.
   bool m_RestartSeen = false;
+  bool m_UseTimerTable;
   int m_TimerHandle = 0;
   TtffSolutionReader m_Reader;
   std::optional<LocalFrame> m_Frame;

@@ -417,6 +417,18 @@ TEST(TtffRunner, StatisticsOverTheCountedCycles) {
   EXPECT_DOUBLE_EQ(st.ttff.max, 35.0);
 }
 
+TEST(TtffRunner, CyclesAsCsv) {
+  std::vector<TtffCycle> cycles(3);
+  cycles[0] = {1, TtffStart::Warm, TtffOutcome::Fixed, 0, 29.1234, 8, 1.2, 4.5678};
+  cycles[1] = {2, TtffStart::Warm, TtffOutcome::Timeout, 0, 0, 0, 0, std::nullopt};
+  cycles[2] = {3, TtffStart::Warm, TtffOutcome::LinkLost, 0, 0, 0, 0, std::nullopt};
+  EXPECT_EQ(TtffCsv(cycles),
+            "cycle,start,result,ttff_s,svs,hdop,error_m\n"
+            "1,warm,fixed,29.123,8,1.2,4.568\n"
+            "2,warm,timeout,,,,\n"
+            "3,warm,link lost,,,,\n");
+}
+
 TEST(TtffRunner, RefusesPlansThatCannotRun) {
   struct Case {
     const char* name;
