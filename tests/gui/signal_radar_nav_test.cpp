@@ -418,6 +418,96 @@ class SignalRadarNavTest : public QObject {
     QVERIFY(!ColourNear(img, x - (r.wc - 1), yTop + 3, kGreen, 2));
   }
 
+  // The colours, the state codes and the axes explained: a legend strip
+  // under the rows and tooltips on the column labels, the rows, the charts
+  // and the legend. Pictures: artifacts/views/signal_legend.png and the
+  // tooltip of a row, signal_tooltip.png.
+  void signalLegendAndTooltipsExplainColoursStatesAndAxes() {
+    zelvo::test::TempDir dir;
+    CIniFile ini(dir.File("ZelvoDemo.ini"));
+    CViewSignal view;
+    view.SetEnv(IniEnv(&ini));
+    view.resize(460, 368);
+    view.show();
+    view.OnInitialUpdate();
+
+    Feed f;
+    f.Tracker();
+    f.Channel(0, 19, 80, 80, 42);
+    f.Channel(1, 27, 83, 86, 40);
+    f.Channel(3, 20, 202, 36, 0, 0x0001);
+    view.OnUpdate(kHintMessage, f.store.get());
+    view.OnUpdate(kHintMessage, &f.Nav({19}));
+    const QImage img = Grab(view);
+    const QString suffix = DensitySuffix(view);
+    QVERIFY(img.save(ArtifactFolder() + QStringLiteral("/signal_legend%1.png").arg(suffix)));
+
+    // The strip lies below the last row and shows the three colours with
+    // their words.
+    const QRect legend = view.LegendRect();
+    QVERIFY(legend.height() >= 14);
+    QCOMPARE(legend.bottom(), view.height() - 1);
+    QVERIFY(view.Layout().rows[11].bottom < legend.top());
+    for (const QColor& c : {kGreen, kBlue, kRed})
+      QVERIFY2(CountColour(img, legend, c) >= 36, qPrintable(c.name()));
+    QVERIFY2(CountLike(img, legend, Qt::black) > 100, "the legend's words");
+
+    const views::SignalRowGeometry& r0 = view.Layout().rows[0];
+    const int stateX = r0.textX[1] + 5;
+    const QString row0 = view.ToolTipAt(QPoint(stateX, r0.top + 5));
+    for (const char* part :
+         {"SV 19", "channel 1", "State: BF (acquired, carrier phase valid, bit sync, subframe sync",
+          "Azimuth: 120\u00B0", "Elevation: 40\u00B0", "C/No: 42 dB-Hz",
+          "Green: locked, used in fix"})
+      QVERIFY2(row0.contains(QString::fromUtf8(part)), qPrintable(row0 + " lacks " + part));
+    const QString row3 = view.ToolTipAt(QPoint(stateX, view.Layout().rows[3].top + 5));
+    QVERIFY2(row3.contains(QStringLiteral("State: 01 (acquired)")), qPrintable(row3));
+    QVERIFY2(row3.contains(QStringLiteral("Red: no lock")), qPrintable(row3));
+    QVERIFY2(view.ToolTipAt(QPoint(stateX, view.Layout().rows[2].top + 5)).isEmpty(),
+             "an empty channel tells nothing");
+
+    const int labelY = r0.top - 10;
+    const struct {
+      QPoint at;
+      const char* part;
+    } spots[] = {
+        {{r0.textX[0] + 5, labelY}, "SV: the satellite"},
+        {{stateX, labelY}, "ephemeris available"},
+        {{r0.textX[2] + 5, labelY}, "degrees clockwise from north"},
+        {{r0.textX[3] + 5, labelY}, "elevation above the horizon, degrees"},
+        {{r0.textX[4] + 5, labelY}, "dB-Hz"},
+        {{views::kSignalTextRight + 20, labelY}, "newest at the right"},
+        {{views::kSignalTextRight + 20, view.Layout().rows[5].top + 5}, "15 dB-Hz at the bottom"},
+        {{r0.graphRight + 3, r0.top + 3}, "50 dB-Hz at the top"},
+        {{legend.left() + 20, legend.center().y()}, "locked, not used"},
+    };
+    for (const auto& spot : spots) {
+      const QString tip = view.ToolTipAt(spot.at);
+      QVERIFY2(tip.contains(QString::fromUtf8(spot.part)), qPrintable(tip + " lacks " + spot.part));
+    }
+
+    // The tooltip shows when the pointer rests on a row.
+    const QPoint at(stateX, r0.top + 5);
+    QHelpEvent help(QEvent::ToolTip, at, view.mapToGlobal(at));
+    QCoreApplication::sendEvent(&view, &help);
+    QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 10000);
+    QVERIFY(QToolTip::text().contains(QStringLiteral("SV 19")));
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->inherits("QTipLabel") && w->isVisible())
+        QVERIFY(
+            w->grab().save(ArtifactFolder() + QStringLiteral("/signal_tooltip%1.png").arg(suffix)));
+    QToolTip::hideText();
+
+    // The tracker-fed view has no solution: its legend tells locked, SBAS
+    // and no lock.
+    CViewSignalFromTracker tracker;
+    tracker.resize(460, 368);
+    tracker.show();
+    const QImage t = Grab(tracker);
+    QVERIFY(CountColour(t, tracker.LegendRect(), QColor(20, 210, 210)) >= 36);
+    QCOMPARE(CountColour(t, tracker.LegendRect(), kGreen), 0);
+  }
+
   void pcClockIsLeftAloneWhileTheSwitchIsOff() {
     ManualClock clock;
     clock.ms = 1000LL * 1000000000;  // 2001: far from the receiver's time

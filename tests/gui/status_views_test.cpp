@@ -501,6 +501,24 @@ class StatusViewsTest : public QObject {
     QCOMPARE(g.latEnd.x, 150 + 14);  // 2 of 19.62 m/s2 over 140 pixels
     QVERIFY(CountColour(sense.Square(), QRect(g.e + 2, g.e - 2, 10, 5), kGreen) > 5);
     QCOMPARE(CountColour(sense.Square(), QRect(5, g.e - 2, g.e - 20, 5), kGreen), 0);
+
+    // The axes carry units: the marks are 1 g and 2 g, the corner says what
+    // a g and an arc's degree are, and the tooltip gives the values.
+    const QString tip = sense.ToolTipAt(QPoint(g.e, g.e));
+    for (const char* part : {"Lateral acceleration: 2.000 m/s\u00B2", "Down acceleration: 0.000",
+                             "Yaw rate: 0.00 \u00B0/s", "1 g and 2 g"})
+      QVERIFY2(tip.contains(QString::fromUtf8(part)), qPrintable(tip + " lacks " + part));
+    // Only the note is drawn in the corner between the right and down axes.
+    const QImage square = sense.Square();
+    const qreal dpr = square.devicePixelRatio();
+    int ink = 0;
+    for (int y = qRound((g.size - 40) * dpr); y < qRound((g.size - 4) * dpr); ++y)
+      for (int x = qRound((g.size - 130) * dpr); x < qRound((g.size - 6) * dpr); ++x)
+        if (square.valid(x, y) && square.pixelColor(x, y) != QColor(Qt::black)) ++ink;
+    QVERIFY2(ink > 40, "the units' note");
+    const QString suffix = dpr > 1.5 ? QStringLiteral("@2x") : QString();
+    QVERIFY(sense.grab().save(ArtifactFolder() +
+                              QStringLiteral("/zelvosense_units%1.png").arg(suffix)));
   }
 };
 

@@ -57,6 +57,35 @@ std::vector<SignalLabel> SignalLabels(const SignalRowGeometry& r) {
   return labels;
 }
 
+SignalHit HitSignalView(const SignalLayout& l, int legendTop, int x, int y) {
+  if (x < 0 || y < 0 || x >= l.width) return {};
+  if (y >= legendTop) return {SignalSpot::kLegend, -1, -1};
+  const SignalRowGeometry& r0 = l.rows[0];
+  if (l.pitch <= 0 || r0.h <= 0) return {};
+  const int column = (kSignalTextRight - kSignalTextLeft) / 5;
+  const auto textColumn = [&](int px) {
+    if (px < kSignalTextLeft || px >= kSignalTextRight) return -1;
+    return std::min(4, (px - kSignalTextLeft) / column);
+  };
+  if (y < r0.top) {
+    if (y < r0.top - 20) return {};
+    const int k = textColumn(x);
+    if (k >= 0) return {SignalSpot::kHeading, -1, k};
+    if (r0.HasChart() && x >= kSignalTextRight && x < r0.graphRight)
+      return {SignalSpot::kHeading, -1, 5};
+    return {};
+  }
+  const int row = (y - kSignalTopMargin) / l.pitch;
+  if (row >= kSignalRows) return {};
+  const SignalRowGeometry& r = l.rows[static_cast<std::size_t>(row)];
+  const int k = textColumn(x);
+  if (k >= 0) return {SignalSpot::kRowText, row, k};
+  if (!r.HasChart()) return {};
+  if (x >= kSignalTextRight && x < r.graphRight) return {SignalSpot::kRowChart, row, -1};
+  if (x >= r.graphRight) return {SignalSpot::kScale, row, -1};
+  return {};
+}
+
 std::array<std::string, 5> SignalRowTexts(const zelvo::TrackerChannel& ch) {
   const int svid = ch.svid;
   const unsigned state = ch.state;

@@ -26,7 +26,10 @@ inline constexpr int kCnoScaleMax = 50;
 // read) with room for its "50"/"15" figures at the right, and rows 18 pixels
 // apart.
 inline constexpr int kSignalMinimumWidth = kSignalTextLeft + kSignalTextRight + 25 + 3 * 50;
-inline constexpr int kSignalMinimumHeight = kSignalTopMargin + kSignalRows * 18;
+// A strip at the bottom of the view tells what the colours mean.
+inline constexpr int kSignalLegendHeight = 18;
+inline constexpr int kSignalMinimumHeight =
+    kSignalTopMargin + kSignalRows * 18 + kSignalLegendHeight;
 
 struct SignalRowGeometry {
   int top = 0;     // row top y
@@ -99,6 +102,29 @@ std::vector<SignalLabel> SignalLabels(const SignalRowGeometry& firstRow);
 inline std::vector<SignalLabel> SignalLabels(const SignalLayout& layout) {
   return SignalLabels(layout.rows[0]);
 }
+
+// The top of the legend strip in a client area of this height; the rows are
+// laid out above it.
+inline int SignalLegendTop(int height) {
+  return std::max(0, height - kSignalLegendHeight);
+}
+
+// What lies under a point of the signal view.
+enum class SignalSpot {
+  kNone,
+  kHeading,   // a label above the first row; column 0..4 the text columns, 5 the chart
+  kRowText,   // a row's texts; column 0..4
+  kRowChart,  // a row's strip chart
+  kScale,     // the "50"/"15" figures right of a chart
+  kLegend,    // the legend strip
+};
+struct SignalHit {
+  SignalSpot spot = SignalSpot::kNone;
+  int row = -1;
+  int column = -1;
+  bool operator==(const SignalHit&) const = default;
+};
+SignalHit HitSignalView(const SignalLayout& layout, int legendTop, int x, int y);
 
 // The five texts of a channel row, each padded with blanks so that it
 // covers a longer text drawn before it: SV id, state (hex), azimuth and

@@ -1,7 +1,9 @@
 #include "views/view_sense_graph.h"
 
+#include <QHelpEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolTip>
 #include <cmath>
 
 #include "messages/cdata.h"
@@ -77,21 +79,51 @@ void CViewZelvoSenseGraph::Draw() const {
         p.drawLine(mid - across, mid + across);
       }
       p.setPen(kGrey);
-      p.drawText(mid + QPointF(5, -4), QStringLiteral("1"));
+      p.drawText(mid + QPointF(5, -4), QStringLiteral("1 g"));
     }
-    // The "2" at each axis's end, clear of the rate circles beside the up
-    // and right axes.
+    // The "2 g" at each axis's end, clear of the rate circles beside the up
+    // and right axes and of the axis lines.
+    const QString two = QStringLiteral("2 g");
+    const int w = p.fontMetrics().horizontalAdvance(two);
+    const int lh = p.fontMetrics().height();
     for (std::size_t i = 0; i < g.axes.size(); ++i) {
       const views::PointI end = g.axes[i].end;
-      QPointF at(end.x + (end.x < g.e ? 4 : -12), end.y + (end.y < g.e ? 12 : -4));
-      if (i == 0) at = QPointF(end.x + 5, end.y + 4);
-      if (i == 1) at = QPointF(end.x - 4, end.y - 5);
-      p.drawText(at, QStringLiteral("2"));
+      QPointF at(end.x + 4, end.y - 4);                          // left, down-left
+      if (i == 0) at = QPointF(end.x + 5, end.y + 4);            // up
+      if (i == 1) at = QPointF(end.x - w, end.y + radius + lh);  // right
+      if (i == 2) at = QPointF(end.x + 2, end.y + 14);           // up-right
+      if (i == 3) at = QPointF(end.x - 4 - w, end.y - 4);        // down
+      p.drawText(at, two);
     }
     p.setPen(QPen(kDarkGrey, 1));
     p.setBrush(Qt::NoBrush);
     p.drawEllipse(Q(g.yawCentre), radius, radius);
     p.drawEllipse(Q(g.gyro2Centre), radius, radius);
+    // What each line and arc measures, and the unit of the marks, where the
+    // square has room for words.
+    if (g.size >= 160) {
+      p.setPen(kGrey);
+      const QFontMetrics fm = p.fontMetrics();
+      const auto& down = g.axes[3].end;
+      const auto& lon = g.axes[5].end;
+      p.drawText(QPointF(down.x + 6, down.y - 2), QStringLiteral("down"));
+      p.drawText(QPointF(lon.x + 4, lon.y + lh + 2), QStringLiteral("longitudinal"));
+      const QString lateral = QStringLiteral("lateral");
+      p.drawText(QPointF(g.gyro2Centre.x - radius - 4 - fm.horizontalAdvance(lateral),
+                         g.gyro2Centre.y + lh),
+                 lateral);
+      p.drawText(QPointF(g.yawCentre.x + radius + 4, g.yawCentre.y + fm.ascent() / 2),
+                 QStringLiteral("yaw rate"));
+      p.drawText(QPointF(g.gyro2Centre.x - radius, g.gyro2Centre.y - radius - 4),
+                 QStringLiteral("pitch rate"));
+      const QString units[] = {QStringLiteral("1 g = 9.81 m/s\u00B2"),
+                               QStringLiteral("arcs: 1\u00B0 per \u00B0/s")};
+      int y = g.size - 6 - lh;
+      for (const QString& u : units) {
+        p.drawText(QPointF(g.size - 6 - fm.horizontalAdvance(u), y), u);
+        y += lh;
+      }
+    }
   }
   // The accelerations and rates of this message over the axes.
   m_Square = m_Axes.copy();
@@ -119,6 +151,29 @@ void CViewZelvoSenseGraph::Draw() const {
   arc(g.yawCentre, g.yawStart, g.yawSweep);
   arc(g.gyro2Centre, g.gyro2Start, g.gyro2Sweep);
   p.end();
+}
+
+QString CViewZelvoSenseGraph::ToolTipAt(QPoint) const {
+  const views::SenseMeans& m = m_Means;
+  return QStringLiteral(
+             "Down acceleration: %1 m/s\u00B2<br>Longitudinal acceleration: %2 m/s\u00B2<br>"
+             "Lateral acceleration: %3 m/s\u00B2<br>Yaw rate: %4 \u00B0/s<br>"
+             "Pitch rate: %5 \u00B0/s<br>Marks on the axes: 1 g and 2 g (9.81 and 19.62 "
+             "m/s\u00B2); an arc turns 1\u00B0 per \u00B0/s")
+      .arg(m.down, 0, 'f', 3)
+      .arg(m.longitudinal, 0, 'f', 3)
+      .arg(m.lateral, 0, 'f', 3)
+      .arg(m.yawRate, 0, 'f', 2)
+      .arg(m.gyro2Rate, 0, 'f', 2);
+}
+
+bool CViewZelvoSenseGraph::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    QToolTip::showText(help->globalPos(), ToolTipAt(help->pos()), this);
+    return true;
+  }
+  return CView::event(event);
 }
 
 void CViewZelvoSenseGraph::paintEvent(QPaintEvent*) {

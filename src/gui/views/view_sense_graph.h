@@ -23,6 +23,8 @@ class CViewZelvoSenseGraph : public CView {
     DrawIfDirty();
     return m_Geometry;
   }
+  // The means of the last message with their units.
+  QString ToolTipAt(QPoint pos) const;
   const QImage& Square() const {
     DrawIfDirty();
     return m_Square;
@@ -31,6 +33,7 @@ class CViewZelvoSenseGraph : public CView {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   void Draw() const;

@@ -1,9 +1,11 @@
 #include "views/view_signal.h"
 
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QToolTip>
 #include <optional>
 
 #include "messages/cdata.h"
@@ -11,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/host.h"
 #include "settings/settings.h"
+#include "views_model/channel_state.h"
 
 namespace zelvo::gui {
 
@@ -33,6 +36,32 @@ QColor WindowColour() {
 
 QColor InkColour() {
   return QGuiApplication::palette().color(QPalette::Text);
+}
+
+const char* ColourName(views::SatColour c) {
+  switch (c) {
+    case views::SatColour::kGreen:
+      return "Green";
+    case views::SatColour::kBlue:
+      return "Blue";
+    case views::SatColour::kRed:
+      return "Red";
+    case views::SatColour::kTeal:
+      return "Teal";
+    case views::SatColour::kMagenta:
+      return "Magenta";
+  }
+  return "";
+}
+
+// The bits of the state word as a small table.
+QString StateBitsTable() {
+  QString rows;
+  for (const views::ChannelStateBit& b : views::ChannelStateBits())
+    rows += QStringLiteral("<tr><td>%1</td><td>%2</td></tr>")
+                .arg(QStringLiteral("%1").arg(b.mask, 2, 16, QLatin1Char('0')).toUpper(),
+                     QString::fromLatin1(b.name));
+  return QStringLiteral("<table>%1</table>").arg(rows);
 }
 
 }  // namespace
@@ -130,13 +159,14 @@ void CViewSignal::paintEvent(QPaintEvent* event) {
 
 void CViewSignal::Relayout() {
   const qreal dpr = devicePixelRatioF();
-  m_Layout = views::LayoutSignalView(width(), height());
+  m_Layout = views::LayoutSignalView(width(), views::SignalLegendTop(height()));
   m_Canvas = MakeImage(size(), dpr, WindowColour());
   m_LastY.fill(0);
   m_TextPending.fill(false);
   m_ChartPending.fill(false);
   m_Drawn.fill({});
   m_Cleared.fill(false);
+  for (views::SignalRow& row : m_PendingRows) row.clear = true;
 
   QPainter p(&m_Canvas);
   // Labels above the first row. A label may run past its box as far as the
@@ -172,11 +202,139 @@ void CViewSignal::Relayout() {
     }
     p.drawImage(QPoint(kSignalTextRight, r.top), chart);
   }
+  DrawLegend(p);
   p.end();
 
   if (auto* frame = qobject_cast<CFrameView*>(parentWidget()))
     frame->SetMinTrackWidth(m_Layout.minTrackWidth);
   update();
+}
+
+std::vector<CViewSignal::LegendEntry> CViewSignal::Legend() const {
+  return {{views::SatColour::kGreen, "used in fix"},
+          {views::SatColour::kBlue, "locked, not used"},
+          {views::SatColour::kRed, "no lock"}};
+}
+
+std::vector<CViewSignal::LegendEntry> CViewSignalFromTracker::Legend() const {
+  return {{views::SatColour::kBlue, "locked"},
+          {views::SatColour::kTeal, "SBAS, locked"},
+          {views::SatColour::kRed, "no lock"}};
+}
+
+QRect CViewSignal::LegendRect() const {
+  const int top = views::SignalLegendTop(height());
+  return QRect(0, top, width(), height() - top);
+}
+
+void CViewSignal::DrawLegend(QPainter& p) {
+  // A swatch of each colour with its meaning, then what the state column
+  // and the C/No figures are, as far as the width allows.
+  const QRect strip = LegendRect();
+  if (strip.height() <= 4) return;
+  const QFont font = ArialFont(11, false);
+  p.setFont(font);
+  const QFontMetrics fm(font);
+  const int box = std::min(10, strip.height() - 6);
+  const int mid = strip.top() + strip.height() / 2;
+  int x = views::kSignalTextLeft;
+  std::vector<std::pair<std::optional<views::SatColour>, QString>> items;
+  for (const LegendEntry& e : Legend()) items.push_back({e.colour, QString::fromLatin1(e.text)});
+  items.push_back({std::nullopt, QStringLiteral("St: state (hex)")});
+  items.push_back({std::nullopt, QStringLiteral("C/No: dB-Hz")});
+  for (const auto& [colour, text] : items) {
+    const int need = (colour ? box + 4 : 0) + fm.horizontalAdvance(text);
+    if (x + need > strip.right() - 2) break;
+    if (colour) {
+      p.fillRect(QRect(x, mid - box / 2, box, box), SatQColor(*colour));
+      x += box + 4;
+    }
+    p.setPen(InkColour());
+    p.drawText(QRect(x, strip.top(), fm.horizontalAdvance(text) + 1, strip.height()),
+               Qt::AlignLeft | Qt::AlignVCenter, text);
+    x += fm.horizontalAdvance(text) + 12;
+  }
+}
+
+QString CViewSignal::ToolTipAt(QPoint pos) const {
+  const views::SignalHit hit =
+      views::HitSignalView(m_Layout, views::SignalLegendTop(height()), pos.x(), pos.y());
+  const QString chart = QStringLiteral(
+      "C/No of the last five seconds, ten samples a second, the newest at the right;"
+      " 15 dB-Hz at the bottom of the chart, 50 dB-Hz at the top");
+  switch (hit.spot) {
+    case views::SignalSpot::kNone:
+      return {};
+    case views::SignalSpot::kHeading:
+      switch (hit.column) {
+        case 0:
+          return QStringLiteral("SV: the satellite on this channel (its PRN)");
+        case 1:
+          return QStringLiteral(
+                     "St: the channel's tracking state word, in hexadecimal (BF: locked"
+                     " and decoding). Its bits:") +
+                 StateBitsTable();
+        case 2:
+          return QStringLiteral("Az: azimuth, degrees clockwise from north");
+        case 3:
+          return QStringLiteral("El: elevation above the horizon, degrees");
+        case 4:
+          return QStringLiteral(
+              "C/No: carrier-to-noise density, average of the last second,"
+              " dB-Hz");
+        default:
+          return chart;
+      }
+    case views::SignalSpot::kScale:
+      return QStringLiteral("C/No scale: 50 dB-Hz at the top, 15 dB-Hz at the bottom");
+    case views::SignalSpot::kLegend: {
+      QString rows;
+      for (const LegendEntry& e : Legend())
+        rows += QStringLiteral("<tr><td><font color=\"%1\">&#9632;</font> %2</td><td>%3</td></tr>")
+                    .arg(SatQColor(e.colour).name(), QString::fromLatin1(ColourName(e.colour)),
+                         QString::fromLatin1(e.text));
+      return QStringLiteral(
+                 "<table>%1</table>St: the tracking state word in hexadecimal;"
+                 " C/No: carrier-to-noise density in dB-Hz")
+          .arg(rows);
+    }
+    case views::SignalSpot::kRowText:
+    case views::SignalSpot::kRowChart:
+      break;
+  }
+  const views::SignalRow& row = m_PendingRows[static_cast<std::size_t>(hit.row)];
+  if (row.clear) return hit.spot == views::SignalSpot::kRowChart ? chart : QString();
+  const zelvo::TrackerChannel& ch = row.channel;
+  const std::uint16_t state = ch.state;
+  QString text = QStringLiteral(
+                     "<b>SV %1</b> on channel %2<br>State: %3 (%4)<br>Azimuth: %5\u00B0<br>"
+                     "Elevation: %6\u00B0<br>C/No: %7 dB-Hz<br>%8: %9")
+                     .arg(static_cast<int>(ch.svid))
+                     .arg(hit.row + 1)
+                     .arg(QStringLiteral("%1").arg(state, 2, 16, QLatin1Char('0')).toUpper(),
+                          QString::fromStdString(views::DescribeChannelState(state)))
+                     .arg(static_cast<int>(ch.azimuth * 1.5))
+                     .arg(static_cast<int>(ch.elevation * 0.5))
+                     .arg(static_cast<int>(ch.avgCno))
+                     .arg(QString::fromLatin1(ColourName(row.colour)),
+                          QString::fromLatin1(views::ColourMeaning(row.colour)));
+  if (hit.spot == views::SignalSpot::kRowChart) text += QStringLiteral("<br>") + chart;
+  return text;
+}
+
+bool CViewSignal::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QString tip = ToolTipAt(help->pos());
+    if (tip.isEmpty()) {
+      QToolTip::hideText();
+      event->ignore();
+    } else {
+      QToolTip::showText(help->globalPos(), tip, this);
+    }
+    return true;
+  }
+  return CView::event(event);
 }
 
 void CViewSignal::FillEmptyChart(int i) {
@@ -289,6 +447,7 @@ void CViewSignal::DrawPending() const {
 
 void CViewSignal::ClearRow(int i, QRect& dirty) {
   const SignalRowGeometry& r = m_Layout.rows[static_cast<std::size_t>(i)];
+  m_PendingRows[static_cast<std::size_t>(i)].clear = true;
   if (r.h <= 0 || m_Cleared[static_cast<std::size_t>(i)]) return;
   m_Cleared[static_cast<std::size_t>(i)] = true;
   m_TextPending[static_cast<std::size_t>(i)] = false;

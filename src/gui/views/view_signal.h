@@ -8,6 +8,7 @@
 #include <QImage>
 #include <array>
 #include <memory>
+#include <vector>
 
 #include "views/view.h"
 #include "views/view_env.h"
@@ -33,6 +34,17 @@ class CViewSignal : public CView {
     DrawPending();
     return m_Canvas;
   }
+  // The tooltip for a point of the view: what a column or the chart shows,
+  // a row's satellite with its state bits, what the colours mean.
+  QString ToolTipAt(QPoint pos) const;
+  // The legend strip at the bottom.
+  QRect LegendRect() const;
+
+  // One entry of the colour legend.
+  struct LegendEntry {
+    views::SatColour colour;
+    const char* text;
+  };
 
  protected:
   CViewSignal(int slot, QWidget* parent);
@@ -40,6 +52,8 @@ class CViewSignal : public CView {
   // A message (hint 1).
   virtual void OnMessage(const CData& store);
   virtual QString PlainTitle() const { return QStringLiteral("Signal View"); }
+  // The colours this view uses, in the legend strip and in its tooltip.
+  virtual std::vector<LegendEntry> Legend() const;
 
   // Draws every row: a row without a satellite is cleared.
   void DrawRows(const views::SignalRows& rows);
@@ -50,8 +64,10 @@ class CViewSignal : public CView {
   void resizeEvent(QResizeEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
+  void DrawLegend(QPainter& p);
   // Lays the rows out for the client size and starts empty charts.
   void Relayout();
   void LoadGraphType();
@@ -109,6 +125,7 @@ class CViewSignalFromTracker : public CViewSignal {
  protected:
   void OnMessage(const CData& store) override;
   QString PlainTitle() const override { return QStringLiteral("Signal View From Tracker"); }
+  std::vector<LegendEntry> Legend() const override;
 
  private:
   views::CTrackerSignalModel m_Tracker;

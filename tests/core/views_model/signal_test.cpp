@@ -38,6 +38,41 @@ TEST(SignalLayout, RowsAndChartsFollowTheClientSize) {
   EXPECT_LT(r0.SampleX(9), r0.BoxX(4) + r0.wc - 1);
 }
 
+// What the pointer is over, for the tooltips: a 452 x 368 view has the
+// legend strip at 350 and the rows of a 452 x 350 layout above it.
+TEST(SignalLayout, PointerSpots) {
+  const int legendTop = SignalLegendTop(368);
+  EXPECT_EQ(legendTop, 350);
+  EXPECT_EQ(SignalLegendTop(10), 0) << "never above the view";
+  const SignalLayout l = LayoutSignalView(452, legendTop);
+  const struct {
+    const char* name;
+    int x, y;
+    SignalHit hit;
+  } cases[] = {
+      {"above the labels", 20, 5, {}},
+      {"SV label", 10, 20, {SignalSpot::kHeading, -1, 0}},
+      {"St label", 50, 20, {SignalSpot::kHeading, -1, 1}},
+      {"C/No label", 200, 20, {SignalSpot::kHeading, -1, 4}},
+      {"cycle labels", 300, 20, {SignalSpot::kHeading, -1, 5}},
+      {"first row's SV", 10, 31, {SignalSpot::kRowText, 0, 0}},
+      {"first row's state", 50, 40, {SignalSpot::kRowText, 0, 1}},
+      {"gap below the first row", 150, 54, {SignalSpot::kRowText, 0, 3}},
+      {"second row's C/No", 180, 57, {SignalSpot::kRowText, 1, 4}},
+      {"last row's chart", 300, 30 + 11 * 26 + 3, {SignalSpot::kRowChart, 11, -1}},
+      {"scale figures", 420, 40, {SignalSpot::kScale, 0, -1}},
+      {"left margin", 2, 40, {}},
+      {"legend", 10, 360, {SignalSpot::kLegend, -1, -1}},
+      {"right of the view", 452, 40, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(HitSignalView(l, legendTop, c.x, c.y), c.hit) << c.name;
+
+  // Too narrow for a chart: the chart's place is nothing.
+  const SignalLayout narrow = LayoutSignalView(250, legendTop);
+  EXPECT_EQ(HitSignalView(narrow, legendTop, 230, 40), SignalHit{});
+  EXPECT_EQ(HitSignalView(narrow, legendTop, 230, 20), SignalHit{});
+}
+
 TEST(SignalLayout, ChartWidthStepsWithWholePixelsPerSample) {
   struct Case {
     int width;
