@@ -9,10 +9,12 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -96,6 +98,25 @@ class Gpsd {
  private:
   pid_t m_Pid = -1;
 };
+
+// One request on gpsd's control socket ("-DEVICE" removes a device, as
+// gpsdctl does when a receiver is unplugged); gpsd's answer.
+std::string ControlRequest(const std::string& socketPath, const std::string& request) {
+  const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un to{};
+  to.sun_family = AF_UNIX;
+  std::snprintf(to.sun_path, sizeof to.sun_path, "%s", socketPath.c_str());
+  std::string answer;
+  if (::connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0 &&
+      ::send(s, request.data(), request.size(), MSG_NOSIGNAL) ==
+          static_cast<ssize_t>(request.size())) {
+    char buffer[64];
+    const ssize_t n = ::recv(s, buffer, sizeof buffer, 0);
+    if (n > 0) answer.assign(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(s);
+  return answer;
+}
 
 Bytes ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -223,6 +244,26 @@ TEST_F(GpsdEndToEnd, GpsdRestartingIsALostConnectionThatComesBack) {
       << rig->Summary();
   EXPECT_NE(std::find(status.begin(), status.end(), "TCP connection restored"), status.end());
   EXPECT_TRUE(Source()->Session().Watching());
+}
+
+// gpsd lets go of the device (a receiver unplugged): gpsd tells a raw watcher
+// nothing, so the source asks for gpsd's device list once the bytes stop and
+// says that the device went away.
+TEST_F(GpsdEndToEnd, ADeviceThatGoesAwayIsToldOnce) {
+  ASSERT_TRUE(rig->RunUntil([&] { return rig->Count(2) >= 2; }, 60)) << rig->Summary();
+  const std::string device = rig->sim->LinkPath();
+  ASSERT_EQ(ControlRequest(gpsd.control, "-" + device + "\n"), "OK\n");
+  const std::string gone = "gpsd: device " + device + " went away; waiting for it to come back";
+  const auto& told = rig->doc.viewTexts;
+  ASSERT_TRUE(
+      rig->RunUntil([&] { return std::find(told.begin(), told.end(), gone) != told.end(); }, 60))
+      << rig->Summary();
+  EXPECT_FALSE(Source()->Session().Watching());
+  // Still gone a while later: told once, not again at every poll.
+  const auto until = Clock::now() + std::chrono::seconds(7);
+  rig->RunUntil([&] { return Clock::now() >= until; }, 10);
+  EXPECT_EQ(std::count(told.begin(), told.end(), gone), 1);
+  EXPECT_FALSE(Source()->LinkDown());  // gpsd itself is still there
 }
 
 }  // namespace

@@ -329,8 +329,11 @@ void CSrcDataTCP::Start(bool isAux) {
       char first[320];
       std::snprintf(first, sizeof first, "TCP unable to connect to %s on port %d; err=%d",
                     m_Address.host.c_str(), m_Address.tcpPort, err);
-      const zelvo::OpenFailure why =
-          zelvo::DescribeTcpFailure(m_Address.HostPort(), a.error, a.lookup);
+      zelvo::OpenFailure why = zelvo::DescribeTcpFailure(m_Address.HostPort(), a.error, a.lookup);
+      if (m_Address.gpsd && a.lookup == 0 && a.error == ECONNREFUSED)
+        why.remedy =
+            "Is gpsd running, and is this its port (gpsd -S PORT, 2947 when not given)? gpsd "
+            "answers other machines only when started with -G.";
       std::string text = std::string(first) + "\n" + why.Text();
       if (m_RetryFirst)
         text += "\nTrying again, with pauses growing to 10 s, until the data source is closed.";
