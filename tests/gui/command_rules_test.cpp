@@ -191,6 +191,38 @@ class CommandRulesTest : public QObject {
     QVERIFY(checked > 3000);
   }
 
+  // A source that cannot send (gpsd without its control socket): every
+  // command that sends is off with the source's reason, the others are as
+  // they would be.
+  void sourceThatCannotSendOffersNoCommand() {
+    const std::string reason =
+        "gpsd owns the port; start gpsd with a control socket to send commands";
+    int blocked = 0;
+    for (const Expect& e : Commands()) {
+      for (Link link : {Link::kBinary, Link::kNmea}) {
+        for (int t = -1; t <= 14; ++t) {
+          CommandState s;
+          s.sourceOpen = true;
+          s.nmeaMode = link == Link::kNmea;
+          s.logOpen = true;
+          s.target = t;
+          const bool free = CommandEnabled(e.id, s);
+          // Pausing the display needs an open source but sends nothing.
+          const bool sends = e.sends != Sends::kNothing && e.id != cmd::kPauseDisplay;
+          s.sendBlocked = reason;
+          const std::string where =
+              std::string(e.name) + ", " + LinkName(link) + ", T " + std::to_string(t);
+          QVERIFY2(CommandEnabled(e.id, s) == (free && !sends), where.c_str());
+          if (free && sends) {
+            QCOMPARE(CommandDisabledReason(e.id, s), reason);
+            ++blocked;
+          }
+        }
+      }
+    }
+    QVERIFY(blocked > 500);
+  }
+
   // The views, Close All and an unknown id.
   void viewsAlwaysAndUnknownNever() {
     CommandState s;

@@ -19,8 +19,13 @@ std::string Join(const std::vector<std::string>& parts, const char* glue) {
 
 }  // namespace
 
-std::string CommandDisabledReason(int id, const CommandState& s) {
-  if (CommandEnabled(id, s)) return {};
+std::string CommandDisabledReason(int id, const CommandState& given) {
+  if (CommandEnabled(id, given)) return {};
+  CommandState s = given;
+  s.sendBlocked.clear();
+  // A source that cannot send says so first, when nothing else is missing.
+  if (!given.sendBlocked.empty() && CommandSendsToReceiver(id) && CommandEnabled(id, s))
+    return given.sendBlocked;
   const auto enabled = [&](bool open, bool nmea, int target) {
     CommandState t = s;
     t.sourceOpen = open;

@@ -145,9 +145,16 @@ CommandNeeds CommandNeedsOf(int id) {
   return r != nullptr ? r->needs : Needs::kNoCommand;
 }
 
+bool CommandSendsToReceiver(int id) {
+  const Rule* r = Find(id);
+  return r != nullptr && id != cmd::kPauseDisplay &&
+         (r->needs == Needs::kOpen || r->needs == Needs::kBinary || r->needs == Needs::kNmea);
+}
+
 bool CommandEnabled(int id, const CommandState& s) {
   if (SlotOfCommand(id) >= 0) return true;
   const Rule* r = Find(id);
+  if (!s.sendBlocked.empty() && CommandSendsToReceiver(id)) return false;
   return r != nullptr && Meets(r->needs, s) && (r->target == nullptr || r->target(s.target));
 }
 

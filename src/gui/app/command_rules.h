@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 
 #include "app/view_slots.h"
 
@@ -18,6 +19,9 @@ struct CommandState {
   bool setPcTime = false;
   bool anyViewOpen = false;  // a view other than the hidden connection view
   int target = -1;           // target-software number
+  // Why the open source cannot send to the receiver (gpsd without a control
+  // socket); empty when it can.
+  std::string sendBlocked;
   std::array<bool, kViewSlotCount> viewOpen{};
 
   // Open and not in NMEA mode.
@@ -39,6 +43,9 @@ enum class CommandNeeds {
 CommandNeeds CommandNeedsOf(int commandId);
 
 bool CommandEnabled(int commandId, const CommandState& state);
+// Whether the command sends to the receiver (it waits for an open source and
+// is more than a display switch).
+bool CommandSendsToReceiver(int commandId);
 bool CommandChecked(int commandId, const CommandState& state);
 
 }  // namespace zelvo::gui

@@ -47,6 +47,7 @@
 #include "settings/settings.h"
 #include "transport/link_inputs.h"
 #include "transport/send_path.h"
+#include "transport/src_data_gpsd.h"
 #include "transport/src_data_serial.h"
 #include "views/view_aux_output.h"
 #include "views/view_cmd_timeline.h"
@@ -484,6 +485,10 @@ CommandState CMainFrame::State() const {
   s.setPcTime = m_SetPcTime;
   s.anyViewOpen = AnyViewOpen();
   s.target = m_App.Target().Number();
+  if (const auto* gpsd = m_SourceOpen && m_Doc
+                             ? dynamic_cast<const CSrcDataGpsd*>(m_Doc->Source().MainSource())
+                             : nullptr)
+    s.sendBlocked = gpsd->CommandsReason();
   for (int i = 0; i < kViewSlotCount; ++i)
     s.viewOpen[static_cast<std::size_t>(i)] = m_Slots[static_cast<std::size_t>(i)] != nullptr;
   return s;

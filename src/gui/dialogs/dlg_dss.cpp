@@ -23,6 +23,7 @@
 #include "settings/inifile.h"
 #include "settings/settings.h"
 #include "transport/source_address.h"
+#include "transport/src_data_gpsd.h"
 #include "vsp/virtual_port.h"
 
 namespace zelvo::gui {
@@ -63,10 +64,11 @@ bool Listed(const std::vector<std::string>& list, const std::string& name) {
   return std::find(list.begin(), list.end(), name) != list.end();
 }
 
-// Texts that name no system port and stay as typed: a TCP address or a
-// device path.
+// Texts that name no system port and stay as typed: a TCP or gpsd address
+// or a device path.
 bool KeepsTypedPort(const std::string& port) {
-  return strncasecmp(port.c_str(), "TCP:", 4) == 0 || (!port.empty() && port[0] == '/');
+  return strncasecmp(port.c_str(), "TCP:", 4) == 0 || IsGpsdSource(port) ||
+         (!port.empty() && port[0] == '/');
 }
 
 }  // namespace
@@ -164,6 +166,37 @@ CDlgDSS::CDlgDSS(CIniFile& ini, IPrompt& prompt, const PortEnumerator& ports, QW
   m_TcpPort->setRange(1, 65535);
   m_TcpPort->setValue(7555);
 
+  // A receiver that gpsd owns: gpsd's address, the device (gpsd's first
+  // when empty; the list comes from gpsd) and gpsd's control socket.
+  m_Gpsd = new QRadioButton(QStringLiteral("&gpsd host:port"), this);
+  m_Gpsd->setObjectName(QStringLiteral("gpsdRadio"));
+  m_Kind->addButton(m_Gpsd, kKindGpsd);
+  m_GpsdHost = new QLineEdit(this);
+  m_GpsdHost->setObjectName(QStringLiteral("gpsdHost"));
+  m_GpsdHost->setPlaceholderText(QStringLiteral("127.0.0.1"));
+  m_GpsdPort = new QSpinBox(this);
+  m_GpsdPort->setObjectName(QStringLiteral("gpsdPort"));
+  m_GpsdPort->setRange(1, 65535);
+  m_GpsdPort->setValue(SourceAddress::kDefaultGpsdPort);
+  m_GpsdDevice = DropDown(this, {}, "gpsdDevice");
+  m_GpsdDevice->setEditable(true);
+  m_GpsdDevice->setInsertPolicy(QComboBox::NoInsert);
+  m_GpsdDevice->setMinimumContentsLength(24);
+  m_GpsdDevice->lineEdit()->setPlaceholderText(QStringLiteral("gpsd's first device"));
+  m_GpsdRefresh = new QPushButton(QStringLiteral("Refres&h"), this);
+  m_GpsdRefresh->setObjectName(QStringLiteral("gpsdRefresh"));
+  m_GpsdRefresh->setToolTip(QStringLiteral("Ask gpsd for its devices"));
+  m_GpsdControl = new QLineEdit(this);
+  m_GpsdControl->setObjectName(QStringLiteral("gpsdControl"));
+  m_GpsdControl->setPlaceholderText(QStringLiteral("none: commands are not sent"));
+  m_GpsdControl->setToolTip(
+      QStringLiteral("gpsd's control socket (gpsd -F PATH, Debian: /run/gpsd.sock); receiver "
+                     "commands are written through it"));
+  m_GpsdNote = new QLabel(this);
+  m_GpsdNote->setObjectName(QStringLiteral("gpsdNote"));
+  m_GpsdNote->setWordWrap(true);
+  m_GpsdNote->setVisible(false);  // until gpsd was asked
+
   // Serial ports only: a TCP server is the choice of its own below.
   m_Port = DropDown(this, Numbered("COM", 1, 14), "port");
   m_Port->setEditable(true);
@@ -210,12 +243,24 @@ CDlgDSS::CDlgDSS(CIniFile& ini, IPrompt& prompt, const PortEnumerator& ports, QW
   tcp->addWidget(m_TcpPort);
   g->addWidget(m_Tcp, 2, 0);
   g->addLayout(tcp, 2, 1, 1, 3);
-  g->addWidget(m_File, 3, 0);
-  g->addWidget(m_FileName, 3, 1, 1, 2);
-  g->addWidget(m_Browse, 3, 3);
-  g->addWidget(m_FormatLabel, 4, 2, Qt::AlignRight);
-  g->addWidget(m_Format, 4, 3);
-  g->addWidget(m_Random, 5, 0);
+  auto* gpsd = new QHBoxLayout;
+  gpsd->addWidget(m_GpsdHost, 1);
+  gpsd->addWidget(new QLabel(QStringLiteral(":"), this));
+  gpsd->addWidget(m_GpsdPort);
+  g->addWidget(m_Gpsd, 3, 0);
+  g->addLayout(gpsd, 3, 1, 1, 3);
+  g->addWidget(new QLabel(QStringLiteral("Device:"), this), 4, 0, Qt::AlignRight);
+  g->addWidget(m_GpsdDevice, 4, 1, 1, 2);
+  g->addWidget(m_GpsdRefresh, 4, 3);
+  g->addWidget(new QLabel(QStringLiteral("Control socket:"), this), 5, 0, Qt::AlignRight);
+  g->addWidget(m_GpsdControl, 5, 1, 1, 3);
+  g->addWidget(m_GpsdNote, 6, 1, 1, 3);
+  g->addWidget(m_File, 7, 0);
+  g->addWidget(m_FileName, 7, 1, 1, 2);
+  g->addWidget(m_Browse, 7, 3);
+  g->addWidget(m_FormatLabel, 8, 2, Qt::AlignRight);
+  g->addWidget(m_Format, 8, 3);
+  g->addWidget(m_Random, 9, 0);
   g->setColumnStretch(1, 1);
 
   auto* aux = new QGroupBox(QStringLiteral("Aux Data Source"), this);
@@ -270,6 +315,36 @@ CDlgDSS::CDlgDSS(CIniFile& ini, IPrompt& prompt, const PortEnumerator& ports, QW
   connect(m_CreateVsp, &QCheckBox::clicked, this, [this] { ApplyEnableRules(); });
   connect(m_VspPort, &QComboBox::currentTextChanged, this, [this] { ApplyEnableRules(); });
   connect(m_Browse, &QPushButton::clicked, this, &CDlgDSS::Browse);
+  connect(m_GpsdRefresh, &QPushButton::clicked, this, &CDlgDSS::RefreshGpsdDevices);
+  // The device list is asked for the first time gpsd is chosen.
+  connect(m_Gpsd, &QRadioButton::clicked, this, [this] {
+    if (!m_GpsdAsked) RefreshGpsdDevices();
+  });
+}
+
+void CDlgDSS::RefreshGpsdDevices() {
+  m_GpsdAsked = true;
+  const std::string typed = m_GpsdHost->text().trimmed().toStdString();
+  const std::string host = typed.empty() ? SourceAddress::kLocalHost : typed;
+  std::vector<GpsdDevice> devices;
+  std::string error;
+  const QString current = m_GpsdDevice->currentText();
+  m_GpsdNote->setVisible(true);
+  if (!QueryGpsdDevices(host, m_GpsdPort->value(), kGpsdQueryMs, devices, error)) {
+    m_GpsdNote->setText(QString::fromStdString(error));
+    return;
+  }
+  m_GpsdDevice->clear();
+  for (const GpsdDevice& d : devices) {
+    QString label = QString::fromStdString(d.path);
+    m_GpsdDevice->addItem(label, label);
+  }
+  m_GpsdDevice->setEditText(current);
+  m_GpsdNote->setText(devices.empty()
+                          ? QStringLiteral("gpsd has no device yet")
+                          : QStringLiteral("gpsd has %1 device%2")
+                                .arg(devices.size())
+                                .arg(devices.size() == 1 ? QString() : QStringLiteral("s")));
 }
 
 void CDlgDSS::FillLists(const PortEnumerator& ports) {
@@ -301,11 +376,20 @@ void CDlgDSS::FillLists(const PortEnumerator& ports) {
 void CDlgDSS::ShowValues() {
   const DssValues& v = m_Loaded;
   const std::optional<TcpPortText> tcp = SplitTcpPort(v.serPort);
-  const int kind = v.src == 0 && tcp ? kKindTcp : v.src;
+  SourceAddress gpsd;
+  const bool isGpsd = IsGpsdSource(v.serPort) && ParseSourceAddress(v.serPort, gpsd, nullptr);
+  const int kind = v.src == 0 && tcp ? kKindTcp : v.src == 0 && isGpsd ? kKindGpsd : v.src;
   if (QAbstractButton* b = m_Kind->button(kind)) b->setChecked(true);
-  // With a TCP source the serial choice offers the first port.
-  const QString port = tcp ? (m_Port->count() > 0 ? m_Port->itemText(0) : QString())
-                           : QString::fromStdString(v.serPort);
+  // With a TCP or gpsd source the serial choice offers the first port.
+  const QString port = tcp || isGpsd ? (m_Port->count() > 0 ? m_Port->itemText(0) : QString())
+                                     : QString::fromStdString(v.serPort);
+  if (isGpsd) {
+    m_GpsdHost->setText(gpsd.host == SourceAddress::kLocalHost ? QString()
+                                                               : QString::fromStdString(gpsd.host));
+    m_GpsdPort->setValue(gpsd.tcpPort);
+    m_GpsdDevice->setEditText(QString::fromStdString(gpsd.device));
+    m_GpsdControl->setText(QString::fromStdString(gpsd.control));
+  }
   m_Port->setCurrentIndex(m_Port->findText(port, Qt::MatchExactly));
   m_Port->setEditText(port);
   if (tcp) {
@@ -331,8 +415,13 @@ DssValues CDlgDSS::Values() const {
   DssValues v;
   const int kind = m_Kind->checkedId();
   v.src = kind == kKindTcp ? 0 : kind >= 0 ? kind : m_Loaded.src;
+  v.src = kind == kKindGpsd ? 0 : v.src;
   v.serPort = kind == kKindTcp
                   ? JoinTcpPort(m_TcpHost->text().trimmed().toStdString(), m_TcpPort->value())
+              : kind == kKindGpsd
+                  ? JoinGpsdAddress(m_GpsdHost->text().trimmed().toStdString(), m_GpsdPort->value(),
+                                    m_GpsdDevice->currentText().trimmed().toStdString(),
+                                    m_GpsdControl->text().trimmed().toStdString())
                   : m_Port->currentText().toStdString();
   v.serBaud = TextOf(m_Baud);
   v.serSbit = TextOf(m_StopBits);
@@ -358,6 +447,10 @@ void CDlgDSS::ApplyEnableRules() {
   m_Hwfc->setEnabled(serial);  // a TCP server has no flow-control lines
   m_TcpHost->setEnabled(kind == kKindTcp);
   m_TcpPort->setEnabled(kind == kKindTcp);
+  for (QWidget* w : {static_cast<QWidget*>(m_GpsdHost), static_cast<QWidget*>(m_GpsdPort),
+                     static_cast<QWidget*>(m_GpsdDevice), static_cast<QWidget*>(m_GpsdRefresh),
+                     static_cast<QWidget*>(m_GpsdControl), static_cast<QWidget*>(m_GpsdNote)})
+    w->setEnabled(kind == kKindGpsd);
   m_FileName->setEnabled(file);
   m_Browse->setEnabled(file);
   m_Format->setEnabled(file);
@@ -396,7 +489,9 @@ void CDlgDSS::Finish(bool connect) {
     // with its reason instead of being stored and guessed at.
     if (const std::string refused = SourceAddressError(v.serPort); !refused.empty())
       return fail(refused.c_str(),
-                  m_Kind->checkedId() == kKindTcp ? static_cast<QWidget*>(m_TcpHost) : m_Port);
+                  m_Kind->checkedId() == kKindTcp    ? static_cast<QWidget*>(m_TcpHost)
+                  : m_Kind->checkedId() == kKindGpsd ? static_cast<QWidget*>(m_GpsdHost)
+                                                     : m_Port);
     if (v.serBaud.empty()) return fail(kNeedBaud, m_Baud);
     if (v.serSbit.empty()) v.serSbit = "1";
   } else if (v.src == 1) {

@@ -1,6 +1,6 @@
 // CDlgDSS: "Data Source Setup". Chooses where the next data source reads
-// from (a serial port, a receiver's TCP server, a recorded file, or random
-// test data), the auxiliary serial source and the virtual serial port. It
+// from (a serial port, a receiver's TCP server, a receiver that gpsd owns, a
+// recorded file, or random test data), the auxiliary serial source and the virtual serial port. It
 // reads and writes only the DataSrc section. "Connect" stores the settings
 // and asks for the source to be opened; "Save" only stores them.
 #pragma once
@@ -26,7 +26,7 @@ namespace zelvo::gui {
 
 // The dialog's values, as it reads and stores them.
 struct DssValues {
-  int src = 0;  // 0 serial port (or TCP, by the port text), 1 file, 2 random
+  int src = 0;  // 0 serial port (or TCP or gpsd, by the port text), 1 file, 2 random
   std::string serPort = "COM1";
   std::string serBaud = "57600";
   std::string serSbit = "1";
@@ -78,9 +78,11 @@ class CDlgDSS : public QDialog {
   static constexpr char kNeedFileType[] =
       "A file type is required to load measured data from a file.";
 
-  // The kinds of source the dialog offers; TCP is stored as a serial-port
-  // text that begins with "TCP:".
-  enum Kind { kKindSerial = 0, kKindFile = 1, kKindRandom = 2, kKindTcp = 3 };
+  // The kinds of source the dialog offers; TCP and gpsd are stored as a
+  // serial-port text that begins with "TCP:" or "gpsd://".
+  enum Kind { kKindSerial = 0, kKindFile = 1, kKindRandom = 2, kKindTcp = 3, kKindGpsd = 4 };
+  // How long asking gpsd for its devices may take.
+  static constexpr int kGpsdQueryMs = 1500;
 
   CDlgDSS(CIniFile& ini, IPrompt& prompt, const PortEnumerator& ports, QWidget* parent = nullptr);
 
@@ -104,6 +106,8 @@ class CDlgDSS : public QDialog {
   void ShowValues();
   void ApplyEnableRules();
   void Browse();
+  // Fills the device choice from gpsd's device list.
+  void RefreshGpsdDevices();
 
   CIniFile& m_Ini;
   IPrompt& m_Prompt;
@@ -117,6 +121,14 @@ class CDlgDSS : public QDialog {
   QComboBox* m_Port;
   QLineEdit* m_TcpHost;
   QSpinBox* m_TcpPort;
+  QRadioButton* m_Gpsd;
+  QLineEdit* m_GpsdHost;
+  QSpinBox* m_GpsdPort;
+  QComboBox* m_GpsdDevice;  // empty: gpsd's first device
+  QPushButton* m_GpsdRefresh;
+  QLineEdit* m_GpsdControl;
+  QLabel* m_GpsdNote;  // what gpsd answered
+  bool m_GpsdAsked = false;
   QLabel* m_BaudLabel;
   QComboBox* m_Baud;
   QComboBox* m_StopBits;
