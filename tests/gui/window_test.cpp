@@ -7,26 +7,33 @@
 // window manager; writes screenshots of the arranged workspace.
 #include <QCheckBox>
 #include <QDir>
+#include <QHeaderView>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusTipEvent>
+#include <QTableWidget>
 #include <QtTest>
 #include <map>
 #include <set>
 
 #include "app/command_ids.h"
+#include "app/demo_mode.h"
 #include "app/target_software.h"
 #include "app/window_arrange.h"
 #include "dialogs/dlg_errors_display.h"
 #include "gui_test_util.h"
 #include "messages/cdata.h"
 #include "settings/settings.h"
+#include "views/form_view.h"
 #include "views/shared_draw.h"
 #include "views/view_env.h"
 #include "views/view_error.h"
+#include "views/view_link_health.h"
 #include "views/view_radar.h"
 #include "views/view_signal.h"
 #include "views/view_wheeltick.h"
@@ -128,6 +135,36 @@ void CollectClashes(QMenu* menu, const QString& path, QStringList& clashes) {
   }
 }
 
+// Where a form view hides a value or a button behind a horizontal scroll
+// bar or past its right edge: one line per widget, empty when none does.
+QStringList HiddenSideways(CFrameView* frame) {
+  QStringList hidden;
+  auto* scroll = frame->View()->findChild<QScrollArea*>(QStringLiteral("formScroll"));
+  if (scroll == nullptr) return hidden;
+  const QString title = frame->windowTitle();
+  if (scroll->horizontalScrollBar()->isVisible())
+    hidden << QStringLiteral("%1: horizontal scroll bar").arg(title);
+  QWidget* viewport = scroll->viewport();
+  QList<QWidget*> shown;
+  for (QLabel* l : scroll->widget()->findChildren<QLabel*>())
+    if (qobject_cast<CValueLabel*>(l) != nullptr) shown << l;
+  for (QPushButton* b : scroll->widget()->findChildren<QPushButton*>()) shown << b;
+  for (QWidget* w : shown) {
+    if (!w->isVisibleTo(scroll->widget())) continue;
+    const QRect r(w->mapTo(viewport, QPoint(0, 0)), w->size());
+    if (r.left() < 0 || r.right() >= viewport->width())
+      hidden << QStringLiteral("%1: %2 \"%3\" at x %4..%5 of %6")
+                    .arg(title, w->objectName(),
+                         qobject_cast<QLabel*>(w) != nullptr
+                             ? qobject_cast<QLabel*>(w)->text()
+                             : qobject_cast<QPushButton*>(w)->text())
+                    .arg(r.left())
+                    .arg(r.right())
+                    .arg(viewport->width());
+  }
+  return hidden;
+}
+
 CData ErrorMessage(unsigned id) {
   CData d;
   d.mid = 10;
@@ -208,6 +245,68 @@ class WindowTest : public QObject {
     QTRY_COMPARE(f->pos(), at);
   }
 
+  // A maximised main window with six tiled views, through the settings file
+  // and back: the window maximised again (show command 3 stored) and every
+  // view exactly where it was, though the views open before the window has
+  // its maximised size. The same again after the user moved one view and
+  // made another larger.
+  void maximisedLayoutComesBackExactly() {
+    AppFixture fx;
+    {
+      CIniFile ini(fx.Ini());
+      // Signal, map, radar, navigation, DGPS and timing.
+      Prepared(ini, "11100001101000000000");
+    }
+    CMainFrame* f = fx.Start(false);
+    QTRY_VERIFY(f->isMaximized());
+    QTRY_VERIFY(f->Workspace().width() > 1200 && f->Workspace().height() > 700);
+    QCOMPARE(static_cast<int>(OpenFrames(*f).size()), 6);
+    f->OnCommand(cmd::kWindowTile);
+    CheckArranged(*f, "tile");
+    if (QTest::currentTestFailed()) return;
+
+    const auto geometries = [](const CMainFrame& frame) {
+      std::map<int, QRect> g;
+      for (int i = 0; i < kViewSlotCount; ++i)
+        if (CFrameView* v = frame.SlotFrame(i); v != nullptr && i != kSlotConnection)
+          g[i] = v->geometry();
+      return g;
+    };
+    const auto describe = [](const std::map<int, QRect>& g) {
+      QStringList parts;
+      for (const auto& [slot, r] : g)
+        parts << QStringLiteral("%1:%2,%3 %4x%5")
+                     .arg(slot)
+                     .arg(r.x())
+                     .arg(r.y())
+                     .arg(r.width())
+                     .arg(r.height());
+      return parts.join(QLatin1Char(' '));
+    };
+    for (int round = 0; round < 2; ++round) {
+      const std::map<int, QRect> before = geometries(*f);
+      fx.app->ExitInstance();
+      {
+        CIniFile ini(fx.Ini());
+        QCOMPARE(ini.GetInt("Main", "WplShowCmd", 0), zelvo::CWindowPlacement::kShowMaximized);
+      }
+      f = fx.Start(false);
+      QTRY_VERIFY(f->isMaximized());
+      QTRY_VERIFY2(geometries(*f) == before,
+                   qPrintable(QStringLiteral("round %1: %2, was %3")
+                                  .arg(round)
+                                  .arg(describe(geometries(*f)), describe(before))));
+      CheckArranged(*f, "restored");
+      if (QTest::currentTestFailed()) return;
+      // The user's own changes are what the second round keeps.
+      f->SlotFrame(kSlotRadar)->move(f->SlotFrame(kSlotRadar)->pos() + QPoint(-7, 5));
+      CFrameView* nav = f->SlotFrame(kSlotNav);
+      const QSize smaller = (nav->size() - QSize(11, 13)).expandedTo(nav->MinimumFrameSize());
+      nav->resize(smaller);
+      QTRY_COMPARE(nav->size(), smaller);
+    }
+  }
+
   // Every view open, then Tile and Cascade: no view below its minimum, none
   // outside the workspace, tiles without overlap, every cascaded title bar
   // in view. Screenshots of both for people to look at.
@@ -255,6 +354,113 @@ class WindowTest : public QObject {
       QVERIFY(p.has_value());
       QVERIFY2(p->normalR - p->normalL > 150 && p->normalB - p->normalT > 150, section);
     }
+  }
+
+  // Every view open and tiled on a 1600 x 1000 desktop, the form views
+  // showing values as wide as a receiver's: each form lays its fields out
+  // in as many columns as its tile holds, so no value and no button is
+  // behind a horizontal scroll bar or cut off at the right; Link Health
+  // shows the main source's 10 s column. Pictures of the tiled workspace.
+  void tiledFormsShowEveryValue() {
+    AppFixture fx;
+    {
+      CIniFile ini(fx.Ini());
+      Prepared(ini, std::string(kViewSlotCount, '1'));
+    }
+    CMainFrame* f = fx.Start(false);
+    f->App().Target().SetNumber(4);  // a ZelvoDR receiver: every view exists
+    if (f->SlotFrame(kSlotWheeltick) == nullptr) f->ToggleView(kSlotWheeltick);
+    QTRY_VERIFY(f->isMaximized());
+    QTRY_VERIFY(f->Workspace().width() > 1200 && f->Workspace().height() > 700);
+    // Values of a receiver's width in every empty value field.
+    for (CFrameView* v : OpenFrames(*f))
+      for (CValueLabel* l : v->View()->findChildren<CValueLabel*>())
+        if (l->text().isEmpty()) l->SetValue(QStringLiteral("-2712345.123"));
+    QCoreApplication::processEvents();
+    f->OnCommand(cmd::kWindowTile);
+    CheckArranged(*f, "tile");
+    if (QTest::currentTestFailed()) return;
+    const auto hidden = [f] {
+      QStringList all;
+      for (CFrameView* v : OpenFrames(*f)) all << HiddenSideways(v);
+      return all;
+    };
+    QTRY_VERIFY2(hidden().isEmpty(), qPrintable(hidden().join(QLatin1Char('\n'))));
+    // Narrow forms show their fields one under the other, wide ones side
+    // by side.
+    CFrameView* nav = f->SlotFrame(kSlotNav);
+    nav->resize(nav->MinimumFrameSize());
+    QTRY_VERIFY2(HiddenSideways(nav).isEmpty(), qPrintable(HiddenSideways(nav).join(' ')));
+    const QLabel* lat = nav->View()->findChild<QLabel*>(QStringLiteral("ctl1212"));
+    const QLabel* mode = nav->View()->findChild<QLabel*>(QStringLiteral("ctl1206"));
+    QTRY_VERIFY(mode->mapTo(nav, QPoint(0, 0)).y() > lat->mapTo(nav, QPoint(0, 0)).y());
+    nav->resize(QSize(900, nav->height()));
+    QTRY_COMPARE(mode->mapTo(nav, QPoint(0, 0)).y(), lat->mapTo(nav, QPoint(0, 0)).y());
+    f->OnCommand(cmd::kWindowTile);
+
+    auto* health = qobject_cast<CViewLinkHealth*>(f->SlotView(kSlotLinkHealth));
+    QVERIFY(health != nullptr);
+    auto* counters = health->findChild<QTableWidget*>(QStringLiteral("counters"));
+    QTRY_VERIFY2(counters->columnViewportPosition(1) >= 0 &&
+                     counters->columnViewportPosition(1) + counters->columnWidth(1) <=
+                         counters->viewport()->width(),
+                 qPrintable(QStringLiteral("10 s column at %1 + %2 of %3")
+                                .arg(counters->columnViewportPosition(1))
+                                .arg(counters->columnWidth(1))
+                                .arg(counters->viewport()->width())));
+    const QWidget* scroll =
+        health->findChild<QScrollArea*>(QStringLiteral("formScroll"))->viewport();
+    QVERIFY(counters->mapTo(scroll, QPoint(counters->viewport()->width(), 0)).x() <=
+            scroll->width());
+
+    QTest::qWait(0);
+    const QString dir = ArtifactFolder() + QStringLiteral("/../views");
+    QDir().mkpath(dir);
+    QVERIFY(f->grab().save(dir + QStringLiteral("/tiled%1.png").arg(Suffix(*f))));
+  }
+
+  // The first screen of the demo: its four text views share the whole work
+  // area of the maximised main window (not the quarter of the window's size
+  // before it was maximised), and keep sharing it until the user moves one.
+  void demoTextViewsShareTheWholeWorkArea() {
+    zelvo::test::TempDir dir;
+    zelvo::test::RecordingPrompt prompt;
+    CDemoMode demo;
+    QVERIFY2(demo.Prepare(dir.Path()), demo.Error().c_str());
+    {
+      CZelvoDemoApp app;
+      app.SetPrompt(&prompt);
+      app.SetPortEnumerator([] { return std::optional<std::vector<std::string>>(); });
+      QVERIFY(app.InitInstance(demo.IniPath(), false));
+      CMainFrame& f = *app.MainFrame();
+      demo.Start(app);
+      QTRY_VERIFY(f.isMaximized());
+      const QWidget* area = f.MdiArea()->viewport();
+      QTRY_VERIFY(area->width() > 1200 && area->height() > 700);
+      const auto covered = [&f] {
+        QRect all;
+        for (int slot : {kSlotOutput, kSlotResponse, kSlotDebug, kSlotError})
+          all |= f.SlotFrame(slot)->geometry();
+        return all;
+      };
+      QTRY_COMPARE(covered(), area->rect());
+      for (int slot : {kSlotOutput, kSlotResponse, kSlotDebug, kSlotError}) {
+        const QRect r = f.SlotFrame(slot)->geometry();
+        QVERIFY(r.width() >= area->width() / 2 && r.height() >= area->height() / 2);
+        for (int other : {kSlotOutput, kSlotResponse, kSlotDebug, kSlotError})
+          QVERIFY(other == slot || !r.intersects(f.SlotFrame(other)->geometry()));
+      }
+      // Moved by the user, a view stays where it was put.
+      CFrameView* debug = f.SlotFrame(kSlotDebug);
+      debug->move(debug->pos() + QPoint(10, 10));
+      const QRect moved = debug->geometry();
+      f.showNormal();
+      QTRY_VERIFY(!f.isMaximized());
+      QTest::qWait(0);
+      QCOMPARE(debug->geometry(), moved);
+      app.ExitInstance();
+    }
+    demo.Stop();
   }
 
   // The arrangements as computed, for workspaces where they are tight.

@@ -1,6 +1,8 @@
 #include "app/demo_mode.h"
 
+#include <QEvent>
 #include <QMdiArea>
+#include <QPointer>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -29,6 +31,58 @@ constexpr Place kPlaces[] = {
     {"VwResp", 500, 0, 1000, 300},
     {"VwDbg", 0, 300, 500, 600},
     {"VwErr", 500, 300, 1000, 600},
+};
+
+// The four text views in a two-by-two grid over the whole MDI area. The
+// main window may reach its maximised size only after the views opened (a
+// window manager answers later), so the grid follows the area's size until
+// the user moves or resizes one of the views.
+class CDemoGrid : public QObject {
+ public:
+  CDemoGrid(QWidget* area, std::vector<CFrameView*> frames) : QObject(area), m_Area(area) {
+    for (CFrameView* f : frames) m_Frames.emplace_back(f);
+    area->installEventFilter(this);
+    Arrange();
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == m_Area && event->type() == QEvent::Resize) {
+      if (Untouched())
+        Arrange();
+      else
+        deleteLater();
+    }
+    return false;
+  }
+
+ private:
+  bool Untouched() const {
+    for (std::size_t i = 0; i < m_Frames.size(); ++i)
+      if (m_Frames[i].isNull() || m_Frames[i]->isMaximized() || m_Frames[i]->isMinimized() ||
+          m_Frames[i]->geometry() != m_Placed[i])
+        return false;
+    return true;
+  }
+  void Arrange() {
+    const QSize area = m_Area->size();
+    m_Placed.assign(m_Frames.size(), QRect());
+    if (area.width() < 400 || area.height() < 300) return;
+    const int w = area.width() / 2;
+    const int h = area.height() / 2;
+    for (std::size_t i = 0; i < m_Frames.size(); ++i) {
+      const int k = static_cast<int>(i);
+      // The right-hand and bottom views take the odd pixel.
+      const QRect r((k % 2) * w, (k / 2) * h, k % 2 == 1 ? area.width() - w : w,
+                    k / 2 == 1 ? area.height() - h : h);
+      m_Frames[i]->setGeometry(r);
+      m_Placed[i] = m_Frames[i]->geometry();
+    }
+  }
+
+  QWidget* m_Area;
+  std::vector<QPointer<CFrameView>> m_Frames;
+  std::vector<QRect> m_Placed;
 };
 
 }  // namespace
@@ -105,15 +159,10 @@ void CDemoMode::Start(CZelvoDemoApp& app) {
   CMainFrame* frame = app.MainFrame();
   if (frame == nullptr) return;
   // The four text views share the window's area in a two-by-two grid.
-  const QSize area = frame->MdiArea()->viewport()->size();
-  if (area.width() >= 400 && area.height() >= 300) {
-    const int w = area.width() / 2;
-    const int h = area.height() / 2;
-    const int order[] = {kSlotOutput, kSlotResponse, kSlotDebug, kSlotError};
-    for (int i = 0; i < 4; ++i)
-      if (CFrameView* v = frame->SlotFrame(order[i]))
-        v->setGeometry((i % 2) * w, (i / 2) * h, w, h);
-  }
+  std::vector<CFrameView*> frames;
+  for (const int slot : {kSlotOutput, kSlotResponse, kSlotDebug, kSlotError})
+    if (CFrameView* v = frame->SlotFrame(slot)) frames.push_back(v);
+  if (frames.size() == 4) new CDemoGrid(frame->MdiArea()->viewport(), frames);
   frame->OnCommand(cmd::kOpenDataSource);
   if (!frame->SourceOpen()) return;
   frame->OnCommandString("startlog");

@@ -1321,8 +1321,11 @@ void CMainFrame::CascadeViews() {
 void CMainFrame::TileViews() {
   const std::vector<CFrameView*> frames = ArrangeableFrames();
   std::vector<QSize> minimums;
+  // The minimums as the views' contents are now (values widen a form).
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
   for (CFrameView* f : frames) {
     if (f->isMaximized()) f->showNormal();
+    f->ApplyMinimumSize();
     minimums.push_back(f->MinimumFrameSize());
   }
   const std::vector<QRect> rects = TileLayout(minimums, Workspace().size());
@@ -1453,7 +1456,11 @@ void CMainFrame::RestorePlacement() {
   }
   move(r.topLeft());
   resize(r.size());
-  m_ShowAs = firstStart                                                ? Qt::WindowMaximized
+  // A window left maximised comes back maximised over its normal rectangle
+  // (the placement as read gives a view's stored maximised state as normal).
+  const bool leftMaximised =
+      p && m_App.Ini().GetInt(kIniMainSection, "WplShowCmd", 0) == CWindowPlacement::kShowMaximized;
+  m_ShowAs = firstStart || leftMaximised                               ? Qt::WindowMaximized
              : (p->showCmd == 2 || p->showCmd == 6 || p->showCmd == 7) ? Qt::WindowMinimized
                                                                        : Qt::WindowNoState;
 }

@@ -254,9 +254,22 @@ void CValueLabel::paintEvent(QPaintEvent* event) {
   layout.draw(&painter, QPointF(0, 0));
 }
 
+QSize CFormGroupBox::minimumSizeHint() const {
+  // The content's minimum with the frame around it, whatever the title.
+  const QSize own = QWidget::minimumSizeHint();
+  const QSize full = QGroupBox::minimumSizeHint();
+  return QSize(std::max(own.width(), 40), std::max(own.height(), full.height()));
+}
+
 void CFormGroupBox::paintEvent(QPaintEvent* event) {
   QStyleOptionGroupBox opt;
   initStyleOption(&opt);
+  // The title as much as the box holds.
+  const int room = width() - 2 * fontMetrics().averageCharWidth() - 8;
+  const QString shown = fontMetrics().elidedText(opt.text, Qt::ElideRight, std::max(room, 0));
+  if (shown != opt.text) opt.text = shown;
+  const QString tip = shown != title() ? title() : QString();
+  if (toolTip() != tip) setToolTip(tip);
   const qreal dpr = devicePixelRatioF();
   if (m_Picture.isNull() || m_Picture.size() != size() * dpr ||
       m_Picture.devicePixelRatio() != dpr || m_PictureText != opt.text ||
@@ -287,6 +300,269 @@ void CFormGroupBox::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   painter.setClipRegion(event->region());
   painter.drawPixmap(0, 0, m_Picture);
+}
+
+CFormColumns::CFormColumns(QWidget* parent) : QLayout(parent) {}
+
+CFormColumns::~CFormColumns() {
+  for (Field& f : m_Fields) {
+    delete f.caption;
+    delete f.value;
+  }
+}
+
+void CFormColumns::Add(QWidget* caption, QWidget* value, bool wide) {
+  Field f;
+  if (caption != nullptr) {
+    addChildWidget(caption);
+    f.caption = new QWidgetItem(caption);
+  }
+  addChildWidget(value);
+  f.value = new QWidgetItem(value);
+  f.wide = wide;
+  m_Fields.push_back(f);
+  invalidate();
+}
+
+void CFormColumns::AddField(QWidget* caption, QWidget* value) {
+  Add(caption, value, false);
+}
+void CFormColumns::AddField(QWidget* widget) {
+  Add(nullptr, widget, false);
+}
+void CFormColumns::AddWideField(QWidget* caption, QWidget* value) {
+  Add(caption, value, true);
+}
+void CFormColumns::AddWideField(QWidget* widget) {
+  Add(nullptr, widget, true);
+}
+
+void CFormColumns::SetRowMajor(bool rowMajor) {
+  m_RowMajor = rowMajor;
+  invalidate();
+}
+void CFormColumns::SetPreferredColumns(int columns) {
+  m_Preferred = std::max(columns, 1);
+  invalidate();
+}
+void CFormColumns::SetColumnGap(int gap) {
+  m_ColumnGap = gap;
+  invalidate();
+}
+void CFormColumns::SetCaptionGap(int gap) {
+  m_CaptionGap = gap;
+  invalidate();
+}
+void CFormColumns::SetRowSpacing(int spacing) {
+  m_RowSpacing = spacing;
+  invalidate();
+}
+
+void CFormColumns::addItem(QLayoutItem* item) {
+  Field f;
+  f.value = item;
+  m_Fields.push_back(f);
+  invalidate();
+}
+
+int CFormColumns::count() const {
+  int n = 0;
+  for (const Field& f : m_Fields) n += f.caption != nullptr ? 2 : 1;
+  return n;
+}
+
+QLayoutItem* CFormColumns::itemAt(int index) const {
+  for (const Field& f : m_Fields) {
+    if (f.caption != nullptr) {
+      if (index == 0) return f.caption;
+      --index;
+    }
+    if (index == 0) return f.value;
+    --index;
+  }
+  return nullptr;
+}
+
+QLayoutItem* CFormColumns::takeAt(int index) {
+  for (std::size_t i = 0; i < m_Fields.size(); ++i) {
+    Field& f = m_Fields[i];
+    QLayoutItem* taken = nullptr;
+    if (f.caption != nullptr) {
+      if (index == 0) {
+        // The value stays as a single widget.
+        taken = f.caption;
+        f.caption = nullptr;
+        invalidate();
+        return taken;
+      }
+      --index;
+    }
+    if (index == 0) {
+      taken = f.value;
+      if (f.caption != nullptr) {
+        f.value = f.caption;
+        f.caption = nullptr;
+      } else {
+        m_Fields.erase(m_Fields.begin() + static_cast<std::ptrdiff_t>(i));
+      }
+      invalidate();
+      return taken;
+    }
+    --index;
+  }
+  return nullptr;
+}
+
+void CFormColumns::invalidate() {
+  m_HfwWidth = -1;
+  QLayout::invalidate();
+}
+
+namespace {
+
+int HintWidth(const QLayoutItem* item) {
+  return item == nullptr || item->isEmpty() ? 0 : item->sizeHint().width();
+}
+int HintHeight(const QLayoutItem* item) {
+  return item == nullptr || item->isEmpty() ? 0 : item->sizeHint().height();
+}
+
+}  // namespace
+
+CFormColumns::Measures CFormColumns::Measure() const {
+  Measures m;
+  int value = 0;
+  int single = 0;
+  int run = 0;
+  for (const Field& f : m_Fields) {
+    if (f.caption != nullptr) m.caption = std::max(m.caption, HintWidth(f.caption));
+    if (f.wide) {
+      run = 0;
+      continue;
+    }
+    m.longestRun = std::max(m.longestRun, ++run);
+    if (f.caption != nullptr)
+      value = std::max(value, HintWidth(f.value));
+    else
+      single = std::max(single, HintWidth(f.value));
+  }
+  const bool pairs = std::any_of(m_Fields.begin(), m_Fields.end(),
+                                 [](const Field& f) { return f.caption != nullptr && !f.wide; });
+  m.column = std::max(pairs ? m.caption + m_CaptionGap + value : 0, single);
+  for (const Field& f : m_Fields) {
+    if (!f.wide) continue;
+    const int w =
+        f.caption != nullptr ? m.caption + m_CaptionGap + HintWidth(f.value) : HintWidth(f.value);
+    m.wide = std::max(m.wide, w);
+  }
+  return m;
+}
+
+int CFormColumns::ColumnsFor(int width, const Measures& m) const {
+  if (m.column <= 0 || m.longestRun <= 1) return 1;
+  const int fit = (width + m_ColumnGap) / (m.column + m_ColumnGap);
+  return std::clamp(fit, 1, m.longestRun);
+}
+
+int CFormColumns::Arrange(const QRect& rect, bool apply) const {
+  const Measures m = Measure();
+  const int columns = ColumnsFor(rect.width(), m);
+  if (apply) m_Columns = columns;
+  // Columns share the width out; a caption keeps the captions' width.
+  const int columnWidth =
+      std::max(m.column, (rect.width() - (columns - 1) * m_ColumnGap) / columns);
+  const auto place = [&](const Field& f, int x, int y, int w, int h) {
+    if (!apply) return;
+    if (f.caption != nullptr) {
+      f.caption->setGeometry(QRect(x, y, m.caption, h));
+      f.value->setGeometry(
+          QRect(x + m.caption + m_CaptionGap, y, std::max(w - m.caption - m_CaptionGap, 0), h));
+    } else {
+      f.value->setGeometry(QRect(x, y, w, h));
+    }
+  };
+  // A field whose height follows its width (a group of fields) is as tall
+  // as it needs at the width it gets.
+  const auto fieldHeight = [&m, this](const Field& f, int w) {
+    const QLayoutItem* v = f.value;
+    const int vw = f.caption != nullptr ? w - m.caption - m_CaptionGap : w;
+    const int h = !v->isEmpty() && v->hasHeightForWidth() ? v->heightForWidth(std::max(vw, 0))
+                                                          : HintHeight(v);
+    return std::max(HintHeight(f.caption), h);
+  };
+  int y = rect.top();
+  bool first = true;
+  std::size_t i = 0;
+  while (i < m_Fields.size()) {
+    if (!first) y += m_RowSpacing;
+    first = false;
+    if (m_Fields[i].wide) {
+      const int w = std::max(rect.width(), m.wide);
+      const int h = fieldHeight(m_Fields[i], w);
+      place(m_Fields[i], rect.left(), y, w, h);
+      y += h;
+      ++i;
+      continue;
+    }
+    // A run of fields up to the next wide one.
+    std::size_t end = i;
+    while (end < m_Fields.size() && !m_Fields[end].wide) ++end;
+    const int n = static_cast<int>(end - i);
+    const int cols = std::min(columns, n);
+    const int rows = (n + cols - 1) / cols;
+    const auto cell = [&](int k) {
+      return m_RowMajor ? std::pair{k / cols, k % cols} : std::pair{k % rows, k / rows};
+    };
+    std::vector<int> heights(static_cast<std::size_t>(rows), 0);
+    for (int k = 0; k < n; ++k) {
+      const int row = cell(k).first;
+      int& h = heights[static_cast<std::size_t>(row)];
+      h = std::max(h, fieldHeight(m_Fields[i + static_cast<std::size_t>(k)], columnWidth));
+    }
+    std::vector<int> tops(static_cast<std::size_t>(rows), y);
+    for (int r = 1; r < rows; ++r)
+      tops[static_cast<std::size_t>(r)] = tops[static_cast<std::size_t>(r - 1)] +
+                                          heights[static_cast<std::size_t>(r - 1)] + m_RowSpacing;
+    for (int k = 0; k < n; ++k) {
+      const auto [row, col] = cell(k);
+      place(m_Fields[i + static_cast<std::size_t>(k)],
+            rect.left() + col * (columnWidth + m_ColumnGap), tops[static_cast<std::size_t>(row)],
+            columnWidth, heights[static_cast<std::size_t>(row)]);
+    }
+    y = tops.back() + heights.back();
+    i = end;
+  }
+  return y - rect.top();
+}
+
+int CFormColumns::heightForWidth(int width) const {
+  if (width == m_HfwWidth) return m_HfwHeight;
+  const QMargins mg = contentsMargins();
+  const int inner = width - mg.left() - mg.right();
+  m_HfwHeight = Arrange(QRect(0, 0, inner, 0), false) + mg.top() + mg.bottom();
+  m_HfwWidth = width;
+  return m_HfwHeight;
+}
+
+QSize CFormColumns::minimumSize() const {
+  const Measures m = Measure();
+  const QMargins mg = contentsMargins();
+  const int w = std::max(m.column, m.wide) + mg.left() + mg.right();
+  return QSize(w, heightForWidth(w));
+}
+
+QSize CFormColumns::sizeHint() const {
+  const Measures m = Measure();
+  const QMargins mg = contentsMargins();
+  const int columns = std::min(m_Preferred, std::max(m.longestRun, 1));
+  const int w =
+      std::max(columns * m.column + (columns - 1) * m_ColumnGap, m.wide) + mg.left() + mg.right();
+  return QSize(w, heightForWidth(w));
+}
+
+void CFormColumns::setGeometry(const QRect& rect) {
+  QLayout::setGeometry(rect);
+  Arrange(rect.marginsRemoved(contentsMargins()), true);
 }
 
 QLabel* FormLabel(QWidget* parent, int id, bool monospace) {

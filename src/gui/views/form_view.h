@@ -7,12 +7,14 @@
 #include <QFont>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QPixmap>
 #include <QSize>
 #include <QString>
 #include <QStyle>
 #include <QTextLayout>
 #include <string>
+#include <vector>
 
 class QGridLayout;
 
@@ -92,10 +94,15 @@ class CValueLabel : public QLabel {
 // state and palette into a picture of its own, which is copied where the
 // group box is painted: a value label inside it has no background of its
 // own, so every new value paints the group box under it again.
+//
+// Its title does not widen it: a title longer than the box is shortened
+// with an ellipsis (the whole title is the box's tool tip then), so that a
+// narrow window shows the fields rather than the end of a title.
 class CFormGroupBox : public QGroupBox {
   Q_OBJECT
  public:
   using QGroupBox::QGroupBox;
+  QSize minimumSizeHint() const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -108,6 +115,76 @@ class CFormGroupBox : public QGroupBox {
   qint64 m_PicturePalette = 0;
   const QStyle* m_PictureStyle = nullptr;
   QFont m_PictureFont;
+};
+
+// A form's fields in as many columns as its width holds, one when narrow:
+// a field is a caption with its value (the captions of a column share one
+// width, so the values line up) or a single widget. Fields fill the columns
+// top to bottom (or, row by row, left to right), so that a form as wide as
+// it was made shows its fields where they always were and a narrow one
+// shows them one under the other, each value next to its caption. A wide
+// field spans every column and starts a new run of columns below it. The
+// height follows the width (a form in a scroll area scrolls up and down,
+// never sideways while a column fits).
+class CFormColumns : public QLayout {
+  Q_OBJECT
+ public:
+  explicit CFormColumns(QWidget* parent = nullptr);
+  ~CFormColumns() override;
+
+  void AddField(QWidget* caption, QWidget* value);
+  void AddField(QWidget* widget);
+  void AddWideField(QWidget* caption, QWidget* value);
+  void AddWideField(QWidget* widget);
+  // Fill row by row rather than column by column.
+  void SetRowMajor(bool rowMajor);
+  // The columns the form asks for when it may choose (its preferred size).
+  void SetPreferredColumns(int columns);
+  void SetColumnGap(int gap);
+  void SetCaptionGap(int gap);
+  void SetRowSpacing(int spacing);
+  // The columns of the last arrangement.
+  int Columns() const { return m_Columns; }
+
+  void addItem(QLayoutItem* item) override;
+  int count() const override;
+  QLayoutItem* itemAt(int index) const override;
+  QLayoutItem* takeAt(int index) override;
+  QSize sizeHint() const override;
+  QSize minimumSize() const override;
+  void setGeometry(const QRect& rect) override;
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
+  Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
+  void invalidate() override;
+
+ private:
+  struct Field {
+    QLayoutItem* caption = nullptr;  // null for a single widget
+    QLayoutItem* value = nullptr;
+    bool wide = false;
+  };
+  struct Measures {
+    int caption = 0;  // the captions' width
+    int column = 0;   // a column's width
+    int wide = 0;     // the widest wide field
+    int longestRun = 0;
+  };
+  void Add(QWidget* caption, QWidget* value, bool wide);
+  Measures Measure() const;
+  int ColumnsFor(int width, const Measures& m) const;
+  // Lays out (when apply) over rect's width from its top; returns the height.
+  int Arrange(const QRect& rect, bool apply) const;
+
+  std::vector<Field> m_Fields;
+  bool m_RowMajor = false;
+  int m_Preferred = 1;
+  int m_ColumnGap = 18;
+  int m_CaptionGap = 8;
+  int m_RowSpacing = 4;
+  mutable int m_Columns = 1;
+  mutable int m_HfwWidth = -1;
+  mutable int m_HfwHeight = -1;
 };
 
 // A value label: plain text, selectable; objectName "ctl<id>" when id > 0.

@@ -4,13 +4,16 @@
 #include <QCloseEvent>
 #include <QEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 
 #include "app/feed_doc.h"
 #include "app/window_arrange.h"
 #include "monitor/link_status.h"
 #include "platform/clock.h"
 #include "settings/settings.h"
+#include "views/form_view.h"
 
 namespace zelvo::gui {
 
@@ -62,6 +65,28 @@ class CStaleCover : public QWidget {
 
  private:
   QString m_Text;
+};
+
+// Calls back when the watched widget was resized; goes with its owner.
+class CResizeWatch : public QObject {
+ public:
+  CResizeWatch(QWidget* watched, QObject* owner, std::function<void()> onResize)
+      : QObject(owner), m_Watched(watched), m_OnResize(std::move(onResize)) {
+    watched->installEventFilter(this);
+  }
+  ~CResizeWatch() override {
+    if (m_Watched != nullptr) m_Watched->removeEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == m_Watched && event->type() == QEvent::Resize) m_OnResize();
+    return false;
+  }
+
+ private:
+  QPointer<QWidget> m_Watched;
+  std::function<void()> m_OnResize;
 };
 
 }  // namespace
@@ -176,7 +201,17 @@ QSize CView::MinimumViewSize() const {
   if (QWidget* form = ScrollingForm(this)) {
     // A content without a layout has no hint (-1 x -1).
     const QSize content = form->minimumSizeHint().expandedTo(QSize(0, 0));
-    return content.boundedTo(kScrollingFormMinimum);
+    QSize minimum = content.boundedTo(kScrollingFormMinimum);
+    // A form that lays its fields out in as many columns as fit scrolls up
+    // and down only: the window holds its narrowest arrangement beside a
+    // vertical scroll bar, so that no value is ever behind a horizontal one.
+    if (form->findChild<CFormColumns*>() != nullptr) {
+      const auto* scroll = qobject_cast<const QScrollArea*>(form->parentWidget()->parentWidget());
+      const int bar = scroll != nullptr ? scroll->verticalScrollBar()->sizeHint().width() : 0;
+      const int frame = scroll != nullptr ? 2 * scroll->frameWidth() : 0;
+      minimum.setWidth(std::max(minimum.width(), content.width() + bar + frame));
+    }
+    return minimum;
   }
   const QSize hint = minimumSizeHint();
   if (layout() == nullptr) return kGraphicMinimum;
@@ -273,13 +308,34 @@ bool CFrameView::RestorePlacement() {
     // A window saved smaller than it can show itself (collapsed by an
     // arrangement, or a minimum that grew) opens at its default size.
     if (r.width() < minimumWidth() || r.height() < minimumHeight()) r.setSize(DefaultFrameSize());
-    if (QWidget* area = parentWidget()) r = ClampRect(r, area->rect(), minimumSize());
-    setGeometry(r);
-    m_Normal = r;
+    m_Wanted = r;
+    if (m_AreaWatch == nullptr && parentWidget() != nullptr)
+      m_AreaWatch = new CResizeWatch(parentWidget(), this, [this] { WorkspaceResized(); });
+    FollowWorkspace();
   }
   // Show commands 2, 6 and 7 are the minimised states.
   if (p->showCmd == 2 || p->showCmd == 6 || p->showCmd == 7) showMinimized();
   return true;
+}
+
+void CFrameView::FollowWorkspace() {
+  if (m_Wanted.isNull()) return;
+  QRect r = m_Wanted;
+  if (QWidget* area = parentWidget()) r = ClampRect(r, area->rect(), minimumSize());
+  m_Placed = r;
+  setGeometry(r);
+  m_Normal = r;
+  // In place: from now on the frame is the user's.
+  if (r == m_Wanted) m_Wanted = QRect();
+}
+
+void CFrameView::WorkspaceResized() {
+  if (m_Wanted.isNull()) return;
+  // Moved or resized since (by the user or an arrangement): it stays.
+  if (isMaximized() || isMinimized() || geometry() != m_Placed)
+    m_Wanted = QRect();
+  else
+    FollowWorkspace();
 }
 
 bool CFrameView::SavePlacement() {

@@ -123,8 +123,13 @@ class CFrameView : public QMdiSubWindow {
   // Applies the placement stored in the view's section; false when none is
   // stored. A window saved maximised comes back normal; a stored size below
   // the minimum gives way to the default size; the rectangle is then brought
-  // inside the workspace (the MDI area the frame lives in).
+  // inside the workspace (the MDI area the frame lives in). A workspace
+  // still too small for it (the main window not yet at its own restored
+  // size) has the frame follow its growth until the stored rectangle fits
+  // or the frame is moved or resized otherwise.
   bool RestorePlacement();
+  // The stored rectangle the frame still waits to reach (null when none).
+  QRect PendingPlacement() const { return m_Wanted; }
   // The size of the frame around a view of the given size.
   QSize FrameSizeFor(const QSize& viewSize) const;
   // The frame's minimum (the view's minimum with the frame around it).
@@ -152,12 +157,19 @@ class CFrameView : public QMdiSubWindow {
 
  private:
   void TrackNormal();
+  // Brings the wanted rectangle into the workspace as it is now.
+  void FollowWorkspace();
+  // The workspace was resized.
+  void WorkspaceResized();
 
   CView* m_View;
   CIniFile* m_Ini;
   std::function<void(CFrameView*)> m_OnClose;
   QRect m_Normal;
   int m_MinTrackWidth = -1;
+  QRect m_Wanted;                  // a restored placement the workspace could not hold yet
+  QRect m_Placed;                  // where the frame was put for it
+  QObject* m_AreaWatch = nullptr;  // reports the workspace's resizing meanwhile
 };
 
 }  // namespace zelvo::gui

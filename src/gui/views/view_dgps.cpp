@@ -83,14 +83,19 @@ CViewDgps::CViewDgps(QWidget* parent) : CView(kSlotDgps, parent) {
   addFields(beacon, kBeacon, std::size(kBeacon));
   auto* sbas = new CFormGroupBox(QStringLiteral("SBAS"), form);
   addFields(sbas, kSbas, std::size(kSbas));
-  auto* right = new QVBoxLayout;
+  auto* receivers = new QWidget(form);
+  auto* right = new QVBoxLayout(receivers);
+  right->setContentsMargins(0, 0, 0, 0);
   right->addWidget(beacon);
   right->addWidget(sbas);
   right->addStretch(1);
 
-  auto* columns = new QHBoxLayout;
-  columns->addWidget(channels, 1);
-  columns->addLayout(right, 1);
+  // The corrections beside the receivers, or above them in a narrow window.
+  auto* columns = new CFormColumns;
+  columns->SetPreferredColumns(2);
+  columns->SetColumnGap(6);
+  columns->AddField(channels);
+  columns->AddField(receivers);
   layout->addLayout(columns);
   layout->addStretch(1);
   for (auto& [id, label] : m_Controls) label->setMinimumWidth(id == 1546 ? 120 : 40);

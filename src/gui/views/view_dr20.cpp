@@ -1,6 +1,5 @@
 #include "views/view_dr20.h"
 
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -18,35 +17,34 @@ CViewDr20::CViewDr20(QWidget* parent)
   auto* layout = new QVBoxLayout(form);
 
   auto* status = new CFormGroupBox(QStringLiteral("DR Navigation Status"), form);
-  auto* statusGrid = new QGridLayout(status);
-  statusGrid->setVerticalSpacing(2);
-  statusGrid->setHorizontalSpacing(20);
+  auto* statusFields = new CFormColumns(status);
+  statusFields->SetRowSpacing(2);
+  statusFields->SetColumnGap(20);
+  statusFields->SetPreferredColumns(2);
   for (int i = 0; i < views::kDrStatusLines; ++i) {
     QLabel* l = FormLabel(status);
     m_Status[static_cast<std::size_t>(i)] = l;
-    statusGrid->addWidget(l, i % 12, i / 12);
+    statusFields->AddField(l);
   }
-  statusGrid->setColumnStretch(1, 1);
   layout->addWidget(status);
 
   auto valueGroup = [form](const char* title, auto& labels) {
     auto* box = new CFormGroupBox(QString::fromUtf8(title), form);
-    auto* grid = new QGridLayout(box);
-    grid->setVerticalSpacing(2);
-    grid->setHorizontalSpacing(16);
-    for (std::size_t i = 0; i < labels.size(); ++i)
-      for (std::size_t k = 0; k < 2; ++k) {
-        QLabel* l = FormLabel(box);
-        labels[i][k] = l;
-        grid->addWidget(l, static_cast<int>(i), static_cast<int>(k));
-      }
-    grid->setColumnStretch(1, 1);
-    grid->setRowStretch(static_cast<int>(labels.size()), 1);
+    auto* fields = new CFormColumns(box);
+    fields->SetRowSpacing(2);
+    fields->SetCaptionGap(16);
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+      for (std::size_t k = 0; k < 2; ++k) labels[i][k] = FormLabel(box);
+      fields->AddField(labels[i][0], labels[i][1]);
+    }
     return box;
   };
-  auto* columns = new QHBoxLayout;
-  columns->addWidget(valueGroup("DR Navigation State", m_State), 1);
-  columns->addWidget(valueGroup("Navigation Subsystem", m_Subsys), 1, Qt::AlignTop);
+  // The two groups side by side, or one under the other in a narrow window.
+  auto* columns = new CFormColumns;
+  columns->SetPreferredColumns(2);
+  columns->SetColumnGap(6);
+  columns->AddField(valueGroup("DR Navigation State", m_State));
+  columns->AddField(valueGroup("Navigation Subsystem", m_Subsys));
   layout->addLayout(columns);
   layout->addStretch(1);
   Push();

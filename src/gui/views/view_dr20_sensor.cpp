@@ -1,6 +1,5 @@
 #include "views/view_dr20_sensor.h"
 
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QVBoxLayout>
 
@@ -20,16 +19,25 @@ CViewDr20Sensor::CViewDr20Sensor(QWidget* parent) : CView(kSlotDr20Sensor, paren
   }
   m_Lines[1]->setWordWrap(true);
   auto* box = new CFormGroupBox(QStringLiteral("Sensor Data"), form);
-  auto* grid = new QGridLayout(box);
-  grid->setVerticalSpacing(2);
-  grid->setHorizontalSpacing(14);
-  for (int r = 0; r < views::kDrSensorRows; ++r)
+  // Each row's cells side by side as far as the width holds, a row that
+  // does not fit going on below itself; every cell carries its own caption.
+  auto* cells = new CFormColumns(box);
+  cells->SetRowMajor(true);
+  cells->SetPreferredColumns(7);
+  cells->SetRowSpacing(2);
+  cells->SetColumnGap(14);
+  for (int r = 0; r < views::kDrSensorRows; ++r) {
+    if (r > 0) {
+      auto* rowEnd = new QWidget(box);
+      rowEnd->hide();
+      cells->AddWideField(rowEnd);
+    }
     for (int c = 0; c < 7; ++c) {
       QLabel* l = FormLabel(box);
       m_Cells[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = l;
-      grid->addWidget(l, r, c);
+      cells->AddField(l);
     }
-  grid->setColumnStretch(7, 1);
+  }
   layout->addWidget(box);
   layout->addStretch(1);
   Push();

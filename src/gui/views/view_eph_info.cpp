@@ -40,25 +40,30 @@ CViewEphInfo::CViewEphInfo(QWidget* parent) : CView(kSlotEphInfo, parent) {
 
   auto* ack = new CFormGroupBox(
       QStringLiteral("Zelvo Binary Msg 56, SubID 255 (ACK Disable Broadcast Ephemeris)"), form);
+  // The buttons under the status, at the left, where a narrow window shows
+  // them.
   auto* ackGrid = new QGridLayout(ack);
-  ackGrid->addWidget(m_Info[3], 0, 0);
-  ackGrid->addWidget(m_Buttons[5], 0, 1);
-  ackGrid->addWidget(m_Buttons[0], 0, 2);
+  ackGrid->addWidget(m_Info[3], 0, 0, 1, 3);
+  ackGrid->addWidget(m_Buttons[5], 1, 0);
+  ackGrid->addWidget(m_Buttons[0], 1, 1);
   m_Resend = new QCheckBox(
       QStringLiteral("Send Disable Broadcast Eph every 1 second until Ack is Rcvd"), ack);
   m_Resend->setObjectName(QStringLiteral("ctl%1").arg(kResendBox));
-  ackGrid->addWidget(m_Resend, 1, 0, 1, 3);
-  ackGrid->setColumnStretch(0, 1);
+  // Its text may be cut short by a narrow window; the tip holds all of it.
+  m_Resend->setMinimumWidth(m_Resend->iconSize().width() + 8);
+  m_Resend->setToolTip(m_Resend->text());
+  ackGrid->addWidget(m_Resend, 2, 0, 1, 3);
+  ackGrid->setColumnStretch(2, 1);
   layout->addWidget(ack);
 
   auto* request = new CFormGroupBox(
       QStringLiteral("Zelvo Binary Msg 56, SubID 1 (Client Request Ephemeris from CLM)"), form);
   auto* requestGrid = new QGridLayout(request);
-  requestGrid->addWidget(m_Info[0], 0, 0);
-  requestGrid->addWidget(m_Buttons[1], 0, 1);
-  requestGrid->addWidget(m_Info[1], 1, 0, 1, 2);
-  requestGrid->addWidget(m_Info[2], 2, 0, 1, 2);
-  requestGrid->setColumnStretch(0, 1);
+  requestGrid->addWidget(m_Info[0], 0, 0, 1, 2);
+  requestGrid->addWidget(m_Buttons[1], 1, 0);
+  requestGrid->addWidget(m_Info[1], 2, 0, 1, 2);
+  requestGrid->addWidget(m_Info[2], 3, 0, 1, 2);
+  requestGrid->setColumnStretch(1, 1);
   m_Info[1]->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   layout->addWidget(request);
 
@@ -91,9 +96,12 @@ CViewEphInfo::CViewEphInfo(QWidget* parent) : CView(kSlotEphInfo, parent) {
   pollGrid->addWidget(m_Buttons[2], 33, 1, Qt::AlignLeft);
   pollGrid->setColumnStretch(1, 1);
 
-  auto* tables = new QHBoxLayout;
-  tables->addWidget(flags, 0, Qt::AlignTop);
-  tables->addWidget(poll, 1, Qt::AlignTop);
+  // The two tables side by side, or one under the other in a narrow window.
+  auto* tables = new CFormColumns;
+  tables->SetPreferredColumns(2);
+  tables->SetColumnGap(6);
+  tables->AddField(flags);
+  tables->AddField(poll);
   layout->addLayout(tables);
   layout->addStretch(1);
 

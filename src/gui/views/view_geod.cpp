@@ -1,6 +1,5 @@
 #include "views/view_geod.h"
 
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QMouseEvent>
 #include <QVBoxLayout>
@@ -47,16 +46,20 @@ CViewGeod::CViewGeod(QWidget* parent) : CView(kSlotGeod, parent) {
   auto* layout = new QVBoxLayout(MakeScrollingForm(this));
   auto* box = new CFormGroupBox(QStringLiteral("Geodetic Navigation"), this);
   box->installEventFilter(this);
-  auto* grid = new QGridLayout(box);
-  grid->setHorizontalSpacing(16);
+  // Each text carries its own caption; the fields of a row go side by side
+  // when the window is wide enough.
+  auto* fields = new CFormColumns(box);
+  fields->SetRowMajor(true);
+  fields->SetPreferredColumns(2);
   for (const Field& f : kFields) {
     QLabel* l = FormLabel(box, f.id);
     l->installEventFilter(this);
-    grid->addWidget(l, f.row, f.column, 1, f.span);
+    if (f.span > 1)
+      fields->AddWideField(l);
+    else
+      fields->AddField(l);
     m_Controls[f.id] = l;
   }
-  grid->setColumnStretch(0, 1);
-  grid->setColumnStretch(1, 1);
   layout->addWidget(box);
   layout->addStretch(1);
   Push(views::GeodInitialFields());

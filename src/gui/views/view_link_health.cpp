@@ -42,7 +42,7 @@ static_assert(std::size(kRowNames) == CViewLinkHealth::kRowCount);
 
 // Room for the counter table with both sources, the MID table beside it and
 // the chart below them.
-constexpr QSize kContentMinimum(600, 380);
+constexpr QSize kContentMinimum(300, 380);
 
 const QColor kMainColour(31, 119, 180);
 const QColor kAuxColour(214, 120, 20);
@@ -170,12 +170,15 @@ CViewLinkHealth::CViewLinkHealth(QWidget* parent) : CView(kSlotLinkHealth, paren
   m_Source->setObjectName(QStringLiteral("sourceLine"));
   layout->addWidget(m_Source);
 
-  auto* tables = new QHBoxLayout;
+  auto* tables = new QBoxLayout(QBoxLayout::LeftToRight);
+  m_Tables = tables;
   m_Counters = new QTableWidget(kRowCount, 4, content);
   m_Counters->setObjectName(QStringLiteral("counters"));
+  // Two lines a heading, so that the main source's columns fit a narrow
+  // window.
   m_Counters->setHorizontalHeaderLabels(
-      {QStringLiteral("Main, since open"), QStringLiteral("Main, last 10 s"),
-       QStringLiteral("Aux, since open"), QStringLiteral("Aux, last 10 s")});
+      {QStringLiteral("Main,\nsince open"), QStringLiteral("Main,\nlast 10 s"),
+       QStringLiteral("Aux,\nsince open"), QStringLiteral("Aux,\nlast 10 s")});
   QStringList rows;
   for (const char* r : kRowNames) rows << QString::fromUtf8(r);
   m_Counters->setVerticalHeaderLabels(rows);
@@ -212,8 +215,31 @@ CViewLinkHealth::CViewLinkHealth(QWidget* parent) : CView(kSlotLinkHealth, paren
   m_Timer = new QTimer(this);
   connect(m_Timer, &QTimer::timeout, this, &CViewLinkHealth::Refresh);
   m_Timer->start(1000);
-  // The window shows at least the source line and a part of the counters.
-  setMinimumSize(340, 220);
+  // The window shows at least the source line and the counters' row names
+  // with the main source's two columns beside a vertical scroll bar.
+  ensurePolished();
+  const int counters = m_Counters->verticalHeader()->sizeHint().width() +
+                       m_Counters->horizontalHeader()->sectionSizeHint(0) +
+                       m_Counters->horizontalHeader()->sectionSizeHint(1) +
+                       2 * m_Counters->frameWidth();
+  const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+  setMinimumSize(std::max(340, counters + bar + 12 + 4), 220);
+}
+
+void CViewLinkHealth::resizeEvent(QResizeEvent* event) {
+  CView::resizeEvent(event);
+  ArrangeTables();
+}
+
+void CViewLinkHealth::ArrangeTables() {
+  // Every counter column and the MID table's narrowest, side by side.
+  int counters = m_Counters->verticalHeader()->sizeHint().width() + 2 * m_Counters->frameWidth();
+  for (int c = 0; c < m_Counters->columnCount(); ++c)
+    counters += m_Counters->horizontalHeader()->sectionSizeHint(c);
+  const int both = counters + m_Tables->spacing() + m_Mids->minimumSizeHint().width() + 12 +
+                   style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+  const auto direction = width() >= both ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+  if (m_Tables->direction() != direction) m_Tables->setDirection(direction);
 }
 
 void CViewLinkHealth::OnInitialUpdate() {

@@ -9,6 +9,7 @@
 
 #include "views/view.h"
 
+class QBoxLayout;
 class QLabel;
 class QPushButton;
 class QTableWidget;
@@ -66,13 +67,20 @@ class CViewLinkHealth : public CView {
   QString Cell(int row, int column) const;
   QTableWidget* MidTable() const { return m_Mids; }
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
+  // The tables side by side when the window is wide enough for both, the
+  // MID table under the counters otherwise.
+  void ArrangeTables();
   // The open source that counts (a port, or a recording played back).
   CSrcData* Source(bool aux) const;
   void FillColumn(int column, CSrcData* source);
 
   QTableWidget* m_Counters;
   QTableWidget* m_Mids;
+  QBoxLayout* m_Tables;
   CByteRateChart* m_Chart;
   QLabel* m_Source;
   QPushButton* m_Reset;

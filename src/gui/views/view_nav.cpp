@@ -1,8 +1,8 @@
 #include "views/view_nav.h"
 
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QVBoxLayout>
+#include <iterator>
 
 #include "messages/cdata.h"
 #include "platform/host.h"
@@ -53,28 +53,26 @@ CViewNav::CViewNav(QWidget* parent) : CView(kSlotNav, parent) {
   setAutoFillBackground(true);
   auto* layout = new QVBoxLayout(MakeScrollingForm(this));
   auto* solution = new CFormGroupBox(QStringLiteral("Navigation Solution"), this);
-  auto* grid = new QGridLayout(solution);
-  grid->setHorizontalSpacing(10);
-  int row = 0;
-  for (const Field& f : kLeft) {
-    grid->addWidget(new QLabel(QString::fromUtf8(f.caption), solution), row, 0);
-    grid->addWidget(m_Controls[f.id] = ValueLabel(solution, f.id), row, 1);
-    ++row;
+  // The left-hand fields, then the right-hand ones: two columns when the
+  // window is wide enough, one under the other when it is not.
+  auto* fields = new CFormColumns(solution);
+  fields->SetPreferredColumns(2);
+  fields->SetRowSpacing(6);
+  for (const Field& f : kLeft)
+    fields->AddField(new QLabel(QString::fromUtf8(f.caption), solution),
+                     m_Controls[f.id] = ValueLabel(solution, f.id));
+  // The right-hand column starts at the top beside the left-hand one.
+  for (std::size_t i = std::size(kLeft); i < std::size(kRight); ++i) {
+    auto* gap = new QWidget(solution);
+    gap->hide();
+    fields->AddField(gap);
   }
-  row = 0;
-  for (const Field& f : kRight) {
-    grid->addWidget(new QLabel(QString::fromUtf8(f.caption), solution), row, 2);
-    grid->addWidget(m_Controls[f.id] = ValueLabel(solution, f.id), row, 3);
-    ++row;
-  }
-  row = 8;
-  for (const Field& f : kWide) {
-    grid->addWidget(new QLabel(QString::fromUtf8(f.caption), solution), row, 0);
-    grid->addWidget(m_Controls[f.id] = ValueLabel(solution, f.id), row, 1, 1, 3);
-    ++row;
-  }
-  grid->setColumnStretch(1, 1);
-  grid->setColumnStretch(3, 1);
+  for (const Field& f : kRight)
+    fields->AddField(new QLabel(QString::fromUtf8(f.caption), solution),
+                     m_Controls[f.id] = ValueLabel(solution, f.id));
+  for (const Field& f : kWide)
+    fields->AddWideField(new QLabel(QString::fromUtf8(f.caption), solution),
+                         m_Controls[f.id] = ValueLabel(solution, f.id));
   layout->addWidget(solution);
   layout->addStretch(1);
 }

@@ -1,6 +1,5 @@
 #include "views/view_timing.h"
 
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QVBoxLayout>
 
@@ -35,15 +34,14 @@ CViewTiming::CViewTiming(QWidget* parent) : CView(kSlotTiming, parent) {
   QWidget* form = MakeScrollingForm(this);
   auto* layout = new QVBoxLayout(form);
   auto* box = new CFormGroupBox(QStringLiteral("PPS Time"), form);
-  auto* grid = new QGridLayout(box);
-  grid->setHorizontalSpacing(12);
+  auto* fields = new CFormColumns(box);
+  fields->SetRowSpacing(6);
   for (int i = 0; i < 6; ++i) {
-    grid->addWidget(new QLabel(QString::fromUtf8(kFields[i].caption), box), i, 0);
     QLabel* l = FormLabel(box, 1800 + i);
-    l->setMinimumWidth(120);
-    grid->addWidget(m_Controls[static_cast<std::size_t>(i)] = l, i, 1);
+    l->setMinimumWidth(80);
+    fields->AddField(new QLabel(QString::fromUtf8(kFields[i].caption), box),
+                     m_Controls[static_cast<std::size_t>(i)] = l);
   }
-  grid->setColumnStretch(1, 1);
   layout->addWidget(box);
   layout->addStretch(1);
 }
