@@ -419,6 +419,78 @@ class WindowTest : public QObject {
     QVERIFY(f->grab().save(dir + QStringLiteral("/tiled%1.png").arg(Suffix(*f))));
   }
 
+  // Fields in as many columns as the width holds: at every width each
+  // caption sits beside its value on one row, nothing overlaps or leaves
+  // the form, the fields keep their reading order (down the columns, or
+  // along the rows), a wide field spans the width below the others, and the
+  // height asked for the width is the height used.
+  void formColumnsKeepEveryFieldWholeAtEveryWidth_data() {
+    QTest::addColumn<bool>("rowMajor");
+    QTest::newRow("down the columns") << false;
+    QTest::newRow("along the rows") << true;
+  }
+  void formColumnsKeepEveryFieldWholeAtEveryWidth() {
+    QFETCH(bool, rowMajor);
+    QWidget form;
+    auto* fields = new CFormColumns(&form);
+    fields->SetRowMajor(rowMajor);
+    std::vector<std::pair<QLabel*, QLabel*>> pairs;
+    for (int i = 0; i < 9; ++i) {
+      auto* caption = new QLabel(QStringLiteral("Field %1 caption:").arg(i), &form);
+      QLabel* value = FormLabel(&form, 100 + i);
+      fields->AddField(caption, value);
+      SetValueText(value, QString(i % 3 == 0 ? 14 : 6, QLatin1Char('8')));
+      pairs.emplace_back(caption, value);
+    }
+    QLabel* wide = FormLabel(&form, 200);
+    fields->AddWideField(new QLabel(QStringLiteral("Wide:"), &form), wide);
+    SetValueText(wide, QStringLiteral("a wide value"));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const int narrowest = fields->minimumSize().width();
+    int columnsBefore = 0;
+    for (const int width :
+         {narrowest, narrowest + 40, 2 * narrowest + 30, 3 * narrowest, 10 * narrowest}) {
+      const QString at = QStringLiteral("width %1").arg(width);
+      // Laid out over the width (wider than any screen, too).
+      const QRect area(0, 0, width, fields->heightForWidth(width));
+      fields->setGeometry(area);
+      const int columns = fields->Columns();
+      QVERIFY2(columns >= columnsBefore && columns <= 9, qPrintable(at));
+      columnsBefore = columns;
+      std::vector<QRect> all;
+      for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const QRect c = pairs[i].first->geometry();
+        const QRect v = pairs[i].second->geometry();
+        QVERIFY2(c.center().y() == v.center().y() || qAbs(c.center().y() - v.center().y()) <= 1,
+                 qPrintable(at));
+        QVERIFY2(c.right() < v.left(), qPrintable(at));
+        all.push_back(c);
+        all.push_back(v);
+        if (i == 0) continue;
+        const QRect before = pairs[i - 1].second->geometry();
+        const bool sameColumn = v.left() == before.left();
+        const bool nextColumn = v.left() > before.left();
+        if (rowMajor)
+          QVERIFY2((v.top() == before.top() && nextColumn) || v.top() > before.bottom(),
+                   qPrintable(at));
+        else
+          QVERIFY2((sameColumn && v.top() > before.bottom()) || nextColumn, qPrintable(at));
+      }
+      all.push_back(wide->geometry());
+      for (std::size_t i = 0; i < all.size(); ++i) {
+        QVERIFY2(area.contains(all[i]), qPrintable(at));
+        for (std::size_t j = i + 1; j < all.size(); ++j)
+          QVERIFY2(!all[i].intersects(all[j]), qPrintable(at));
+      }
+      for (const auto& p : pairs)
+        QVERIFY2(wide->y() > p.second->geometry().bottom(), qPrintable(at));
+    }
+    QCOMPARE(columnsBefore, 9);
+    fields->setGeometry(QRect(0, 0, narrowest, fields->heightForWidth(narrowest)));
+    QCOMPARE(fields->Columns(), 1);
+  }
+
   // The first screen of the demo: its four text views share the whole work
   // area of the maximised main window (not the quarter of the window's size
   // before it was maximised), and keep sharing it until the user moves one.
