@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "messages/cdata.h"
+#include "messages/message_names.h"
 
 namespace {
 
@@ -307,3 +308,41 @@ TEST(CatalogueErrorId, ClassesByRange) {
 }
 
 }  // namespace
+
+// The one name a message has in the views and lists: the catalogue's label,
+// or the symbolic name in words where the catalogue has no label of its own.
+TEST(MessageDisplayName, LabelOrSymbolInWords) {
+  struct Case {
+    int mid;
+    const char* name;
+  };
+  const Case cases[] = {
+      {2, "Measured Navigation Data"},  // a label
+      {20, "Test Mode 3/4"},
+      {21, "Net Assist Req"},  // its label is the symbolic name
+      {43, "CMD Param"},       // a run of capitals before a word
+      {51, "Zelvo Nav Notification"},
+      {52, "PPS Time"},
+      {24, "DR Crit Save"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(zelvo::MessageDisplayName(c.mid), c.name) << c.mid;
+  for (int mid = 0; mid < 256; ++mid) {
+    const std::string name = zelvo::MessageDisplayName(mid);
+    EXPECT_FALSE(name.empty()) << mid;
+    EXPECT_EQ(name.find("MID_"), std::string::npos) << mid << " " << name;
+    EXPECT_NE(name.back(), ' ') << mid;
+  }
+}
+
+TEST(MessageDisplayName, SymbolInWords) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"MID_NetAssistReq", "Net Assist Req"},
+      {"MID_SEA_Output", "SEA Output"},
+      {"SID_DrNavState", "Dr Nav State"},
+      {"MID_PPS_Time", "PPS Time"},
+      {"MID_", ""},
+      {"Plain", "Plain"},
+      {"MID__Double__Gap_", "Double Gap"},
+  };
+  for (const auto& [symbol, words] : cases) EXPECT_EQ(zelvo::SymbolInWords(symbol), words);
+}

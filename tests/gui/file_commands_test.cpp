@@ -202,7 +202,7 @@ class FileCommandsTest : public QObject {
     f->OnCommand(cmd::kPollEphemeris);
     QCOMPARE(seen->title, QString(kSaveEphemerisTitle));
     QCOMPARE(seen->filters, (QStringList{"Ephemeris Files (*.eph)", "All Files (*.*)"}));
-    QCOMPARE(seen->preset, QString("ephemris.eph"));
+    QCOMPARE(seen->preset, QString("ephemeris.eph"));
     QCOMPARE(fx.sent, (std::vector<Bytes>{{147, 0, 0}}));
     QCOMPARE(store.ephemeris[5][0], std::uint16_t{0});
 

@@ -289,11 +289,11 @@ class NmeaOutTest : public QObject {
     ini.WriteString("DataSrc", "VspPort", "COM5");
     CDlgDSS dlg(ini, prompt, [] { return std::optional<std::vector<std::string>>(); });
     auto* label = Child<QLabel>(&dlg, "vspLink");
-    QCOMPARE(label->text(), QStringLiteral("Opened as %1")
+    QCOMPARE(label->text(), QStringLiteral("Published as %1 while connected")
                                 .arg(QString::fromStdString(CVirtualPort::LinkPathFor("COM5"))));
     QVERIFY(label->isEnabled());
     Child<QComboBox>(&dlg, "vspPort")->setCurrentText("COM7");
-    QVERIFY(label->text().endsWith("/COM7"));
+    QVERIFY(label->text().contains("/COM7 "));
     QTest::mouseClick(Child<QCheckBox>(&dlg, "createVsp"), Qt::LeftButton);
     QVERIFY(!label->isEnabled());
   }

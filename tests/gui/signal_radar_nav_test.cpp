@@ -592,7 +592,7 @@ class SignalRadarNavTest : public QObject {
     // The forms show the last message once the event loop has turned.
     QTRY_COMPARE_WITH_TIMEOUT(nav.Control(1206)->text(), QStringLiteral("3d(AltFilter)+Dgps"),
                               30000);
-    QCOMPARE(nav.Control(1211)->text(), QStringLiteral("2 SV's used in fix: 3 5"));
+    QCOMPARE(nav.Control(1211)->text(), QStringLiteral("2 SVs used in fix: 3 5"));
     QCOMPARE(nav.Control(1215)->text(), QStringLiteral("90\u00B0"));
     QCOMPARE(nav.Control(2142)->text(),
              QStringLiteral("66.7% (2 positions with valid nav/3 positions)"));

@@ -159,19 +159,23 @@ Payload BuildApm(const ApmParams& p) {
           0};
 }
 
+// Paragraphs without hard line breaks inside sentences: the message box
+// wraps them to its width.
 const char* const kUartWarning =
-    "THESE CONFIGURATION ITEMS ARE INTENDED FOR SDK USERS ONLY.\n\nMany settings are not "
-    "supported in the default Zelvo reference designs.\nIt is possible to lose communication "
-    "with the receiver through improper use\nof this UART configuration screen.  To regain "
-    "communication, you can always\nremove the battery backup so that the ROM communication "
-    "defaults are used.\n\nASIC UARTs are not available during PulsePower 'CPU only' time "
-    "periods.\nIdentical protocols can not be used concurrently on multiple serial ports.\nHW "
-    "reference designs support two serial ports.\nSW reference designs don't support User "
-    "protocols.\nUARTs for which the 'Set' checkbox is not enabled will remain at their current "
-    "settings.\nAt least one command must be enabled to 'Set' for the command to be sent.\n\nThe "
-    "Zelvodemo <--> Receiver UART selection is selectable so that Zelvodemo can adjust\n"
-    "communication parameters to match.  Of course, if you have selected a protocol other \nthan "
-    "Zelvo Binary or NMEA, Zelvodemo will not be able to decode the information.\n";
+    "THESE CONFIGURATION ITEMS ARE INTENDED FOR SDK USERS ONLY.\n\n"
+    "Many settings are not supported in the default Zelvo reference designs. It is possible to "
+    "lose communication with the receiver through improper use of this UART configuration "
+    "screen. To regain communication, you can always remove the battery backup so that the ROM "
+    "communication defaults are used.\n\n"
+    "ASIC UARTs are not available during PulsePower 'CPU only' time periods.\n"
+    "Identical protocols can not be used concurrently on multiple serial ports.\n"
+    "HW reference designs support two serial ports.\n"
+    "SW reference designs don't support User protocols.\n"
+    "UARTs for which the 'Set' checkbox is not enabled will remain at their current settings.\n"
+    "At least one command must be enabled to 'Set' for the command to be sent.\n\n"
+    "The ZelvoDemo <--> Receiver UART selection is selectable so that ZelvoDemo can adjust "
+    "communication parameters to match. Of course, if you have selected a protocol other than "
+    "Zelvo Binary or NMEA, ZelvoDemo will not be able to decode the information.";
 
 int UartProtocolCode(std::string_view text) {
   return IndexOf(kUartProtocols, text);

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "messages/catalogue.h"
+#include "messages/message_names.h"
 #include "output/output_path.h"
 #include "platform/prompt.h"
 #include "settings/inifile.h"
@@ -34,9 +35,9 @@ const std::vector<LogFilterRow>& LogFilterRows() {
     std::vector<LogFilterRow> r;
     for (int mid = 0; mid < 256; ++mid) {
       if (!MidInLogFilter[mid]) continue;
-      char text[96];
-      std::snprintf(text, sizeof text, "%03d  %s", mid,
-                    MidShortName[mid] != nullptr ? MidShortName[mid] : "");
+      // The message's one name, as the views show it.
+      char text[128];
+      std::snprintf(text, sizeof text, "%03d  %s", mid, MessageDisplayName(mid).c_str());
       r.push_back({mid, text});
     }
     return r;

@@ -81,6 +81,14 @@ bool CDgpsModel::OnSbasStatus(const zelvo::SbasStatusRecord& r) {
   return true;
 }
 
+std::string UtcOffsetText(std::uint16_t seconds, std::uint32_t nanoseconds) {
+  std::string text =
+      Format("%u.%09u", static_cast<unsigned>(seconds), static_cast<unsigned>(nanoseconds));
+  while (text.back() == '0') text.pop_back();
+  if (text.back() == '.') text.pop_back();
+  return text + " s";
+}
+
 TimingFields TimingFieldsFrom(const zelvo::PpsTimeRecord& r) {
   const std::uint16_t year = r.year;
   const std::int16_t offsetInt = r.utcOffsetInt;
@@ -89,8 +97,7 @@ TimingFields TimingFieldsFrom(const zelvo::PpsTimeRecord& r) {
   TimingFields f;
   f.time = Format("%02d:%02d:%02d", r.hour, r.minute, r.second);
   f.date = Format("%02d/%02d/%04d", r.day, r.month, year);
-  f.utcOffset = Format("%d.%09d", static_cast<int>(static_cast<std::uint16_t>(offsetInt)),
-                       static_cast<int>(offsetFrac));
+  f.utcOffset = UtcOffsetText(static_cast<std::uint16_t>(offsetInt), offsetFrac);
   f.timeValid = (status & 1) != 0 ? "True" : "False";
   f.timeKind = (status & 2) != 0 ? "UTC Time Reported" : "GPS Time Reported";
   f.utcInfoCurrent = (status & 4) != 0 ? "True" : "False";

@@ -42,4 +42,8 @@ struct TimingFields {
 
 TimingFields TimingFieldsFrom(const zelvo::PpsTimeRecord& r);
 
+// The GPS-UTC offset as a plain value with its unit: whole seconds and the
+// fraction in nanoseconds, without trailing zeros ("18 s", "13.5 s").
+std::string UtcOffsetText(std::uint16_t seconds, std::uint32_t nanoseconds);
+
 }  // namespace zelvo::views

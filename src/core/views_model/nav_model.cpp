@@ -26,6 +26,14 @@ std::string DegreesText(double degrees) {
 
 }  // namespace
 
+std::string TimeOfDayText(double seconds) {
+  if (!std::isfinite(seconds) || seconds < 0) return kNotAvailable;
+  // Cut, not rounded: the last hundredth of a day stays 23:59:59.99.
+  const long long hundredths = static_cast<long long>(std::floor(seconds * 100.0 + 1e-6));
+  return Format("%02lld:%02lld:%02lld.%02lld", hundredths / 360000, hundredths / 6000 % 60,
+                hundredths / 100 % 60, hundredths % 100);
+}
+
 void CNavAvailability::AddPosition(std::uint8_t mode2, int tow) {
   ++m_Positions;
   if ((mode2 & 0x07) != 0) {
@@ -115,11 +123,13 @@ void CNavModel::FromMeasNav(const zelvo::MeasNavRecord& nav, int targetSoftware)
   f.dop = Format("%.3f", hdop * 0.2);
   f.fix = (m2 & 0x03) != 0 ? "Validated" : "Unvalidated";
   f.week = Format("%d", week);
-  f.time = Format("%.2f", tow / 100.0);
+  f.time = Format("%.2f s", tow / 100.0);
+  f.timeCaption = kTowCaption;
+  f.altCaption = kEllipsoidalAltitudeCaption;
 
   int count = nav.svsInFix;
   if (count > 12) count = 12;
-  f.svs = Format("%d SV's used in fix:", static_cast<int>(nav.svsInFix));
+  f.svs = Format("%d SVs used in fix:", static_cast<int>(nav.svsInFix));
   for (int i = 0; i < count; ++i)
     if (nav.prn[i] != 0) f.svs += Format(" %d", nav.prn[i]);
 
@@ -133,9 +143,9 @@ void CNavModel::FromMeasNav(const zelvo::MeasNavRecord& nav, int targetSoftware)
     f.velY = Format("%.3f", vy / 8.0);
     f.velZ = Format("%.3f", vz / 8.0);
     const Geodetic g = EcefToGeodetic(x, y, z);
-    f.lat = Format("%.5f", RadToDeg(g.lat));
-    f.lon = Format("%.5f", RadToDeg(g.lon));
-    f.alt = Format("%.0f", g.height);
+    f.lat = Format("%.7f", RadToDeg(g.lat)) + kDegreeSign;
+    f.lon = Format("%.7f", RadToDeg(g.lon)) + kDegreeSign;
+    f.alt = Format("%.0f m", g.height);
     if (!HeadingFromGeodetic(targetSoftware)) {
       double heading = RadToDeg(ToGroundVelocity(g, vx, vy, vz).heading);
       if (heading < 0) heading += 360;
@@ -174,12 +184,14 @@ void CNavModel::FromGsa() {
     if (prn > 0) f.svs += Format(" %d", prn);
   f.mode = m_Gsa.fixMode < 2 ? "NoGps" : m_Gsa.fixMode == 3 ? "3d" : "2d";
   if (m_Gga.fixQuality == 2) f.mode += "+Dgps";
-  f.lat = Format("%.5f", m_Gga.lat);
-  f.lon = Format("%.5f", m_Gga.lon);
-  f.alt = Format("%.0f", m_Gga.altitude);
+  f.lat = Format("%.7f", m_Gga.lat) + kDegreeSign;
+  f.lon = Format("%.7f", m_Gga.lon) + kDegreeSign;
+  f.alt = Format("%.0f m", m_Gga.altitude);
+  f.altCaption = kMslAltitudeCaption;
   f.heading = DegreesText(m_Rmc.course);
   f.dop = Format("%.3f", m_Gga.hdop);
-  f.time = Format("%.2f", m_Gga.timeOfDay);
+  f.time = TimeOfDayText(m_Gga.timeOfDay);
+  f.timeCaption = kUtcCaption;
   f.fix = f.week = kNotAvailable;
   f.posX = f.posY = f.posZ = f.velX = f.velY = f.velZ = kNotAvailable;
 }

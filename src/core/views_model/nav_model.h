@@ -18,6 +18,14 @@ namespace zelvo::views {
 // The degree sign, UTF-8.
 inline constexpr char kDegreeSign[] = "\xC2\xB0";
 
+inline constexpr char kEllipsoidalAltitudeCaption[] = "Altitude (ellipsoidal):";
+inline constexpr char kMslAltitudeCaption[] = "Altitude (MSL):";
+inline constexpr char kTowCaption[] = "GPS TOW:";
+inline constexpr char kUtcCaption[] = "UTC:";
+
+// Seconds of the day as "hh:mm:ss.ss" (hundredths, rounded).
+std::string TimeOfDayText(double seconds);
+
 // Counts positions and those with a navigation solution.
 class CNavAvailability {
  public:
@@ -53,6 +61,11 @@ struct NavFields {
   std::string velX, velY, velZ;
   std::string mode, dop, fix, week, time, svs;
   std::string lat, lon, alt, heading, ttff;
+  // The captions that follow the protocol: the binary solution's height is
+  // above the ellipsoid and its time the GPS time of week; NMEA gives the
+  // height above mean sea level and the UTC time of day.
+  std::string altCaption = kEllipsoidalAltitudeCaption;
+  std::string timeCaption = kTowCaption;
   std::string availability, lastNoNav;  // written straight to their controls
   bool operator==(const NavFields&) const = default;
 };

@@ -390,7 +390,7 @@ void CMainFrame::BuildMenus() {
   m_DrMenu = new QMenu(QStringLiteral("Zelvo&DR"), this);
   AddItem(m_DrMenu, cmd::kDrNavModeControl, QStringLiteral("&Navigation Mode Control..."));
   AddItem(m_DrMenu, cmd::kDrGyroFactoryCal, QStringLiteral("&Gyro Factory Calibration..."));
-  AddItem(m_DrMenu, cmd::kDrSensorParams, QStringLiteral("DR &Sensor's Paramters..."));
+  AddItem(m_DrMenu, cmd::kDrSensorParams, QStringLiteral("DR &Sensor's Parameters..."));
   AddItem(m_DrMenu, cmd::kDrPollGyroFactoryCal, QStringLiteral("&Poll Gyro Factory Calibration"));
   AddItem(m_DrMenu, cmd::kDrPollSensorParams, QStringLiteral("P&oll Sensor's Parameters"));
   AddItem(m_DrMenu, cmd::kDrInitialUserInput, QStringLiteral("Set DR &Initial User Input..."));

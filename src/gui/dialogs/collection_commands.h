@@ -17,14 +17,14 @@ struct CollectionStore;
 
 namespace zelvo::gui {
 
-inline constexpr char kLoadAlmanacTitle[] = "  Specify Almanac Data Filename To Load";
-inline constexpr char kSaveAlmanacTitle[] = "  Specify Almanac Data Filename To Save";
-inline constexpr char kLoadEphemerisTitle[] = "  Specify Ephemeris Data Filename To Load";
-inline constexpr char kSaveEphemerisTitle[] = "  Specify Ephemeris Data Filename To Save";
+inline constexpr char kLoadAlmanacTitle[] = "Specify Almanac Data Filename To Load";
+inline constexpr char kSaveAlmanacTitle[] = "Specify Almanac Data Filename To Save";
+inline constexpr char kLoadEphemerisTitle[] = "Specify Ephemeris Data Filename To Load";
+inline constexpr char kSaveEphemerisTitle[] = "Specify Ephemeris Data Filename To Save";
 inline constexpr char kAlmanacFilter[] = "Almanac Files (*.alm)|*.alm|All Files (*.*)|*.*||";
 inline constexpr char kEphemerisFilter[] = "Ephemeris Files (*.eph)|*.eph|All Files (*.*)|*.*||";
 inline constexpr char kAlmanacDefaultName[] = "almanac.alm";
-inline constexpr char kEphemerisDefaultName[] = "ephemris.eph";
+inline constexpr char kEphemerisDefaultName[] = "ephemeris.eph";
 
 // What the commands need from the program.
 struct CollectionHost {

@@ -462,7 +462,9 @@ void CDlgDSS::ApplyEnableRules() {
   // The port is a pseudo-terminal behind a link of a fixed name.
   const std::string link = CVirtualPort::LinkPathFor(TextOf(m_VspPort));
   m_VspLink->setText(
-      link.empty() ? QString() : QStringLiteral("Opened as %1").arg(QString::fromStdString(link)));
+      link.empty()
+          ? QString()
+          : QStringLiteral("Published as %1 while connected").arg(QString::fromStdString(link)));
   m_VspLink->setEnabled(m_CreateVsp->isChecked());
 }
 

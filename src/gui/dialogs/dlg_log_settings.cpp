@@ -17,6 +17,7 @@
 
 #include "platform/clock.h"
 #include "settings/inifile.h"
+#include "views/locale_date.h"
 
 namespace zelvo::gui {
 
@@ -104,7 +105,7 @@ CDlgLogSettings::CDlgLogSettings(CIniFile& ini, IPrompt& prompt, QWidget* parent
   m_EndTime->setObjectName(QStringLiteral("endTime"));
   for (QDateEdit* d : {m_StartDate, m_EndDate}) {
     d->setCalendarPopup(true);
-    d->setDisplayFormat(QStringLiteral("MM/dd/yyyy"));
+    d->setDisplayFormat(LocaleDateFormat());
   }
   for (QTimeEdit* t : {m_StartTime, m_EndTime}) t->setDisplayFormat(QStringLiteral("HH:mm:ss"));
   m_Duration = new QLineEdit(timerBox);

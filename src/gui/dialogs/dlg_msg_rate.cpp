@@ -6,28 +6,31 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
+#include <QStandardItemModel>
 #include <QVBoxLayout>
-#include <memory>
 
-#include "messages/catalogue.h"
-#include "messages/cdata.h"
+#include "messages/message_names.h"
 
 namespace zelvo::gui {
 
 namespace {
+// Entry 42 sends MID 20, as entry 16 does.
+constexpr int kMsgRateDuplicateIndex = 42;
+constexpr int kMsgRateFirstOfDuplicate = 16;
+
 // "MID (0xMID) label" of every entry; the last one is the debug data.
 QStringList MessageNames() {
   QStringList names;
-  auto store = std::make_unique<CData>();
-  char label[96];
   for (int i = 0; i < kMsgRateEntries; ++i) {
     if (i == kMsgRateDebugIndex) {
       names << QStringLiteral("255 (0xFF) Debug Data");
       continue;
     }
-    store->mid = static_cast<std::uint8_t>(MsgRateMid(i));
-    GetMidLabel(*store, label, sizeof label);
-    names << QString::fromLatin1(label);
+    // In the Receiver Output view's form, with the message's one name.
+    const int mid = MsgRateMid(i);
+    names << QString::asprintf("%03d (0x%02X) ", mid, mid) +
+                 QString::fromStdString(MessageDisplayName(mid));
   }
   return names;
 }
@@ -37,7 +40,15 @@ CDlgMsgRate::CDlgMsgRate(IPrompt& prompt, QWidget* parent)
     : CDlgCommand(prompt, QStringLiteral("Message Rate"), "MessageRate", parent) {
   m_Message = MakeCombo(this, MessageNames(), "message");
   m_Message->setMaxVisibleItems(20);
-  m_Message->setCurrentIndex(m_Params.index);
+  // The entry that sends the same message as an earlier one is not offered
+  // twice; its place stays, so that every entry keeps its number.
+  if (auto* model = qobject_cast<QStandardItemModel*>(m_Message->model())) {
+    if (QStandardItem* item = model->item(kMsgRateDuplicateIndex)) item->setEnabled(false);
+  }
+  if (auto* list = qobject_cast<QListView*>(m_Message->view()))
+    list->setRowHidden(kMsgRateDuplicateIndex, true);
+  m_Message->setCurrentIndex(m_Params.index == kMsgRateDuplicateIndex ? kMsgRateFirstOfDuplicate
+                                                                      : m_Params.index);
   m_Rate = MakeEdit(this, QString::number(m_Params.rate), "rate", 5);
   m_Range = new QLabel(this);
   m_Range->setObjectName(QStringLiteral("range"));

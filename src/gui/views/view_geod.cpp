@@ -7,6 +7,7 @@
 #include "messages/cdata.h"
 #include "platform/host.h"
 #include "views/form_view.h"
+#include "views/locale_date.h"
 
 namespace zelvo::gui {
 namespace {
@@ -86,7 +87,15 @@ void CViewGeod::OnUpdate(int hint, CData* store) {
 }
 
 void CViewGeod::Refresh() {
-  Push(views::GeodFieldsFrom(m_Geod, m_GeodByTarget, m_GeodTarget));
+  views::GeodFields fields = views::GeodFieldsFrom(m_Geod, m_GeodByTarget, m_GeodTarget);
+  // The date as the locale writes it, the time of day to the millisecond.
+  const std::uint16_t year = m_Geod.utcYear, millis = m_Geod.utcSecond;
+  const QString utc = QStringLiteral("UTC: ") +
+                      LocaleDateText(year, m_Geod.utcMonth, m_Geod.utcDay) +
+                      QString::asprintf(" %02d:%02d:%06.3f", static_cast<int>(m_Geod.utcHour),
+                                        static_cast<int>(m_Geod.utcMinute), millis * 0.001);
+  fields.utc = utc.toStdString();
+  Push(fields);
 }
 
 void CViewGeod::Push(const views::GeodFields& fields) {

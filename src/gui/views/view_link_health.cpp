@@ -13,6 +13,7 @@
 
 #include "app/feed_doc.h"
 #include "messages/catalogue.h"
+#include "messages/message_names.h"
 #include "platform/clock.h"
 #include "platform/host.h"
 #include "transport/src_data_serial.h"
@@ -56,11 +57,9 @@ QString Age(std::int64_t ms) {
   return QStringLiteral("%1 s ago").arg(static_cast<double>(ms) / 1000.0, 0, 'f', 0);
 }
 
-// The symbolic name without its "MID_" prefix.
+// The message's one name, as the other views show it.
 QString MidName(int mid) {
-  QString name = QString::fromUtf8(GetMidName(mid, 0));
-  if (name.startsWith(QStringLiteral("MID_"))) name.remove(0, 4);
-  return name;
+  return QString::fromStdString(MessageDisplayName(mid));
 }
 
 QTableWidgetItem* Item(const QString& text, bool right = true) {

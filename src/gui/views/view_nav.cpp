@@ -19,17 +19,20 @@ struct Field {
 
 // Two columns of fields; control ids are those of the form.
 const Field kLeft[] = {
-    {1212, "Latitude:", &views::NavFields::lat},    {1213, "Longitude:", &views::NavFields::lon},
-    {1214, "Altitude:", &views::NavFields::alt},    {1215, "Heading:", &views::NavFields::heading},
-    {1200, "ECEF X (m):", &views::NavFields::posX}, {1202, "ECEF Y (m):", &views::NavFields::posY},
+    {1212, "Latitude:", &views::NavFields::lat},
+    {1213, "Longitude:", &views::NavFields::lon},
+    {1214, views::kEllipsoidalAltitudeCaption, &views::NavFields::alt},
+    {1215, "Heading:", &views::NavFields::heading},
+    {1200, "ECEF X (m):", &views::NavFields::posX},
+    {1202, "ECEF Y (m):", &views::NavFields::posY},
     {1201, "ECEF Z (m):", &views::NavFields::posZ},
 };
 const Field kRight[] = {
     {1206, "Mode:", &views::NavFields::mode},
-    {1207, "DOP:", &views::NavFields::dop},
+    {1207, "HDOP:", &views::NavFields::dop},
     {1208, "Fix:", &views::NavFields::fix},
     {1209, "GPS Week:", &views::NavFields::week},
-    {1210, "GPS TOW:", &views::NavFields::time},
+    {1210, views::kTowCaption, &views::NavFields::time},
     {1203, "Vel X (m/s):", &views::NavFields::velX},
     {1204, "Vel Y (m/s):", &views::NavFields::velY},
     {1205, "Vel Z (m/s):", &views::NavFields::velZ},
@@ -58,18 +61,22 @@ CViewNav::CViewNav(QWidget* parent) : CView(kSlotNav, parent) {
   auto* fields = new CFormColumns(solution);
   fields->SetPreferredColumns(2);
   fields->SetRowSpacing(6);
-  for (const Field& f : kLeft)
-    fields->AddField(new QLabel(QString::fromUtf8(f.caption), solution),
-                     m_Controls[f.id] = ValueLabel(solution, f.id));
+  for (const Field& f : kLeft) {
+    auto* caption = new QLabel(QString::fromUtf8(f.caption), solution);
+    if (f.id == 1214) m_AltCaption = caption;
+    fields->AddField(caption, m_Controls[f.id] = ValueLabel(solution, f.id));
+  }
   // The right-hand column starts at the top beside the left-hand one.
   for (std::size_t i = std::size(kLeft); i < std::size(kRight); ++i) {
     auto* gap = new QWidget(solution);
     gap->hide();
     fields->AddField(gap);
   }
-  for (const Field& f : kRight)
-    fields->AddField(new QLabel(QString::fromUtf8(f.caption), solution),
-                     m_Controls[f.id] = ValueLabel(solution, f.id));
+  for (const Field& f : kRight) {
+    auto* caption = new QLabel(QString::fromUtf8(f.caption), solution);
+    if (f.id == 1210) m_TimeCaption = caption;
+    fields->AddField(caption, m_Controls[f.id] = ValueLabel(solution, f.id));
+  }
   for (const Field& f : kWide)
     fields->AddWideField(new QLabel(QString::fromUtf8(f.caption), solution),
                          m_Controls[f.id] = ValueLabel(solution, f.id));
@@ -102,6 +109,8 @@ void CViewNav::Push() {
   for (const Field& field : kLeft) set(field, f);
   for (const Field& field : kRight) set(field, f);
   for (const Field& field : kWide) set(field, f);
+  if (m_AltCaption != nullptr) m_AltCaption->setText(QString::fromStdString(f.altCaption));
+  if (m_TimeCaption != nullptr) m_TimeCaption->setText(QString::fromStdString(f.timeCaption));
 }
 
 }  // namespace zelvo::gui

@@ -1,6 +1,6 @@
 // CViewNav: the navigation solution as labelled fields: position and
 // velocity (earth-centred and as latitude, longitude and height), mode,
-// DOP, week and time, satellites used, heading, time to first fix and the
+// HDOP, week and time, satellites used, heading, time to first fix and the
 // running navigation availability. Fed by MID 2 (and 41, 225) or by NMEA
 // GGA, GSA and RMC.
 #pragma once
@@ -36,6 +36,8 @@ class CViewNav : public CView {
 
   views::CNavModel m_Model;
   std::map<int, QLabel*> m_Controls;
+  QLabel* m_AltCaption = nullptr;   // its reference follows the protocol
+  QLabel* m_TimeCaption = nullptr;  // GPS time of week or UTC
   int m_Target = -1;
 };
 

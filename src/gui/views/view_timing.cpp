@@ -6,6 +6,7 @@
 #include "messages/cdata.h"
 #include "platform/host.h"
 #include "views/form_view.h"
+#include "views/locale_date.h"
 
 namespace zelvo::gui {
 namespace {
@@ -20,8 +21,8 @@ struct Field {
 // Control ids 1800..1805 in this order.
 const Field kFields[] = {
     {"Time (hh:mm:ss):", &F::time},
-    {"Date (dd/mm/yyyy):", &F::date},
-    {"UTC Offset (sec):", &F::utcOffset},
+    {"Date:", &F::date},
+    {"UTC Offset:", &F::utcOffset},
     {"Time is valid? (true/false):", &F::timeValid},
     {"GPS Time or UTC Time:", &F::timeKind},
     {"UTC to GPS time info is current? (true/false):", &F::utcInfoCurrent},
@@ -62,7 +63,9 @@ void CViewTiming::OnUpdate(int hint, CData* store) {
 }
 
 void CViewTiming::Refresh() {
-  const F f = views::TimingFieldsFrom(m_PpsTime);
+  F f = views::TimingFieldsFrom(m_PpsTime);
+  const std::uint16_t year = m_PpsTime.year;
+  f.date = LocaleDateText(year, m_PpsTime.month, m_PpsTime.day).toStdString();
   for (std::size_t i = 0; i < 6; ++i) SetFormText(m_Controls[i], f.*kFields[i].text);
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -99,15 +100,17 @@ TEST_F(NavModelTest, SolutionFields) {
   EXPECT_EQ(f.dop, "1.200");
   EXPECT_EQ(f.fix, "Validated");
   EXPECT_EQ(f.week, "2347");
-  EXPECT_EQ(f.time, "123456.78");
-  EXPECT_EQ(f.svs, "3 SV's used in fix: 5 12") << "first three entries, zeros skipped";
+  EXPECT_EQ(f.time, "123456.78 s");
+  EXPECT_EQ(f.timeCaption, "GPS TOW:");
+  EXPECT_EQ(f.svs, "3 SVs used in fix: 5 12") << "first three entries, zeros skipped";
   EXPECT_EQ(f.posX, "6378237");
   EXPECT_EQ(f.velX, "0.375");
   EXPECT_EQ(f.velY, "-1.000");
   EXPECT_EQ(f.velZ, "-0.500");
-  EXPECT_EQ(f.lat, "0.00000");
-  EXPECT_EQ(f.lon, "0.00000");
-  EXPECT_EQ(f.alt, "100");
+  EXPECT_EQ(f.lat, "0.0000000" + kDeg);
+  EXPECT_EQ(f.lon, "0.0000000" + kDeg);
+  EXPECT_EQ(f.alt, "100 m");
+  EXPECT_EQ(f.altCaption, "Altitude (ellipsoidal):") << "the solution's height is ellipsoidal";
   EXPECT_EQ(f.heading, "243" + kDeg) << "west-south-west: atan2(-1, -0.5) + 360";
 
   store->measNav.vz = 0;
@@ -116,7 +119,7 @@ TEST_F(NavModelTest, SolutionFields) {
 
   store->measNav.svsInFix = 200;  // more than the twelve entries
   Nav(0x04, 0x02, 12345878);
-  EXPECT_EQ(model.Fields().svs, "200 SV's used in fix: 5 12 7");
+  EXPECT_EQ(model.Fields().svs, "200 SVs used in fix: 5 12 7");
 }
 
 TEST_F(NavModelTest, NoSolutionBlanksPositionAndTimeToFirstFix) {
@@ -163,12 +166,14 @@ TEST_F(NavModelTest, NmeaFieldsShownAtGsa) {
   const NavFields& f = model.Fields();
   EXPECT_EQ(f.svs, "5 SVs used in fix: 4 5 9 12 24");
   EXPECT_EQ(f.mode, "3d+Dgps");
-  EXPECT_EQ(f.lat, "48.11730");
-  EXPECT_EQ(f.lon, "11.51667");
-  EXPECT_EQ(f.alt, "545");
+  EXPECT_EQ(f.lat, "48.1173000" + kDeg);
+  EXPECT_EQ(f.lon, "11.5166667" + kDeg);
+  EXPECT_EQ(f.alt, "545 m");
+  EXPECT_EQ(f.altCaption, "Altitude (MSL):") << "GGA gives the height above mean sea level";
   EXPECT_EQ(f.heading, "84" + kDeg);
   EXPECT_EQ(f.dop, "0.900");
-  EXPECT_EQ(f.time, "45319.25");
+  EXPECT_EQ(f.time, "12:35:19.25");
+  EXPECT_EQ(f.timeCaption, "UTC:");
   EXPECT_EQ(f.fix, "n/a");
   EXPECT_EQ(f.week, "n/a");
   EXPECT_EQ(f.posX, "n/a");
@@ -179,6 +184,25 @@ TEST_F(NavModelTest, NmeaFieldsShownAtGsa) {
   Text("$GPGGA,123520,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47");
   Text("$GPGSA,A,2,04,,,,,,,,,,,,2.5,1.3,2.1*39");
   EXPECT_EQ(model.Fields().mode, "2d");
+}
+
+// UTC seconds of the day as the navigation view shows them in NMEA mode.
+TEST(NavTimeOfDay, HoursMinutesSecondsAndHundredths) {
+  struct Case {
+    double seconds;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, "00:00:00.00"},
+      {45319.25, "12:35:19.25"},
+      {3599.5, "00:59:59.50"},
+      {86399.99, "23:59:59.99"},
+      {86399.999, "23:59:59.99"},  // cut, never shown as 24:00:00.00
+      {0.1, "00:00:00.10"},        // 0.1 * 100 is 10.000000000000002 or 9.999...
+      {-1, "n/a"},
+      {std::nan(""), "n/a"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TimeOfDayText(c.seconds), c.text) << c.seconds;
 }
 
 TEST(NavSelfTest, TimeToFirstFixIsTheSeventhWord) {

@@ -99,6 +99,11 @@ TEST(NmeaGga, PositionFixInSignedDegrees) {
   EXPECT_DOUBLE_EQ(gga.hdop, 0.9);
   EXPECT_DOUBLE_EQ(gga.altitude, 545.4);
 
+  // To the last digit a receiver sends: the views show seven decimals.
+  EXPECT_TRUE(ParseGga("$GPGGA,1,4807.0381234,N,01131.0000061,E,1,08,0.9,1,M,1,M,,", gga));
+  EXPECT_NEAR(gga.lat, 48 + 7.0381234 / 60, 1e-10);
+  EXPECT_NEAR(gga.lon, 11 + 31.0000061 / 60, 1e-10);
+
   EXPECT_FALSE(ParseGga("$GPGGA,123519,4807.038,N,01131.000", gga));
   EXPECT_NEAR(gga.lat, 48.1173, 1e-4);
   EXPECT_EQ(gga.lon, 0.0) << "a sentence with missing fields leaves the rest at 0";

@@ -147,7 +147,7 @@ TEST(TimingView, FieldsOfThePpsTime) {
        18,
        0,
        0x07,
-       {"09:05:03", "01/06/2025", "18.000000000", "True", "UTC Time Reported", "True"}},
+       {"09:05:03", "01/06/2025", "18 s", "True", "UTC Time Reported", "True"}},
       {23,
        59,
        60,
@@ -157,7 +157,7 @@ TEST(TimingView, FieldsOfThePpsTime) {
        13,
        500000000,
        0x00,
-       {"23:59:60", "31/12/1999", "13.500000000", "False", "GPS Time Reported", "False"}},
+       {"23:59:60", "31/12/1999", "13.5 s", "False", "GPS Time Reported", "False"}},
       // The integer part is an unsigned 16-bit number.
       {0,
        0,
@@ -168,7 +168,7 @@ TEST(TimingView, FieldsOfThePpsTime) {
        -1,
        1,
        0x05,
-       {"00:00:00", "01/01/2000", "65535.000000001", "True", "GPS Time Reported", "True"}},
+       {"00:00:00", "01/01/2000", "65535.000000001 s", "True", "GPS Time Reported", "True"}},
   };
   for (const Case& c : cases) {
     zelvo::PpsTimeRecord r{};
@@ -184,6 +184,23 @@ TEST(TimingView, FieldsOfThePpsTime) {
     r.status = static_cast<std::uint8_t>(c.status);
     EXPECT_EQ(TimingFieldsFrom(r), c.f) << c.f.time;
   }
+}
+
+TEST(TimingView, UtcOffsetIsAPlainValueWithItsUnit) {
+  struct Case {
+    std::uint16_t seconds;
+    std::uint32_t nanoseconds;
+    const char* text;
+  };
+  const Case cases[] = {
+      {18, 0, "18 s"},
+      {0, 0, "0 s"},
+      {13, 500000000, "13.5 s"},
+      {18, 1, "18.000000001 s"},
+      {10, 250000000, "10.25 s"},
+      {65535, 999999999, "65535.999999999 s"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(UtcOffsetText(c.seconds, c.nanoseconds), c.text);
 }
 
 TEST(EphInfoView, MaskBits) {

@@ -1,0 +1,27 @@
+// Dates as the user's locale writes them (its short form, with the whole
+// year): one form for every view and date field of the program.
+#pragma once
+
+#include <QDate>
+#include <QLocale>
+#include <QString>
+
+namespace zelvo::gui {
+
+// The locale's short date format with a four-digit year ("M/d/yy" becomes
+// "M/d/yyyy"): a receiver's date is never shortened to two digits.
+inline QString LocaleDateFormat(const QLocale& locale = QLocale()) {
+  QString format = locale.dateFormat(QLocale::ShortFormat);
+  if (!format.contains(QStringLiteral("yyyy"))) format.replace(QStringLiteral("yy"), "yyyy");
+  return format;
+}
+
+// A date received from the receiver; one that is no calendar date (nothing
+// received yet, a receiver without a fix) shows its numbers as they came.
+inline QString LocaleDateText(int year, int month, int day, const QLocale& locale = QLocale()) {
+  const QDate date(year, month, day);
+  if (!date.isValid()) return QString::asprintf("%04d-%02d-%02d", year, month, day);
+  return locale.toString(date, LocaleDateFormat(locale));
+}
+
+}  // namespace zelvo::gui
