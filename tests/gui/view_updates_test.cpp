@@ -14,6 +14,7 @@
 #include "platform/host.h"
 #include "settings/inifile.h"
 #include "views/form_view.h"
+#include "views/locale_date.h"
 #include "views/view_output.h"
 #include "views/view_radar.h"
 #include "views/view_sense_graph.h"
@@ -627,7 +628,10 @@ class ViewUpdatesTest : public QObject {
       d.ppsTime.status = static_cast<std::uint8_t>(k % 8);
       v.OnUpdate(kHintMessage, &d);
     }
-    const zelvo::views::TimingFields last = zelvo::views::TimingFieldsFrom(d.ppsTime);
+    zelvo::views::TimingFields last = zelvo::views::TimingFieldsFrom(d.ppsTime);
+    // The view writes the date as the locale does.
+    last.date =
+        zelvo::gui::LocaleDateText(d.ppsTime.year, d.ppsTime.month, d.ppsTime.day).toStdString();
     const std::string zelvo::views::TimingFields::*fields[] = {
         &zelvo::views::TimingFields::time,      &zelvo::views::TimingFields::date,
         &zelvo::views::TimingFields::utcOffset, &zelvo::views::TimingFields::timeValid,

@@ -341,6 +341,11 @@ void CFormColumns::SetRowMajor(bool rowMajor) {
   m_RowMajor = rowMajor;
   invalidate();
 }
+void CFormColumns::SetMaxColumns(int columns) {
+  m_MaxColumns = std::max(columns, 0);
+  invalidate();
+}
+
 void CFormColumns::SetPreferredColumns(int columns) {
   m_Preferred = std::max(columns, 1);
   invalidate();
@@ -461,7 +466,8 @@ CFormColumns::Measures CFormColumns::Measure() const {
 int CFormColumns::ColumnsFor(int width, const Measures& m) const {
   if (m.column <= 0 || m.longestRun <= 1) return 1;
   const int fit = (width + m_ColumnGap) / (m.column + m_ColumnGap);
-  return std::clamp(fit, 1, m.longestRun);
+  const int most = m_MaxColumns > 0 ? std::min(m_MaxColumns, m.longestRun) : m.longestRun;
+  return std::clamp(fit, 1, most);
 }
 
 int CFormColumns::Arrange(const QRect& rect, bool apply) const {

@@ -140,6 +140,8 @@ class CFormColumns : public QLayout {
   void SetRowMajor(bool rowMajor);
   // The columns the form asks for when it may choose (its preferred size).
   void SetPreferredColumns(int columns);
+  // At most this many columns however wide the form is (0: no limit).
+  void SetMaxColumns(int columns);
   void SetColumnGap(int gap);
   void SetCaptionGap(int gap);
   void SetRowSpacing(int spacing);
@@ -179,6 +181,7 @@ class CFormColumns : public QLayout {
   std::vector<Field> m_Fields;
   bool m_RowMajor = false;
   int m_Preferred = 1;
+  int m_MaxColumns = 0;
   int m_ColumnGap = 18;
   int m_CaptionGap = 8;
   int m_RowSpacing = 4;

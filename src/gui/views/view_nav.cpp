@@ -60,6 +60,8 @@ CViewNav::CViewNav(QWidget* parent) : CView(kSlotNav, parent) {
   // window is wide enough, one under the other when it is not.
   auto* fields = new CFormColumns(solution);
   fields->SetPreferredColumns(2);
+  // The right-hand column pairs with the left-hand one: never a third.
+  fields->SetMaxColumns(2);
   fields->SetRowSpacing(6);
   for (const Field& f : kLeft) {
     auto* caption = new QLabel(QString::fromUtf8(f.caption), solution);
