@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -55,8 +56,24 @@ class Program {
   // this process's).
   Program(const std::string& exe, const std::vector<std::string>& args, const std::string& outPath,
           const std::string& errPath, const std::string& inPath = "/dev/null",
-          const std::string& cwd = std::string())
+          const std::string& cwd = std::string(), const std::vector<std::string>& env = {})
       : m_Out(outPath), m_Err(errPath) {
+    // The child's environment: this process's, with env's NAME=VALUE
+    // entries in place of those of the same name. Setting them here rather
+    // than with setenv keeps this process's environment untouched while
+    // other threads (the test library's watchdog) read it.
+    std::vector<std::string> childEnv = env;
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string_view entry(*e);
+      const std::string_view name = entry.substr(0, entry.find('=') + 1);
+      bool replaced = false;
+      for (const std::string& own : env)
+        replaced = replaced || own.compare(0, name.size(), name) == 0;
+      if (!replaced) childEnv.emplace_back(entry);
+    }
+    std::vector<char*> envp;
+    for (std::string& e : childEnv) envp.push_back(e.data());
+    envp.push_back(nullptr);
     std::vector<std::string> copy = args;
     std::string name = exe;
     std::vector<char*> argv{name.data()};
@@ -70,7 +87,8 @@ class Program {
                                      0644);
     posix_spawn_file_actions_addopen(&actions, 2, m_Err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
-    if (posix_spawn(&m_Pid, exe.c_str(), &actions, nullptr, argv.data(), environ) != 0) m_Pid = -1;
+    if (posix_spawn(&m_Pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
+      m_Pid = -1;
     posix_spawn_file_actions_destroy(&actions);
   }
   ~Program() {

@@ -42,9 +42,10 @@ class ExitTest : public QObject {
     std::unique_ptr<Program> program;
     std::string Log() const { return ReadWholeFile(dir.File("cache/zelvodemo/demo/demo.gps")); }
     void Start() {
-      ::setenv("XDG_CACHE_HOME", dir.File("cache").c_str(), 1);
-      program = std::make_unique<Program>(ZELVODEMO_EXECUTABLE, std::vector<std::string>{"--demo"},
-                                          dir.File("out.txt"), dir.File("err.txt"));
+      program = std::make_unique<Program>(
+          ZELVODEMO_EXECUTABLE, std::vector<std::string>{"--demo"}, dir.File("out.txt"),
+          dir.File("err.txt"), "/dev/null", std::string(),
+          std::vector<std::string>{"XDG_CACHE_HOME=" + dir.File("cache")});
     }
   };
 
@@ -94,10 +95,10 @@ class ExitTest : public QObject {
   void stopSignalsEndTheStartUpDialog() {
     for (const int sig : {SIGTERM, SIGINT}) {
       ScratchDir dir;
-      ::setenv("XDG_CACHE_HOME", dir.File("cache").c_str(), 1);
-      ::setenv("XDG_CONFIG_HOME", dir.File("config").c_str(), 1);
-      Program program(ZELVODEMO_EXECUTABLE, {"--ini", dir.File("ZelvoDemo.ini")},
-                      dir.File("out.txt"), dir.File("err.txt"));
+      Program program(
+          ZELVODEMO_EXECUTABLE, {"--ini", dir.File("ZelvoDemo.ini")}, dir.File("out.txt"),
+          dir.File("err.txt"), "/dev/null", std::string(),
+          {"XDG_CACHE_HOME=" + dir.File("cache"), "XDG_CONFIG_HOME=" + dir.File("config")});
       QVERIFY(program.Started());
       QTRY_VERIFY_WITH_TIMEOUT(Catches(program.Pid(), sig), 120000);
       program.Signal(sig);

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QMdiArea>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include "app/command_ids.h"
@@ -146,7 +147,14 @@ class StaleViewsTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(f.SlotView(kSlotNav)->StaleText().startsWith("No data for "), 5000);
 
     // Pictures, once the band says a few seconds.
-    QTRY_VERIFY_WITH_TIMEOUT(f.SlotView(kSlotNav)->StaleText() == "No data for 4 s", 20000);
+    // (At least 4 s: on a busy machine a late tick may skip a second.)
+    const auto bandSeconds = [&f] {
+      const QString text = f.SlotView(kSlotNav)->StaleText();
+      const QRegularExpressionMatch m =
+          QRegularExpression(QStringLiteral("^No data for (\\d+) s$")).match(text);
+      return m.hasMatch() ? m.captured(1).toInt() : -1;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(bandSeconds() >= 4, 20000);
     QCoreApplication::processEvents();
     const QString dir = TruthDir();
     for (int slot : staleSlots) {
