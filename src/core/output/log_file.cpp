@@ -37,20 +37,6 @@ constexpr std::size_t kBufferSize = std::size_t{256} << 10;
 constexpr std::size_t kMessageLineRoom = CData::kFormatTextCapacity + 8;
 static_assert(kBufferSize >= 2 * kMessageLineRoom);
 
-// Writes all size bytes to fd; false (errno set, 0 when nothing was said)
-// when they could not all be written.
-bool WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    errno = 0;
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 std::string TwelveHour(std::int64_t seconds) {
   const std::time_t t = static_cast<std::time_t>(seconds);
   std::tm tm{};
@@ -337,7 +323,7 @@ bool CLogFile::Reserve(std::size_t size) {
 bool CLogFile::PutBytes(const void* data, std::size_t size) {
   if (!Reserve(size)) return false;
   if (size > kBufferSize) {  // longer than the buffer: straight through
-    if (!WriteAll(m_Fd, static_cast<const char*>(data), size)) {
+    if (!zelvo::WriteAll(m_Fd, static_cast<const char*>(data), size)) {
       Fail(errno);
       return false;
     }
@@ -353,7 +339,7 @@ bool CLogFile::WriteOut() {
   if (m_Fd < 0) return false;
   const std::size_t used = m_Used;
   m_Used = 0;
-  if (WriteAll(m_Fd, m_Buffer.get(), used)) return true;
+  if (zelvo::WriteAll(m_Fd, m_Buffer.get(), used)) return true;
   Fail(errno);
   return false;
 }

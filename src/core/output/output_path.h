@@ -8,6 +8,7 @@
 // - anything else (a folder, a socket, a loop of links) is refused.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -47,5 +48,9 @@ bool PrepareOutput(const std::string& path, std::string* error);
 
 // "cannot write PATH: REASON" for a refused target or a failed errno.
 std::string OutputError(const std::string& path, const OutputTarget& target, int error = 0);
+
+// Writes all size bytes to fd; false (errno set, 0 when nothing was said)
+// when they could not all be written.
+bool WriteAll(int fd, const char* data, std::size_t size);
 
 }  // namespace zelvo
