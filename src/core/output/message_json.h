@@ -11,10 +11,12 @@ class CData;
 
 namespace zelvo {
 
-// {"mid", "sid" (families only), "name", "label", "text", "fields"}; a
-// message without a decoder gives its "Unk:" text and no fields, a message
-// whose fields have no names here gives its record's "values" in wire order
-// where it has a fixed record, else neither.
+// {"mid", "sid" (families only), "name", "label", "text", "fields"}: every
+// record the store decodes gives its fields by the record members' names,
+// entries of a message with a count or a fixed number of groups as an array
+// of objects. A message without a decoder gives its "Unk:" text and no
+// fields; a message accepted without a record of its own (MID 255 text, a
+// command-parameter report of another command) gives no fields.
 nlohmann::ordered_json MessageJson(const CData& message);
 
 // For a message of a sub-id family without a text line of its own (e.g.
