@@ -1,7 +1,7 @@
 # Install rules and the Debian package: the three programs in bin, the
 # desktop entry, the icon (SVG, and PNG renderings made at build time), the
-# AppStream metainfo, the manual pages, bash completion for zelvocli and the
-# package's documents. "cpack -G DEB" in the build folder makes
+# AppStream metainfo, the manual pages, bash completion for the three programs
+# and the package's documents. "cpack -G DEB" in the build folder makes
 # zelvodemo_<version>_<arch>.deb from these rules (scripts/package.sh).
 include(GNUInstallDirs)
 
@@ -60,7 +60,8 @@ install(FILES ${ZELVO_PACKAGING_DIR}/zelvodemo.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${ZELVO_PACKAGING_DIR}/com.zelvo.zelvodemo.metainfo.xml
   DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-install(FILES ${ZELVO_PACKAGING_DIR}/completion/zelvocli
+install(FILES ${ZELVO_PACKAGING_DIR}/completion/zelvocli ${ZELVO_PACKAGING_DIR}/completion/zelvosim
+              ${ZELVO_PACKAGING_DIR}/completion/zelvodemo
   DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 install(FILES ${ZELVO_PACKAGING_DIR}/README.Debian ${ZELVO_PACKAGING_DIR}/copyright
               ${_gen}/changelog.gz

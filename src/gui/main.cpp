@@ -28,7 +28,8 @@ void Usage() {
       "               and a log file of its own\n"
       "  --ini PATH   the settings file (default: $%s, else beside the program\n"
       "               when its folder may be written, else\n"
-      "               $XDG_CONFIG_HOME/zelvodemo/ZelvoDemo.ini)\n",
+      "               $XDG_CONFIG_HOME/zelvodemo/ZelvoDemo.ini)\n"
+      "  --help, -h   show this text and exit\n",
       zelvo::kIniPathEnv);
 }
 

@@ -81,7 +81,9 @@ expect_file -rw-r--r-- usr/share/metainfo/com.zelvo.zelvodemo.metainfo.xml
 expect_file -rw-r--r-- usr/share/icons/hicolor/scalable/apps/zelvodemo.svg
 expect_file -rw-r--r-- usr/share/icons/hicolor/48x48/apps/zelvodemo.png
 expect_file -rw-r--r-- usr/share/icons/hicolor/128x128/apps/zelvodemo.png
-expect_file -rw-r--r-- usr/share/bash-completion/completions/zelvocli
+for prog in zelvodemo zelvocli zelvosim; do
+  expect_file -rw-r--r-- "usr/share/bash-completion/completions/$prog"
+done
 for doc in README.Debian copyright changelog.gz; do
   expect_file -rw-r--r-- "usr/share/doc/zelvodemo/$doc"
 done
