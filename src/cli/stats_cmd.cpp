@@ -172,6 +172,12 @@ void PrintStats(std::FILE* out, const AccuracyStats& s, const char* indent) {
     std::fprintf(out, "%sMean offset E N U  -\n", indent);
 }
 
+// One line of JSON. The capture names come from the command line and need
+// not be UTF-8: bytes that are not are written as U+FFFD.
+std::string Dump(const nlohmann::ordered_json& j) {
+  return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
+
 bool WriteOut(const std::string& text) {
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
     std::fprintf(stderr, "zelvocli: error writing the output\n");
@@ -218,7 +224,7 @@ int RunStats(int argc, char** argv) {
   const AccuracyStats s = log.Accuracy().Compute(o.ref);
   bool written;
   if (o.json) {
-    written = WriteOut(StatsJson(s).dump() + "\n");
+    written = WriteOut(Dump(StatsJson(s)));
   } else {
     PrintStats(stdout, s, "");
     written = WriteOut("");
@@ -290,7 +296,7 @@ int RunCompare(int argc, char** argv) {
       r["p95_m"] = Round(d.p95, 3);
       j["distance"].push_back(r);
     }
-    if (!WriteOut(j.dump() + "\n")) return 1;
+    if (!WriteOut(Dump(j))) return 1;
     return empty ? 1 : 0;
   }
 

@@ -1,7 +1,8 @@
 // zelvocli ttff against the simulated receiver over TCP: with fixed times
 // to first fix each start type is measured within one epoch plus 0.2 s of
 // the receiver's time, in binary and in NMEA; a receiver that goes away in
-// the middle of a cycle costs that cycle only.
+// the middle of a cycle costs that cycle only; a run of timeouts alone gives
+// null statistics.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -158,6 +159,27 @@ TEST(TtffCommand, ALostLinkCostsTheCycleInProgressOnly) {
   EXPECT_NE(out.find("    3  cold     fixed"), std::string::npos) << out;
   EXPECT_NE(out.find("cold start: 2 cycles, 0 timeouts"), std::string::npos) << out;
   EXPECT_NE(cli.Err().find("link lost"), std::string::npos) << cli.Err();
+}
+
+// No cycle finds a fix before its timeout: the JSON still parses, with the
+// timeouts counted and the statistics null rather than NaN.
+TEST(TtffCommand, OnlyTimeoutsGiveNullStatistics) {
+  zelvosim::SimOptions options = Options(false);
+  options.ttff.cold = 3000;  // far beyond the timeout
+  zelvosim::RxSimulator sim(options);
+  ASSERT_TRUE(sim.StartTcp(0)) << sim.Error();
+  TempDir dir;
+  Cli cli(dir, {"TCP:127.0.0.1:" + std::to_string(sim.Port()), "--start", "cold", "--cycles", "2",
+                "--settle", "0", "--timeout", "0.5", "--json"});
+  ASSERT_EQ(cli.Wait(90), 0) << cli.Err();
+  ASSERT_TRUE(nlohmann::json::accept(cli.Out())) << cli.Out();
+  const nlohmann::json j = nlohmann::json::parse(cli.Out());
+  EXPECT_EQ(j.at("cycles"), 2) << j.dump();
+  EXPECT_EQ(j.at("timeouts"), 2) << j.dump();
+  EXPECT_EQ(j.at("ttff_s"), nlohmann::json::array()) << j.dump();
+  for (const char* key : {"min_s", "mean_s", "median_s", "p95_s", "max_s"})
+    EXPECT_TRUE(j.at(key).is_null()) << key << " in " << j.dump();
+  sim.Stop();
 }
 
 TEST(TtffCommand, RefusesBadCommandLines) {
