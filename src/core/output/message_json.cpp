@@ -13,6 +13,7 @@
 #include "messages/decoders.h"
 #include "messages/layout.h"
 #include "messages/records.h"
+#include "messages/typed_message.h"
 
 namespace zelvo {
 namespace {
@@ -453,6 +454,57 @@ static_assert(Agree(kEeProvideHeadNames) && Agree(kEeSatelliteSlotNames));
 static_assert(offsetof(EeProvideRecord, slot) == LayoutSize(kEeProvideHeadLayout));
 static_assert(Agree(kEeWordNames) && Agree(kAgcByteNames) && Agree(kAgcWordNames));
 
+// A typed message of the protocol library: its class-and-id number and its
+// fields in order as "data" (the kinds' fields have no names): a number, an
+// array of numbers where a field has several, a character field as text, a
+// counted array as the array of its bytes.
+Json TypedFields(const ZelvoProtocolLib::TypedRecord& r) {
+  using ZelvoProtocolLib::TypedFieldType;
+  Json f = Json::object();
+  f["classId"] = r.classId;
+  const ZelvoProtocolLib::TypedKind* kind = ZelvoProtocolLib::FindTypedKind(r.classId);
+  if (kind == nullptr) return f;
+  Json data = Json::array();
+  const std::uint8_t* at = r.data;
+  const std::uint8_t* const end = r.data + sizeof r.data;
+  for (const ZelvoProtocolLib::TypedField& field : kind->fields) {
+    const std::size_t n = field.n;
+    switch (field.type) {
+      case TypedFieldType::kChars: {
+        const std::size_t room = std::min<std::size_t>(n, static_cast<std::size_t>(end - at));
+        data.push_back(Text(reinterpret_cast<const char*>(at), room));
+        at += room;
+        break;
+      }
+      case TypedFieldType::kCountedU16:
+      case TypedFieldType::kCountedU32: {
+        const bool wide = field.type == TypedFieldType::kCountedU32;
+        const std::size_t width = wide ? 4 : 2;
+        if (static_cast<std::size_t>(end - at) < width + n) return f;
+        const Json count = ReadValue(wide ? 'l' : 'w', at);
+        const std::size_t kept = std::min<std::size_t>(count.get<std::size_t>(), n);
+        data.push_back(Bytes(at + width, kept));
+        at += width + n;
+        break;
+      }
+      default: {
+        const char code = field.type == TypedFieldType::kU8    ? 'b'
+                          : field.type == TypedFieldType::kU16 ? 'w'
+                          : field.type == TypedFieldType::kU32 ? 'l'
+                                                               : 'L';
+        const std::size_t width = LayoutCodeWidth(code);
+        if (static_cast<std::size_t>(end - at) < width * n) return f;
+        Json numbers = Json::array();
+        for (std::size_t i = 0; i < n; ++i, at += width) numbers.push_back(ReadValue(code, at));
+        data.push_back(n == 1 ? numbers[0] : std::move(numbers));
+        break;
+      }
+    }
+  }
+  f["data"] = std::move(data);
+  return f;
+}
+
 // The named fields of a sub-id message whose record one layout describes,
 // or {} when it has none.
 struct NamedRecord {
@@ -671,6 +723,8 @@ Json Fields(const CData& m) {
     case 128:
       Put(f, kNavInitNames, &m.navInit);
       return f;
+    case 177:
+      return TypedFields(m.typed);
     case 172:
       switch (m.sid) {
         case 1:

@@ -14,9 +14,11 @@ namespace zelvo {
 // {"mid", "sid" (families only), "name", "label", "text", "fields"}: every
 // record the store decodes gives its fields by the record members' names,
 // entries of a message with a count or a fixed number of groups as an array
-// of objects. A message without a decoder gives its "Unk:" text and no
-// fields; a message accepted without a record of its own (MID 255 text, a
-// command-parameter report of another command) gives no fields.
+// of objects; a typed message of the protocol library (MID 177) gives its
+// class and id and its fields in order as "data". A message without a
+// decoder gives its "Unk:" text and no fields; a message accepted without a
+// record of its own (MID 255 text, a command-parameter report of another
+// command) gives no fields.
 nlohmann::ordered_json MessageJson(const CData& message);
 
 // For a message of a sub-id family without a text line of its own (e.g.

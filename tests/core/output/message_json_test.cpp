@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -307,6 +308,29 @@ TEST(MessageJson, NoDecodedRecordIsLeftUnnamed) {
       store = std::make_unique<CData>();
       decode(mid, sid);
     }
+  }
+}
+
+// Typed messages of the protocol library, read from a text log: the class
+// and id, and their fields in order, as numbers, arrays, text and the bytes
+// of a counted array.
+TEST(MessageJson, TypedMessagesGiveTheirFieldsInOrder) {
+  const struct {
+    const char* line;
+    Json fields;
+  } cases[] = {
+      {"177,1,5,7,-8,0,10\r\n", Json::parse(R"({"classId":261,"data":[7,[-8,0],10]})")},
+      {"177,1,4,1,2,3,9,8,7\r\n", Json::parse(R"({"classId":260,"data":[1,2,[9,8,7]]})")},
+      {"177,2,4,5,6,zelvo\r\n", Json::parse(R"({"classId":516,"data":[5,6,"zelvo"]})")},
+      {"177,138,1\r\n", Json::parse(R"({"classId":35329,"data":[]})")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    auto store = std::make_unique<CData>();
+    ASSERT_EQ(store->ParseLogLine(c.line, static_cast<int>(std::strlen(c.line))), 0);
+    const Json j = zelvo::MessageJson(*store);
+    EXPECT_EQ(j["mid"], 177);
+    EXPECT_EQ(j["fields"], c.fields) << j.dump();
   }
 }
 
