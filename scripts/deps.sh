@@ -12,6 +12,7 @@ PACKAGES=(
   dpkg-dev file binutils lintian desktop-file-utils appstream man-db
   librsvg2-bin bash-completion
   nlohmann-json3-dev libarchive-dev gpsd gpsbabel
+  libxml2-utils chromium
 )
 
 missing=()

@@ -36,6 +36,7 @@ namespace zelvo::cli {
 int RunCmd(int argc, char** argv);
 int RunStats(int argc, char** argv);
 int RunCompare(int argc, char** argv);
+int RunReport(int argc, char** argv);
 }  // namespace zelvo::cli
 int RunNmea(int argc, char** argv);
 int RunRecord(int argc, char** argv);
@@ -94,6 +95,9 @@ constexpr char kUsage[] =
     "  export CAPTURE --format gpx|csv|json [-o FILE]\n"
     "                    The track as GPX, the epochs as CSV, or every decoded\n"
     "                    message as a line of JSON (see zelvocli export --help).\n"
+    "  report CAPTURE [CAPTURE ...] -o FILE [--ref LAT,LON,H] [--title T]\n"
+    "                    A self-contained HTML test report with charts of one or\n"
+    "                    more recordings (see zelvocli report --help).\n"
     "  --help            Show this text (COMMAND --help: the command's own).\n"
     "  --version         Show the program's version.\n"
     "\n"
@@ -577,6 +581,7 @@ int main(int argc, char** argv) {
   if (command == "record") return RunRecord(argc - 2, argv + 2);
   if (command == "stats") return zelvo::cli::RunStats(argc - 2, argv + 2);
   if (command == "compare") return zelvo::cli::RunCompare(argc - 2, argv + 2);
+  if (command == "report") return zelvo::cli::RunReport(argc - 2, argv + 2);
   if (command == "ttff") return RunTtff(argc - 2, argv + 2);
   if (command == "export") return RunExport(argc - 2, argv + 2);
   std::fprintf(stderr, "zelvocli: unknown command '%s'\n\n%s", argv[1], kUsage);

@@ -18,6 +18,7 @@
 #include "evaluation/comparison.h"
 #include "evaluation/geodetic.h"
 #include "messages/cdata.h"
+#include "ref_option.h"
 
 namespace zelvo::cli {
 
@@ -66,27 +67,6 @@ bool IsHelp(std::string_view a) {
   return a == "--help" || a == "-h";
 }
 
-// "LAT,LON,H": degrees north and east, metres above the ellipsoid.
-bool ParseRef(const char* text, Lla& ref) {
-  double v[3];
-  const char* p = text;
-  for (int i = 0; i < 3; ++i) {
-    char* end = nullptr;
-    errno = 0;
-    v[i] = std::strtod(p, &end);
-    if (end == p || errno != 0 || !std::isfinite(v[i])) return false;
-    p = end;
-    if (i < 2) {
-      if (*p != ',') return false;
-      ++p;
-    }
-  }
-  if (*p != '\0') return false;
-  if (v[0] < -90 || v[0] > 90 || v[1] < -180 || v[1] > 180 || std::fabs(v[2]) > 1e7) return false;
-  ref = {v[0], v[1], v[2]};
-  return true;
-}
-
 struct Options {
   std::vector<const char*> inputs;
   std::optional<Lla> ref;
@@ -108,10 +88,8 @@ int ParseOptions(int argc, char** argv, const char* usage, Options& o, bool& don
     } else if (a == "--ref" || a.starts_with("--ref=")) {
       const char* value = a == "--ref" ? (i + 1 < argc ? argv[++i] : nullptr) : argv[i] + 6;
       Lla ref;
-      if (value == nullptr || !ParseRef(value, ref)) {
-        std::fprintf(stderr,
-                     "zelvocli: --ref needs LAT,LON,H (degrees and metres above the ellipsoid, "
-                     "for example 47.3769,8.5417,430)\n");
+      if (value == nullptr || !ParseRefOption(value, ref)) {
+        std::fputs(kRefOptionError, stderr);
         return 2;
       }
       o.ref = ref;

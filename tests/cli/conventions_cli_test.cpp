@@ -87,6 +87,8 @@ TEST_F(Conventions, EveryCommandTakesHelpAndVersion) {
       {"stats"},
       {"stats", "capture.bin"},
       {"compare", "a.bin", "b.bin"},
+      {"report"},
+      {"report", "a.bin", "b.bin", "-o", "report.html"},
       {"ttff"},
       {"ttff", "TCP:127.0.0.1:7555", "--start", "hot", "--cycles", "3"},
   };

@@ -71,7 +71,7 @@ check() {
   fi
 }
 
-check "zelvocli " "--help --version cmd compare decode ee-info ee-make export help log nmea record stats ttff"
+check "zelvocli " "--help --version cmd compare decode ee-info ee-make export help log nmea record report stats ttff"
 check "zelvocli ee-" "ee-info ee-make"
 check "zelvocli decode " "aid.ee capture.bin notes.txt track.kml"
 check "zelvocli log --" "--allow-empty --filter --help --hex-dump --kml --stats --version"
@@ -107,6 +107,10 @@ check "zelvocli export capture.bin --" "--allow-empty --format --help --version"
 check "zelvocli export capture.bin --format " "csv gpx json"
 check "zelvocli export capture.bin -f j" "json"
 check "zelvocli export capture.bin --format gpx -o " "aid.ee capture.bin notes.txt track.kml"
+check "zelvocli report " "aid.ee capture.bin notes.txt track.kml"
+check "zelvocli report capture.bin --" "--help --output --ref --title --version"
+check "zelvocli report capture.bin -o " "aid.ee capture.bin notes.txt track.kml"
+check "zelvocli report capture.bin --title " ""
 check "zelvocli record TCP:127.0.0.1:7555 " "aid.ee capture.bin notes.txt track.kml"
 check "zelvocli record TCP:127.0.0.1:7555 out.gps --k" "--kml"
 check "zelvocli record TCP:127.0.0.1:7555 out.gps --kml " "track.kml"

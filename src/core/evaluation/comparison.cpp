@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <set>
 
@@ -35,7 +36,11 @@ void CReceiverLog::OnMessage(const CData& store) {
     const int chans = std::min<int>(t.chans, 12);
     for (int i = 0; i < chans; ++i) {
       const TrackerChannel ch = t.ch[i];
-      if (ch.svid == 0 || ch.cnoCount == 0) continue;
+      // The C/No values themselves tell: a text log read back leaves the
+      // channel's derived counts empty.
+      const bool hasCno =
+          std::any_of(std::begin(ch.cno), std::end(ch.cno), [](std::uint8_t c) { return c != 0; });
+      if (ch.svid == 0 || !hasCno) continue;
       ++e.tracked;
       e.cno[ch.svid] = [&ch] {
         double sum = 0;
