@@ -7,6 +7,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -307,6 +308,31 @@ TEST(MessageJson, NoDecodedRecordIsLeftUnnamed) {
     for (int sid = 0; sid < 256; ++sid) {
       store = std::make_unique<CData>();
       decode(mid, sid);
+    }
+  }
+}
+
+// Any payload, of any MID and SID, short or long, with any bytes, gives an
+// object that writes as valid JSON (text that is not UTF-8 replaced, as the
+// export writes it; values that are no numbers as null).
+TEST(MessageJson, AnyPayloadGivesValidJson) {
+  std::mt19937 random(30);
+  auto store = std::make_unique<CData>();
+  std::vector<std::uint8_t> payload;
+  for (int mid = 0; mid < 256; ++mid) {
+    for (int sid = 0; sid < (zelvo::MidHasSubId(mid) ? 256 : 1); ++sid) {
+      for (const std::size_t length : {1, 2, 3, 17, 19, 20, 32, 75, 600}) {
+        payload.resize(length);
+        for (std::uint8_t& b : payload) b = static_cast<std::uint8_t>(random());
+        payload[0] = static_cast<std::uint8_t>(mid);
+        if (length > 1) payload[1] = static_cast<std::uint8_t>(sid);
+        if (length > 2 && mid == 59) payload[2] = static_cast<std::uint8_t>(sid);
+        store->Decode(payload.data(), static_cast<int>(payload.size()));
+        const std::string text =
+            zelvo::MessageJson(*store).dump(-1, ' ', false, Json::error_handler_t::replace);
+        ASSERT_TRUE(Json::accept(text))
+            << mid << "," << sid << " length " << length << ": " << text;
+      }
     }
   }
 }
