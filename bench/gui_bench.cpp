@@ -39,6 +39,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -102,19 +103,22 @@ struct Options {
   double rate = kLineBytesPerSecond;
   double speed = 0;  // 0: chosen for the rate
   std::string keep;
+  bool census = false;
 };
 
 void Usage() {
   std::printf(
       "Usage: zelvobench_gui [--seconds N] [--warmup S] [--views all|none] [--rate B]\n"
-      "                      [--speed X] [--keep DIR]\n"
+      "                      [--speed X] [--keep DIR] [--census]\n"
       "  --seconds N   length of the measured part of the run (20)\n"
       "  --warmup S    seconds of stream before the measurement starts (3)\n"
       "  --views V     all: every view open (default); none: no view, the\n"
       "                receive path and the document alone\n"
       "  --rate B      bytes per second the simulator aims at (92160, 921,600 baud)\n"
       "  --speed X     the simulated clock's speed instead (overrides --rate)\n"
-      "  --keep DIR    runs in DIR (settings file) and leaves it there\n");
+      "  --keep DIR    runs in DIR (settings file) and leaves it there\n"
+      "  --census      also prints, per view, the user-interface thread's CPU time\n"
+      "                in its updates, paints, queued calls and layouts, and counts\n");
 }
 
 bool ParseArgs(int argc, char** argv, Options& o) {
@@ -132,6 +136,8 @@ bool ParseArgs(int argc, char** argv, Options& o) {
       o.rate = std::atof(argv[++i]);
     } else if (a == "--speed" && hasValue) {
       o.speed = std::atof(argv[++i]);
+    } else if (a == "--census") {
+      o.census = true;
     } else if (a == "--keep" && hasValue) {
       o.keep = argv[++i];
     } else if (a == "--views" && hasValue) {
@@ -316,6 +322,80 @@ class ProbeView : public zelvo::gui::CView {
   LatencyRecorder& m_Recorder;
 };
 
+// Where the user-interface thread's CPU time goes (--census), per view: its
+// updates by the document, timed by stamp views registered between the
+// views, and the events its widgets receive (paints, queued calls such as
+// a refresh, layout requests, timers), each without the events handled
+// inside it. Events of widgets outside the views go by their class.
+class Census {
+ public:
+  static double ThreadCpu() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+  }
+  void Add(const std::string& owner, const char* kind, double seconds) {
+    Entry& e = m_Entries[owner + " | " + kind];
+    e.seconds += seconds;
+    ++e.count;
+  }
+  // The name of the view that owns an object, or its class.
+  static std::string OwnerOf(QObject* o) {
+    for (QObject* p = o; p != nullptr; p = p->parent())
+      if (auto* v = dynamic_cast<zelvo::gui::CView*>(p)) return v->Info().title;
+    return o->metaObject()->className();
+  }
+  void Clear() { m_Entries.clear(); }
+  // The time of the events and updates handled inside the current event
+  // so far (left out of its own time).
+  double inner = 0;
+  void Print(double wall) const {
+    std::vector<std::pair<std::string, Entry>> rows(m_Entries.begin(), m_Entries.end());
+    std::sort(rows.begin(), rows.end(),
+              [](const auto& a, const auto& b) { return a.second.seconds > b.second.seconds; });
+    double total = 0;
+    for (const auto& r : rows) total += r.second.seconds;
+    std::printf("census: %.1f %% of a core in the user-interface thread's events and updates\n",
+                100 * total / wall);
+    for (const auto& r : rows) {
+      if (100 * r.second.seconds / wall < 0.05) break;
+      std::printf("  %5.2f %%  %7.1f/s  %s\n", 100 * r.second.seconds / wall,
+                  static_cast<double>(r.second.count) / wall, r.first.c_str());
+    }
+  }
+
+ private:
+  struct Entry {
+    double seconds = 0;
+    std::uint64_t count = 0;
+  };
+  std::map<std::string, Entry> m_Entries;
+};
+
+// Registered between the document's views: the time since the previous
+// stamp is the update of the view in between.
+class StampView : public zelvo::gui::CView {
+ public:
+  StampView(Census& census, std::string timed, double& last)
+      : CView(zelvo::gui::kSlotConnection),
+        m_Census(census),
+        m_Timed(std::move(timed)),
+        m_Last(last) {}
+  void OnUpdate(int hint, CData*) override {
+    const double now = Census::ThreadCpu();
+    if (!m_Timed.empty() && m_Last > 0) {
+      m_Census.Add(m_Timed, hint == kHintMessage ? "update" : "update (other hint)", now - m_Last);
+      m_Census.inner += now - m_Last;
+    }
+    m_Last = now;
+  }
+
+ private:
+  Census& m_Census;
+  std::string m_Timed;  // the view before this stamp ("" for the first stamp)
+  double& m_Last;
+};
+
 // Times the main window's repaints: the repaint manager syncs the backing
 // store (paints every dirty widget) and flushes it on an UpdateRequest to
 // the top-level widget or its window.
@@ -326,7 +406,31 @@ class BenchApplication : public QApplication {
     m_Top = top;
     m_Recorder = recorder;
   }
+  void SetCensus(Census* census) { m_Census = census; }
   bool notify(QObject* receiver, QEvent* event) override {
+    if (m_Census != nullptr && m_Counting && ::pthread_equal(::pthread_self(), m_UiThread)) {
+      const char* kind = event->type() == QEvent::Paint           ? "paint"
+                         : event->type() == QEvent::LayoutRequest ? "layout request"
+                         : event->type() == QEvent::MetaCall      ? "queued call"
+                         : event->type() == QEvent::Timer         ? "timer"
+                         : event->type() == QEvent::UpdateRequest ? "repaint (rest)"
+                                                                  : "other events";
+      // Before the event: it may delete its receiver.
+      const std::string owner = Census::OwnerOf(receiver);
+      const double start = Census::ThreadCpu();
+      const double outerInner = m_Census->inner;
+      m_Census->inner = 0;
+      const bool result = Dispatch(receiver, event);
+      const double spent = Census::ThreadCpu() - start;
+      m_Census->Add(owner, kind, spent - m_Census->inner);
+      m_Census->inner = outerInner + spent;
+      return result;
+    }
+    return Dispatch(receiver, event);
+  }
+
+ private:
+  bool Dispatch(QObject* receiver, QEvent* event) {
     if (event->type() == QEvent::Paint && m_Counting) {
       ++m_Paints;
       if (!m_InRepaint) ++m_PaintsOutside;
@@ -342,6 +446,8 @@ class BenchApplication : public QApplication {
     m_Recorder->OnRepainted(start);
     return result;
   }
+
+ public:
   // Widget paint events while counting, and those outside the repaints
   // timed above (a check that the repaints are where the painting happens).
   void SetCounting(bool on) { m_Counting = on; }
@@ -354,6 +460,8 @@ class BenchApplication : public QApplication {
  private:
   bool m_Counting = false;
   bool m_InRepaint = false;
+  Census* m_Census = nullptr;
+  pthread_t m_UiThread = ::pthread_self();
   std::uint64_t m_Paints = 0;
   std::uint64_t m_PaintsOutside = 0;
   std::uint64_t m_Layouts = 0;
@@ -499,6 +607,26 @@ int main(int argc, char** argv) {
     for (int i = 0; i < zelvo::gui::kViewSlotCount; ++i)
       if (i != zelvo::gui::kSlotConnection && frame.SlotFrame(i) != nullptr) ++viewsOpen;
 
+    // The census: a stamp view before every view of the document and after
+    // each, in the document's order (the first stamp keeps the document from
+    // ever being without views meanwhile).
+    Census census;
+    double lastStamp = 0;
+    std::vector<std::unique_ptr<StampView>> stamps;
+    if (o.census) {
+      zelvo::gui::CFeedDoc* doc = frame.Document();
+      const std::vector<zelvo::gui::CView*> views = doc->Views();
+      stamps.push_back(std::make_unique<StampView>(census, std::string(), lastStamp));
+      stamps.back()->AttachDocument(doc);
+      for (zelvo::gui::CView* v : views) {
+        doc->RemoveView(v);
+        doc->AddView(v);
+        stamps.push_back(std::make_unique<StampView>(census, v->Info().title, lastStamp));
+        stamps.back()->AttachDocument(doc);
+      }
+      qapp.SetCensus(&census);
+    }
+
     auto probe = std::make_unique<ProbeView>(recorder);
     probe->AttachDocument(frame.Document());
     qapp.Watch(&frame, &recorder);
@@ -512,6 +640,7 @@ int main(int argc, char** argv) {
 
     // The measurement.
     recorder.SetMeasuring(true);
+    census.Clear();
     qapp.SetCounting(true);
     const Clock::time_point wall0 = Clock::now();
     const double cpu0 = ProcessCpuSeconds();
@@ -595,8 +724,12 @@ int main(int argc, char** argv) {
       std::printf("note: %llu epochs reached the views without a matching write\n",
                   static_cast<unsigned long long>(recorder.Unmatched()));
 
+    if (o.census) census.Print(wall);
+
+    qapp.SetCensus(nullptr);
     qapp.Watch(nullptr, nullptr);
     probe.reset();
+    stamps.clear();
     app.ExitInstance();
   }
   sim.Stop();
