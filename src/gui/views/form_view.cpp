@@ -76,7 +76,9 @@ const QTextLayout& CValueLabel::LaidOut(qreal width) const {
       m_LayoutAlign == alignment())
     return m_Layout;
   // As the label's document lays out its one block: no wrapping, the
-  // label's alignment over the width it has.
+  // label's alignment over the width it has. The layout keeps its shaped
+  // glyphs, so that painting it does not shape the text a second time.
+  m_Layout.setCacheEnabled(true);
   m_Layout.setText(t);
   m_Layout.setFont(font());
   QTextOption opt(alignment());
@@ -264,12 +266,21 @@ QSize CFormGroupBox::minimumSizeHint() const {
 void CFormGroupBox::paintEvent(QPaintEvent* event) {
   QStyleOptionGroupBox opt;
   initStyleOption(&opt);
-  // The title as much as the box holds.
+  // The title as much as the box holds, measured again only when the title,
+  // the width or the font changed (the box is painted under every new value
+  // of its labels).
   const int room = width() - 2 * fontMetrics().averageCharWidth() - 8;
-  const QString shown = fontMetrics().elidedText(opt.text, Qt::ElideRight, std::max(room, 0));
-  if (shown != opt.text) opt.text = shown;
-  const QString tip = shown != title() ? title() : QString();
-  if (toolTip() != tip) setToolTip(tip);
+  if (!m_ElidedValid || m_ElidedFrom != opt.text || m_ElidedRoom != room ||
+      m_ElidedFont != font()) {
+    m_ShownTitle = fontMetrics().elidedText(opt.text, Qt::ElideRight, std::max(room, 0));
+    m_ElidedFrom = opt.text;
+    m_ElidedRoom = room;
+    m_ElidedFont = font();
+    m_ElidedValid = true;
+    const QString tip = m_ShownTitle != title() ? title() : QString();
+    if (toolTip() != tip) setToolTip(tip);
+  }
+  opt.text = m_ShownTitle;
   const qreal dpr = devicePixelRatioF();
   if (m_Picture.isNull() || m_Picture.size() != size() * dpr ||
       m_Picture.devicePixelRatio() != dpr || m_PictureText != opt.text ||

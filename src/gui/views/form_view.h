@@ -108,6 +108,12 @@ class CFormGroupBox : public QGroupBox {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  // The title as shown: elided from m_ElidedFrom to m_ElidedRoom pixels.
+  QString m_ShownTitle;
+  QString m_ElidedFrom;
+  int m_ElidedRoom = 0;
+  bool m_ElidedValid = false;
+  QFont m_ElidedFont;
   QPixmap m_Picture;
   QString m_PictureText;
   QStyle::State m_PictureState;
