@@ -56,11 +56,12 @@ void CarAt(int second, double& lat, double& lon) {
   lon = 8.5417 + east / (views::kMetresPerDegreeLat * std::cos(47.3769 * M_PI / 180));
 }
 
-// One second of the receiver: MID 2 with a 3-D fix, then MID 41 with its
-// error estimate, through the document.
-void FeedSecond(CFeedDoc& doc, CData& store, int second, std::uint32_t ehpeCm) {
-  double lat, lon, x, y, z;
-  CarAt(second, lat, lon);
+// One second of the receiver at a position, moving east for the first 30
+// seconds and then north: MID 2 with a 3-D fix, then MID 41 with its error
+// estimate, through the document.
+void FeedFix(CFeedDoc& doc, CData& store, int second, double lat, double lon,
+             std::uint32_t ehpeCm) {
+  double x, y, z;
   ToEcef(lat, lon, 480, x, y, z);
   store.mid = 2;
   store.measNav = {};
@@ -90,6 +91,13 @@ void FeedSecond(CFeedDoc& doc, CData& store, int second, std::uint32_t ehpeCm) {
   doc.UpdateAllViews(kHintMessage, &store);
 }
 
+// One second of the car.
+void FeedSecond(CFeedDoc& doc, CData& store, int second, std::uint32_t ehpeCm) {
+  double lat, lon;
+  CarAt(second, lat, lon);
+  FeedFix(doc, store, second, lat, lon, ehpeCm);
+}
+
 bool IsDotColour(const QColor& c) {
   for (const zelvo::views::Rgb& d : views::kMapDotColours)
     if (c == QColor(d.r, d.g, d.b)) return true;
@@ -112,6 +120,29 @@ int DotsAlongTheFrame(const QImage& image) {
 QColor PixelAt(const QImage& image, views::PlotPoint p) {
   const qreal dpr = image.devicePixelRatio();
   return image.pixelColor(qFloor(std::floor(p.x) * dpr), qFloor(std::floor(p.y) * dpr));
+}
+
+// Every fix in the plot shows the colour of the newest dot over its pixel,
+// whatever lies under the dots (line, circle, labels); "" or the first fix
+// that does not.
+QString DotsOnTop(const QImage& image, const views::CMapPlot& plot) {
+  const views::CMapViewport& view = plot.View();
+  const views::CMapTrack& track = plot.Track();
+  for (std::size_t j = 0; j < track.Count(); ++j) {
+    const views::PlotPoint at = view.ToPlot(track.Fix(j));
+    if (!view.Contains(at)) continue;
+    int colour = -1;
+    for (std::size_t i = 0; i < track.Count(); ++i) {
+      const views::PlotPoint other = view.ToPlot(track.Fix(i));
+      if (view.Contains(other) && std::fabs(std::floor(other.x) - std::floor(at.x)) <= 1 &&
+          std::fabs(std::floor(other.y) - std::floor(at.y)) <= 1)
+        colour = track.Colour(i);
+    }
+    const zelvo::views::Rgb want = views::kMapDotColours[static_cast<std::size_t>(colour)];
+    if (PixelAt(image, at) != QColor(want.r, want.g, want.b))
+      return QStringLiteral("fix %1 of %2").arg(j).arg(track.Count());
+  }
+  return {};
 }
 
 // The map alone, open in the program at the size of a tile of the
@@ -258,6 +289,47 @@ class MapViewTest : public QObject {
     map->FollowButton()->click();
     QVERIFY(map->Plot().Following());
     QVERIFY(view.Contains(view.ToPlot(*map->Plot().Current())));
+  }
+
+  // The map keeps what stays from one fix to the next and draws only what
+  // changed over it: after every fix its picture is the one drawn anew
+  // from nothing. A receiver that wanders about a point (dots on dots,
+  // the line crossing older dots, the error circle over them) and a car
+  // that moves the window, with and without the line.
+  void keptPictureIsTheWholePicture() {
+    MapApp app;
+    QVERIFY(app.Start(QSize(460, 330)));
+    CViewMap* map = app.map;
+    CFeedDoc& doc = *app.frame->Document();
+    for (const bool line : {true, false}) {
+      for (const bool car : {false, true}) {
+        map->Clear();
+        map->SetLine(line);
+        for (int s = 0; s < 45; ++s) {
+          double lat, lon;
+          if (car) {
+            CarAt(s, lat, lon);
+          } else {
+            // Up to about 4 m from the first fix, in a pattern that comes back.
+            const double east = 4 * std::sin(s * 1.7), north = 3 * std::cos(s * 2.3);
+            lat = 47.3769 + north / views::kMetresPerDegreeLat;
+            lon = 8.5417 + east / (views::kMetresPerDegreeLat * std::cos(47.3769 * M_PI / 180));
+          }
+          FeedFix(doc, *app.store, s, lat, lon, 200 + 37 * (s % 5));
+          // Drawn after each fix, held against the whole after every third.
+          const QImage kept = map->MapImage().copy();
+          if (s % 3 != 2) continue;
+          const QString covered = DotsOnTop(kept, map->Plot());
+          QVERIFY2(covered.isEmpty(), qPrintable(covered));
+          map->SetLine(line);  // draws the whole picture again
+          const QImage whole = map->MapImage();
+          QVERIFY2(kept == whole, qPrintable(QStringLiteral("%1, line %2, fix %3")
+                                                 .arg(car ? "car" : "wandering")
+                                                 .arg(line)
+                                                 .arg(s)));
+        }
+      }
+    }
   }
 
   // Every view open and tiled on the 1600x1000 desktop: the map's bar

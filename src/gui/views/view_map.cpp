@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <cmath>
+#include <cstring>
 
 #include "dialogs/dlg_map.h"
 #include "messages/cdata.h"
@@ -315,6 +316,12 @@ void CViewMap::Layout() {
 }
 
 void CViewMap::Changed() {
+  m_BaseValid = false;
+  m_Dirty = true;
+  m_Canvas->update();
+}
+
+void CViewMap::Redraw() {
   m_Dirty = true;
   m_Canvas->update();
 }
@@ -330,10 +337,10 @@ void CViewMap::OnUpdate(int hint, CData* store) {
       if (r.plot && m_LaidOut) {
         m_Plot.Plot(*r.plot);
         m_Plot.SetAccuracy(m_Model.Ehpe());
-        Changed();
+        Redraw();
       } else if (m_Model.Ehpe() != accuracy) {
         m_Plot.SetAccuracy(m_Model.Ehpe());
-        Changed();
+        Redraw();
       }
       break;
     }
@@ -387,89 +394,226 @@ const QImage& CViewMap::MapImage() {
   return m_Map;
 }
 
+namespace {
+
+// The device pixels of a rectangle of the plot, inside the image.
+QRect DeviceRect(const QRectF& logical, const QImage& image) {
+  const qreal dpr = image.devicePixelRatio();
+  const QRectF device(logical.x() * dpr, logical.y() * dpr, logical.width() * dpr,
+                      logical.height() * dpr);
+  return device.toAlignedRect().intersected(image.rect());
+}
+
+// Copies the pixels of r (device pixels) from one image to another of the
+// same size and format.
+void CopyPixels(const QImage& from, QImage& to, const QRect& r) {
+  if (r.isEmpty()) return;
+  const qsizetype bytes = static_cast<qsizetype>(r.width()) * 4;
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    std::memcpy(to.scanLine(y) + static_cast<qsizetype>(r.left()) * 4,
+                from.constScanLine(y) + static_cast<qsizetype>(r.left()) * 4,
+                static_cast<std::size_t>(bytes));
+}
+
+// Puts the dots of a transparent layer (each pixel opaque or clear) over an
+// image in r: exactly the pixels the dots were drawn with.
+void OverlayDots(const QImage& dots, QImage& to, const QRect& r) {
+  for (int y = r.top(); y <= r.bottom(); ++y) {
+    const auto* src = reinterpret_cast<const QRgb*>(dots.constScanLine(y));
+    auto* dst = reinterpret_cast<QRgb*>(to.scanLine(y));
+    for (int x = r.left(); x <= r.right(); ++x)
+      if (qAlpha(src[x]) != 0) dst[x] = src[x] | 0xFF000000u;
+  }
+}
+
+// A fix's dot: three pixels square about it, not smoothed.
+void DrawDot(QPainter& p, const views::PlotPoint& at, const QColor& colour) {
+  p.fillRect(
+      QRect(static_cast<int>(std::floor(at.x)) - 1, static_cast<int>(std::floor(at.y)) - 1, 3, 3),
+      colour);
+}
+
+// The colour of the older fixes.
+QColor OldDotColour() {
+  const zelvo::views::Rgb c = views::kMapDotColours[0];
+  return QColor(c.r, c.g, c.b);
+}
+
+}  // namespace
+
+QFont CViewMap::SmallFont() const {
+  QFont small = font();
+  small.setPointSizeF(std::max(6.0, small.pointSizeF() * 0.85));
+  return small;
+}
+
+bool CViewMap::BaseCurrent(int w, int h, qreal dpr, const QFont& small) const {
+  const views::CMapViewport& view = m_Plot.View();
+  const views::CMapTrack& track = m_Plot.Track();
+  return m_BaseValid && m_Lines.size() == QSize(qRound(w * dpr), qRound(h * dpr)) &&
+         m_Lines.devicePixelRatio() == dpr && m_BaseScale == view.Scale() &&
+         m_BaseCentre == view.Centre() && m_BaseRings == m_Plot.Geometry().rings &&
+         m_BaseLine == m_DrawLine && m_BaseFont == small && track.Count() >= m_BaseFixes &&
+         (m_BaseFixes == 0 || track.Fix(0) == m_BaseFirst);
+}
+
+void CViewMap::RenderBase(int w, int h, qreal dpr, const QFont& small) {
+  // The cross through the origin and the rings about it, with their labels.
+  const views::CMapViewport& view = m_Plot.View();
+  if (m_Lines.size() != QSize(qRound(w * dpr), qRound(h * dpr)) ||
+      m_Lines.devicePixelRatio() != dpr)
+    m_Lines = MakeImage(QSize(w, h), dpr, kBackground);
+  else
+    m_Lines.fill(kBackground);
+  {
+    QPainter p(&m_Lines);
+    p.setClipRect(QRect(0, 0, w, h));
+    p.setFont(small);
+    const QFontMetrics fm(small);
+    p.setPen(QPen(Qt::black, 1));
+    const views::PlotPoint o = view.ToPlot({0, 0});
+    if (o.y >= 0 && o.y < h)
+      p.drawLine(QPointF(0, std::floor(o.y) + 0.5), QPointF(w, std::floor(o.y) + 0.5));
+    if (o.x >= 0 && o.x < w)
+      p.drawLine(QPointF(std::floor(o.x) + 0.5, 0), QPointF(std::floor(o.x) + 0.5, h));
+    const std::vector<views::RingMark> rings = views::PlaceRings(
+        view, m_Plot.Geometry().rings, fm.horizontalAdvance(QStringLiteral("100 km")), fm.height());
+    p.setRenderHint(QPainter::Antialiasing);
+    for (const views::RingMark& r : rings) {
+      if (!r.drawn) continue;
+      p.setPen(QPen(Qt::black, 1));
+      p.drawPolyline(Polygon(views::CirclePolyline(o, r.radius, w, h)));
+      if (r.labelled) {
+        p.setPen(kRingLabel);
+        p.drawText(QPointF(r.labelAt.x, r.labelAt.y - fm.descent()),
+                   QString::fromStdString(r.text));
+      }
+    }
+  }
+  m_Dots = QImage(m_Lines.size(), QImage::Format_ARGB32_Premultiplied);
+  m_Dots.setDevicePixelRatio(dpr);
+  m_Dots.fill(Qt::transparent);
+  m_Base = m_Lines;
+  m_BaseValid = true;
+  m_BaseFixes = 0;
+  m_BaseScale = view.Scale();
+  m_BaseCentre = view.Centre();
+  m_BaseRings = m_Plot.Geometry().rings;
+  m_BaseLine = m_DrawLine;
+  m_BaseFont = small;
+  m_BaseFirst = {};
+}
+
+void CViewMap::ExtendBase(int w, int h) {
+  // The fixes that came since: their pieces of the line go under every dot
+  // drawn so far, and the fixes that are now among the older ones get their
+  // dot. A fix keeps its own colour while it is one of the newest.
+  const views::CMapViewport& view = m_Plot.View();
+  const views::CMapTrack& track = m_Plot.Track();
+  const std::size_t count = track.Count();
+  if (count == 0) return;
+  const std::size_t oldDots = count > 7 ? count - 7 : 0;  // colour 0: the eighth newest and older
+  const std::size_t drawnDots = m_BaseFixes > 7 ? m_BaseFixes - 7 : 0;
+  if (m_DrawLine && count > 1) {
+    QPainter lines(&m_Lines);
+    lines.setClipRect(QRect(0, 0, w, h));
+    lines.setRenderHint(QPainter::Antialiasing);
+    lines.setPen(QPen(kTrackLine, 1));
+    for (std::size_t i = std::max<std::size_t>(m_BaseFixes, 1); i < count; ++i) {
+      const auto cut =
+          views::ClipSegment(view.ToPlot(track.Fix(i - 1)), view.ToPlot(track.Fix(i)), w, h);
+      if (!cut) continue;
+      const QPointF a((*cut)[0].x, (*cut)[0].y), b((*cut)[1].x, (*cut)[1].y);
+      lines.drawLine(a, b);
+      // The piece with its smoothed edge, and the dots over it.
+      const QRect r = DeviceRect(QRectF(a, b).normalized().adjusted(-2, -2, 2, 2), m_Lines);
+      CopyPixels(m_Lines, m_Base, r);
+      OverlayDots(m_Dots, m_Base, r);
+    }
+  }
+  if (oldDots > drawnDots) {
+    const QColor colour = OldDotColour();
+    QPainter dots(&m_Dots), base(&m_Base);
+    for (QPainter* p : {&dots, &base}) p->setClipRect(QRect(0, 0, w, h));
+    for (std::size_t i = drawnDots; i < oldDots; ++i) {
+      const views::PlotPoint at = view.ToPlot(track.Fix(i));
+      if (!view.Contains(at)) continue;
+      DrawDot(dots, at, colour);
+      DrawDot(base, at, colour);
+    }
+  }
+  m_BaseFixes = count;
+  m_BaseFirst = track.Fix(0);
+}
+
 void CViewMap::Render() {
   m_Dirty = false;
   const int w = std::max(1, m_Canvas->width()), h = std::max(1, m_Canvas->height());
   const qreal dpr = m_Canvas->devicePixelRatioF();
-  if (m_Map.size() != QSize(qRound(w * dpr), qRound(h * dpr)) || m_Map.devicePixelRatio() != dpr)
-    m_Map = MakeImage(QSize(w, h), dpr, kBackground);
-  else
-    m_Map.fill(kBackground);
   m_Plot.SetSize(w, h);
+  const QFont small = SmallFont();
+  // What stays from one fix to the next (the cross, the rings, the line
+  // and the older fixes) is kept and only extended while the window onto
+  // the map stays where it is; the error circle, the newest fixes, the
+  // scale bar and the frame are drawn over a copy of it.
+  if (!BaseCurrent(w, h, dpr, small)) RenderBase(w, h, dpr, small);
+  ExtendBase(w, h);
+  m_Map = m_Base;
   const views::CMapViewport& view = m_Plot.View();
+  const views::CMapTrack& track = m_Plot.Track();
   QPainter p(&m_Map);
   p.setClipRect(QRect(0, 0, w, h));
-  QFont small = font();
-  small.setPointSizeF(std::max(6.0, small.pointSizeF() * 0.85));
   p.setFont(small);
   const QFontMetrics fm(small);
 
-  // Cross through the origin and the rings about it.
-  p.setPen(QPen(Qt::black, 1));
-  const views::PlotPoint o = view.ToPlot({0, 0});
-  if (o.y >= 0 && o.y < h)
-    p.drawLine(QPointF(0, std::floor(o.y) + 0.5), QPointF(w, std::floor(o.y) + 0.5));
-  if (o.x >= 0 && o.x < w)
-    p.drawLine(QPointF(std::floor(o.x) + 0.5, 0), QPointF(std::floor(o.x) + 0.5, h));
-  const std::vector<views::RingMark> rings = views::PlaceRings(
-      view, m_Plot.Geometry().rings, fm.horizontalAdvance(QStringLiteral("100 km")), fm.height());
-  p.setRenderHint(QPainter::Antialiasing);
-  for (const views::RingMark& r : rings) {
-    if (!r.drawn) continue;
-    p.setPen(QPen(Qt::black, 1));
-    p.drawPolyline(Polygon(views::CirclePolyline(o, r.radius, w, h)));
-    if (r.labelled) {
-      p.setPen(kRingLabel);
-      p.drawText(QPointF(r.labelAt.x, r.labelAt.y - fm.descent()), QString::fromStdString(r.text));
-    }
-  }
-
-  // The line joining the fixes, cut at the plot's edge.
-  const views::CMapTrack& track = m_Plot.Track();
-  if (m_DrawLine && track.Count() > 1) {
-    p.setPen(QPen(kTrackLine, 1));
-    views::PlotPoint prev = view.ToPlot(track.Fix(0));
-    for (std::size_t i = 1; i < track.Count(); ++i) {
-      const views::PlotPoint next = view.ToPlot(track.Fix(i));
-      if (const auto cut = views::ClipSegment(prev, next, w, h))
-        p.drawLine(QPointF((*cut)[0].x, (*cut)[0].y), QPointF((*cut)[1].x, (*cut)[1].y));
-      prev = next;
-    }
-  }
-
-  // The receiver's error estimate round the current fix.
+  // The receiver's error estimate round the current fix, under the dots.
   const std::optional<views::WorldPoint> current = m_Plot.Current();
   if (current && m_Plot.Accuracy()) {
+    QRectF covered;
+    p.setRenderHint(QPainter::Antialiasing);
     const views::PlotPoint c = view.ToPlot(*current);
     const double radius = *m_Plot.Accuracy() / view.Scale();
     if (radius >= 1) {
       const std::vector<views::PlotPoint> circle = views::CirclePolyline(c, radius, w, h);
-      if (!circle.empty() && view.Contains(c)) {
-        QColor fill = kAccuracy;
-        fill.setAlpha(40);
-        p.setPen(Qt::NoPen);
-        p.setBrush(fill);
-        p.drawPolygon(Polygon(circle));
-        p.setBrush(Qt::NoBrush);
+      if (!circle.empty()) {
+        const QPolygonF polygon = Polygon(circle);
+        covered = polygon.boundingRect();
+        if (view.Contains(c)) {
+          QColor fill = kAccuracy;
+          fill.setAlpha(40);
+          p.setPen(Qt::NoPen);
+          p.setBrush(fill);
+          p.drawPolygon(polygon);
+          p.setBrush(Qt::NoBrush);
+        }
+        p.setPen(QPen(kAccuracy, 1));
+        p.drawPolyline(polygon);
       }
-      p.setPen(QPen(kAccuracy, 1));
-      if (!circle.empty()) p.drawPolyline(Polygon(circle));
     }
     const QString text = QStringLiteral("EHPE %1 m").arg(*m_Plot.Accuracy(), 0, 'f', 1);
+    const int advance = fm.horizontalAdvance(text);
+    const QPointF at(w - 6 - advance, h - 6 - fm.descent());
     p.setPen(kAccuracy);
-    p.drawText(QPointF(w - 6 - fm.horizontalAdvance(text), h - 6 - fm.descent()), text);
+    p.drawText(at, text);
+    covered |= QRectF(at.x(), at.y() - fm.ascent(), advance, fm.height());
+    p.setRenderHint(QPainter::Antialiasing, false);
+    // The older fixes' dots lie over the circle and the text.
+    if (!covered.isEmpty()) {
+      p.end();
+      OverlayDots(m_Dots, m_Map, DeviceRect(covered.adjusted(-3, -3, 3, 3), m_Map));
+      p.begin(&m_Map);
+      p.setClipRect(QRect(0, 0, w, h));
+      p.setFont(small);
+    }
   }
 
-  // The fixes in the plot, oldest first so that the newest lies on top;
-  // those outside are not drawn.
-  p.setRenderHint(QPainter::Antialiasing, false);
-  for (std::size_t i = 0; i < track.Count(); ++i) {
+  // The newest fixes in their colours, oldest first so that the newest
+  // lies on top; those outside the plot are not drawn.
+  for (std::size_t i = track.Count() > 7 ? track.Count() - 7 : 0; i < track.Count(); ++i) {
     const views::PlotPoint at = view.ToPlot(track.Fix(i));
     if (!view.Contains(at)) continue;
     const zelvo::views::Rgb c = views::kMapDotColours[static_cast<std::size_t>(track.Colour(i))];
-    p.fillRect(
-        QRect(static_cast<int>(std::floor(at.x)) - 1, static_cast<int>(std::floor(at.y)) - 1, 3, 3),
-        QColor(c.r, c.g, c.b));
+    DrawDot(p, at, QColor(c.r, c.g, c.b));
   }
 
   // Scale bar at the bottom left.

@@ -77,8 +77,16 @@ class CViewMap : public CView {
   void LoadSettings();
   void Layout();
   void Push();
+  // The map's window or content changed otherwise than by a new fix: drawn
+  // again from nothing.
   void Changed();
+  // A new fix or error estimate: drawn again on what was kept.
+  void Redraw();
   void Render();
+  QFont SmallFont() const;
+  bool BaseCurrent(int w, int h, qreal dpr, const QFont& small) const;
+  void RenderBase(int w, int h, qreal dpr, const QFont& small);
+  void ExtendBase(int w, int h);
   void Reflow(int width, bool force = false);
   int PairWidth() const;
   int BarHeightFor(int columns) const;
@@ -89,6 +97,21 @@ class CViewMap : public CView {
   views::CMapModel m_Model;
   QImage m_Map;
   bool m_Dirty = true;
+  // What the map keeps between fixes: the cross, the rings and the line
+  // (m_Lines), the older fixes' dots alone on a clear layer (m_Dots), and
+  // both together (m_Base), for the window onto the map they were drawn
+  // for and the first m_BaseFixes fixes.
+  QImage m_Lines;
+  QImage m_Dots;
+  QImage m_Base;
+  bool m_BaseValid = false;
+  std::size_t m_BaseFixes = 0;
+  views::WorldPoint m_BaseFirst;
+  double m_BaseScale = 0;
+  views::WorldPoint m_BaseCentre;
+  std::array<int, 3> m_BaseRings{};
+  bool m_BaseLine = false;
+  QFont m_BaseFont;
   bool m_LaidOut = false;
   bool m_DrawLine = false;
   bool m_Dragging = false;
