@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # zelvocli's bash completion, run as bash runs it: commands, options, file
 # arguments, and the command names and keys that "zelvocli cmd --list" of
-# the zelvocli being completed prints.
+# the zelvocli being completed prints; and the option values of the
+# completions of zelvosim and zelvodemo beside COMPLETION_FILE.
 #
 #   completion_test.sh COMPLETION_FILE [ZELVOCLI]
 #
@@ -114,6 +115,42 @@ check "zelvocli report capture.bin --title " ""
 check "zelvocli record TCP:127.0.0.1:7555 " "aid.ee capture.bin notes.txt track.kml"
 check "zelvocli record TCP:127.0.0.1:7555 out.gps --k" "--kml"
 check "zelvocli record TCP:127.0.0.1:7555 out.gps --kml " "track.kml"
+
+# The simulated receiver's and the desktop program's completions, which lie
+# beside zelvocli's: their option values.
+other() {
+  local func="$1" line="$2" expected="$3"
+  COMP_LINE="$line"
+  COMP_POINT=${#line}
+  local split
+  split="$(sed 's/\([=:]\)/ \1 /g' <<<"$line")"
+  read -r -a COMP_WORDS <<<"$split"
+  [[ $split == *" " ]] && COMP_WORDS+=("")
+  COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+  COMPREPLY=()
+  "$func"
+  local got
+  got="$(printf '%s\n' "${COMPREPLY[@]}" | sort | xargs)"
+  if [ "$got" != "$expected" ]; then
+    echo "FAIL: '$line' completes to '$got', expected '$expected'"
+    failures=$((failures + 1))
+  fi
+}
+completions="$(dirname "$COMPLETION")"
+# shellcheck disable=SC1091
+source "$completions/zelvosim"
+# shellcheck disable=SC1091
+source "$completions/zelvodemo"
+touch "$work/files/zelvodemo.ini"
+other _zelvosim "zelvosim --tt" "--ttff --ttff-jitter"
+other _zelvosim "zelvosim --ttff " "cold= factory= hot= warm="
+other _zelvosim "zelvosim --ttff c" "cold="
+other _zelvosim "zelvosim --ttff hot=1,w" "hot=1,warm="
+other _zelvosim "zelvosim --baud 38" "38400"
+other _zelvosim "zelvosim --capture " "aid.ee capture.bin notes.txt track.kml zelvodemo.ini"
+other _zelvosim "zelvosim --seed " ""
+other _zelvodemo "zelvodemo -" "--demo --help --ini -h"
+other _zelvodemo "zelvodemo --ini " "zelvodemo.ini"
 
 # The real list: some names, and the keys of one name with their "=".
 if [ -n "$REAL_ZELVOCLI" ]; then
