@@ -1,9 +1,10 @@
 #include "capture_source.h"
 
+#include "capture_reader.h"
 #include "platform/host.h"
 #include "transport/src_meas.h"
 
-CCaptureSource::CCaptureSource(CSrcMeas* owner, std::FILE* in,
+CCaptureSource::CCaptureSource(CSrcMeas* owner, zelvo::cli::CCaptureInput& in,
                                std::function<void(long long)> progress)
     : CSrcData(owner, "capture"),
       m_In(in),
@@ -14,12 +15,12 @@ bool CCaptureSource::Run() {
   static std::uint8_t buffer[1 << 16];
   long long done = 0;
   std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, m_In)) > 0) {
+  while ((n = m_In.Read(buffer, sizeof buffer)) > 0) {
     m_Framer.ProcessReceivedData(buffer, static_cast<long>(n));
     done += static_cast<long long>(n);
     if (m_Progress) m_Progress(done);
   }
-  return std::ferror(m_In) == 0;
+  return !m_In.ReadFailed();
 }
 
 void CCaptureSource::LogRawData(const std::uint8_t* data, int length) {

@@ -3,16 +3,20 @@
 // decoding, side effects, then the owner's OnMessage.
 #pragma once
 
-#include <cstdio>
 #include <functional>
 
 #include "transport/rxframer.h"
 #include "transport/src_data.h"
 
+namespace zelvo::cli {
+class CCaptureInput;
+}
+
 class CCaptureSource : public CSrcData, public IRxFramerHost {
  public:
   // progress(bytesDone) is called after every block.
-  CCaptureSource(CSrcMeas* owner, std::FILE* in, std::function<void(long long)> progress = {});
+  CCaptureSource(CSrcMeas* owner, zelvo::cli::CCaptureInput& in,
+                 std::function<void(long long)> progress = {});
 
   void Start(bool isAux) override { m_Framer.Reset(isAux); }
   // Feeds the whole input; false on a read error.
@@ -27,7 +31,7 @@ class CCaptureSource : public CSrcData, public IRxFramerHost {
   void OnMessage(CData& store, const std::uint8_t* frame, int frameLength) override;
 
  private:
-  std::FILE* m_In;
+  zelvo::cli::CCaptureInput& m_In;
   std::function<void(long long)> m_Progress;
   CRxFramer m_Framer;
 };

@@ -1,7 +1,5 @@
 #include "cli_conventions.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstring>
 
@@ -24,13 +22,6 @@ bool HelpOrVersion(int argc, char* const* argv, const char* usage, int& exitCode
     return true;
   }
   return false;
-}
-
-std::string RecordingPath(const char* path) {
-  if (path == nullptr) return {};
-  if (!IsStdio(path)) return path;
-  struct stat st {};
-  return ::fstat(0, &st) == 0 && S_ISREG(st.st_mode) ? "/dev/stdin" : "";
 }
 
 bool CopyFileTo(const std::string& path, std::FILE* out) {

@@ -23,13 +23,6 @@ inline bool IsStdio(const std::string& path) {
   return path == "-";
 }
 
-// The path that reads a file argument's recording: "-" whose standard input
-// is a regular file ("< capture.gps") gives "/dev/stdin", which opens that
-// file again from its start so that its kind can be told from its content;
-// "-" from a pipe or a device gives "" (read as a raw capture as it comes);
-// anything else is returned as it is.
-std::string RecordingPath(const char* path);
-
 // Copies everything from the file at path to out; false on a read or write
 // error (errno set).
 bool CopyFileTo(const std::string& path, std::FILE* out);

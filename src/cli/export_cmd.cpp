@@ -6,22 +6,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <string_view>
 
+#include "capture_reader.h"
 #include "cli_conventions.h"
-#include "line_playback.h"
 #include "messages/cdata.h"
-#include "monitor/link_report.h"
 #include "output/message_json.h"
 #include "output/output_path.h"
 #include "output/track_export.h"
-#include "platform/host.h"
-#include "platform/prompt.h"
-#include "transport/capture_format.h"
-#include "transport/rxframer.h"
-#include "transport/src_meas.h"
 
 int RunExport(int argc, char** argv);
 
@@ -79,45 +72,6 @@ class ExportSink {
   bool m_Failed = false;
 };
 
-class FramerHost : public IRxFramerHost {
- public:
-  explicit FramerHost(ExportSink& sink) : m_Sink(sink) {}
-  void OnMessage(CData& store, const std::uint8_t*, int) override { m_Sink.OnMessage(store); }
-
- private:
-  ExportSink& m_Sink;
-};
-
-class PlaybackSink : public IDocumentSink {
- public:
-  explicit PlaybackSink(ExportSink& sink) : m_Sink(sink) {}
-  void Notify(int code, CData* store) override {
-    if (code == kNotifyMessage && store != nullptr) m_Sink.OnMessage(*store);
-  }
-  void UpdateViews(int, CData*) override {}
-  void ReportText(const char*) override {}
-  void SetStatusText(const char*) override {}
-  void RefreshTitle() override {}
-  void NmeaHook() override {}
-  bool NmeaMode() const override { return m_NmeaMode; }
-  void SetNmeaMode(bool on) override { m_NmeaMode = on; }
-  void OnSoftwareVersion(const char*) override {}
-  bool StartTargetDetection() override { return false; }
-  void EndTargetDetectionRequest() override {}
-
- private:
-  ExportSink& m_Sink;
-  bool m_NmeaMode = false;
-};
-
-class StderrPrompt : public IPrompt {
- public:
-  int MessageBox(const char* text, const char*, unsigned) override {
-    std::fprintf(stderr, "zelvocli: %s\n", text);
-    return kIdOk;
-  }
-};
-
 int UsageError(const std::string& problem) {
   std::fprintf(stderr, "zelvocli: %s\n\n%s", problem.c_str(), kExportUsage);
   return 2;
@@ -171,20 +125,12 @@ int RunExport(int argc, char** argv) {
                           ? "export needs --format gpx, csv or json"
                           : "unknown format '" + formatName + "' (use gpx, csv or json)");
 
-  // The input: standard input is read as a raw capture, a file by its content.
-  const bool fromStdin = zelvo::cli::IsStdio(input);
-  const std::string recording = zelvo::cli::RecordingPath(input.c_str());
-  const zelvo::CaptureFormat kind =
-      recording.empty() ? zelvo::CaptureFormat::kBinary : zelvo::DetectCaptureFile(recording);
-  const bool lines =
-      kind == zelvo::CaptureFormat::kHexDump || kind == zelvo::CaptureFormat::kTextLog;
-  std::FILE* in = nullptr;
-  if (!lines) {
-    in = fromStdin ? stdin : std::fopen(input.c_str(), "rb");
-    if (in == nullptr) {
-      std::fprintf(stderr, "zelvocli: cannot open %s: %s\n", input.c_str(), std::strerror(errno));
-      return 1;
-    }
+  // The input: a recording of any kind, a bundle, or standard input.
+  zelvo::cli::CCaptureInput in;
+  std::string problem;
+  if (!in.Open(input.c_str(), &problem)) {
+    std::fprintf(stderr, "zelvocli: %s\n", problem.c_str());
+    return 1;
   }
 
   // The output: a file is written beside its place and renamed when
@@ -205,36 +151,13 @@ int RunExport(int argc, char** argv) {
   }
   if (out == nullptr) {
     std::fprintf(stderr, "zelvocli: %s\n", zelvo::OutputError(output, target, errno).c_str());
-    if (in != nullptr && !fromStdin) std::fclose(in);
     return 1;
   }
 
   ExportSink sink(format, out);
-  bool readFailed = false;
   std::string why;
-  if (lines) {
-    PlaybackSink doc(sink);
-    StderrPrompt prompt;
-    CSrcMeas meas(SourceServices{nullptr, &doc, nullptr, &prompt});
-    CLinePlayback playback(meas, recording, kind);
-    if (!playback.Open()) {
-      readFailed = true;
-    } else {
-      playback.Run([](long long) {});
-      why = playback.NoMessageReason();
-    }
-  } else {
-    auto store = std::make_unique<CData>();
-    FramerHost host(sink);
-    CRxFramer framer(*store, host);
-    static std::uint8_t buffer[1 << 16];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0)
-      framer.ProcessReceivedData(buffer, static_cast<long>(n));
-    readFailed = std::ferror(in) != 0;
-    if (!fromStdin) std::fclose(in);
-    why = zelvo::NoMessageReason(framer.Counters().Totals());
-  }
+  const bool readFailed = !zelvo::cli::ReadCaptureMessages(
+      in, [&sink](const CData& m) { sink.OnMessage(m); }, &problem, &why);
   const bool refuseEmpty = !readFailed && !why.empty() && !allowEmpty;
   bool writeFailed = !sink.Finish(TrackName(input));
   if (!toStdout) writeFailed = std::fclose(out) != 0 || writeFailed;
@@ -247,7 +170,7 @@ int RunExport(int argc, char** argv) {
     if (refuseEmpty) return 1;
   }
   if (readFailed) {
-    std::fprintf(stderr, "zelvocli: error reading %s\n", input.c_str());
+    std::fprintf(stderr, "zelvocli: %s\n", problem.c_str());
     return 1;
   }
   if (writeFailed) {

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "capture_reader.h"
 #include "capture_source.h"
 #include "cli_conventions.h"
 #include "line_playback.h"
@@ -82,7 +83,8 @@ constexpr char kUsage[] =
     "                    raw capture (see zelvocli nmea --help).\n"
     "  record SOURCE OUTPUT [OPTIONS]\n"
     "                    Record a live receiver (serial or TCP) into a text log,\n"
-    "                    optionally republishing its NMEA (see zelvocli record --help).\n"
+    "                    optionally republishing its NMEA or writing a session\n"
+    "                    bundle (see zelvocli record --help).\n"
     "  stats CAPTURE [--ref LAT,LON,H] [--json]\n"
     "                    Position accuracy of a receiver standing still: CEP50,\n"
     "                    CEP95, 2DRMS, V50, V95 (see zelvocli stats --help).\n"
@@ -101,15 +103,17 @@ constexpr char kUsage[] =
     "  --help            Show this text (COMMAND --help: the command's own).\n"
     "  --version         Show the program's version.\n"
     "\n"
-    "Wherever a file is read or written, - means standard input or output.\n";
+    "Wherever a file is read or written, - means standard input or output.\n"
+    "Wherever a recording is read, a session bundle (.zvs) gives its capture.\n";
 
 constexpr char kDecodeUsage[] =
     "Usage: zelvocli decode [--stats] [--allow-empty] [FILE|-]\n"
     "\n"
     "Frames and decodes a recording (a raw receiver capture, also from standard\n"
-    "input, a hex-dump recording or a text log; the kind is told from the content)\n"
-    "and prints the text line of every message found, the framing's diagnostic\n"
-    "reports, and the \"Unk:\" text of messages without a decoder.\n"
+    "input, a hex-dump recording, a text log or a session bundle; the kind is told\n"
+    "from the content) and prints the text line of every message found, the\n"
+    "framing's diagnostic reports, and the \"Unk:\" text of messages without a\n"
+    "decoder.\n"
     "\n"
     "  --stats        print the link statistics to standard error at the end\n"
     "  --allow-empty  exit 0 also for a recording without any message\n";
@@ -133,14 +137,6 @@ long long InputSize(std::FILE* in) {
   struct stat st {};
   if (fstat(fileno(in), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
   return static_cast<long long>(st.st_size);
-}
-
-std::FILE* OpenInput(const char* path) {
-  if (path == nullptr || std::strcmp(path, "-") == 0) return stdin;
-  std::FILE* in = std::fopen(path, "rb");
-  if (in == nullptr)
-    std::fprintf(stderr, "zelvocli: cannot open %s: %s\n", path, std::strerror(errno));
-  return in;
 }
 
 // Prints every message the framing dispatches, and every report it makes,
@@ -208,19 +204,6 @@ int ReportCapture(const zelvo::CLinkCounters& counters, const std::string& why, 
   if (why.empty()) return 0;
   std::fprintf(stderr, "zelvocli: %s\n", why.c_str());
   return allowEmpty ? 0 : 1;
-}
-
-// The kind of a recording named on the command line: told from its content
-// when it is a regular file (also on standard input); standard input from a
-// pipe or a device is read as a raw capture.
-zelvo::CaptureFormat InputFormat(const char* path) {
-  const std::string recording = zelvo::cli::RecordingPath(path);
-  if (recording.empty()) return zelvo::CaptureFormat::kBinary;
-  return zelvo::DetectCaptureFile(recording);
-}
-
-bool IsLineFormat(zelvo::CaptureFormat format) {
-  return format == zelvo::CaptureFormat::kHexDump || format == zelvo::CaptureFormat::kTextLog;
 }
 
 // What the playback sources ask of the program, for a playback without
@@ -299,10 +282,11 @@ std::string BaudOf(speed_t speed) {
 // decoded at once, and bytes that give no valid message for a few seconds
 // are told on standard error, once until messages come. A serial device is
 // read raw at the speed it is set to. False after a read error.
-bool DecodeLive(int fd, CRxFramer& framer, PrintingHost& host) {
+bool DecodeLive(zelvo::cli::CCaptureInput& in, CRxFramer& framer, PrintingHost& host) {
   using Steady = std::chrono::steady_clock;
   std::string baud;
   termios tio{};
+  const int fd = in.Fd();
   if (::isatty(fd) && ::tcgetattr(fd, &tio) == 0) {
     ::cfmakeraw(&tio);
     ::tcsetattr(fd, TCSANOW, &tio);
@@ -317,10 +301,8 @@ bool DecodeLive(int fd, CRxFramer& framer, PrintingHost& host) {
   std::int64_t nextTick = 1000;
   static std::uint8_t buffer[1 << 16];
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) return true;
+    const std::size_t n = in.Read(buffer, sizeof buffer);
+    if (n == 0) return !in.ReadFailed();
     framer.ProcessReceivedData(buffer, static_cast<long>(n));
     const std::int64_t now = ms();
     if (now < nextTick) continue;
@@ -354,37 +336,38 @@ int Decode(int argc, char** argv) {
       return 2;
     }
   }
-  const zelvo::CaptureFormat format = InputFormat(path);
-  if (IsLineFormat(format))
-    return DecodeLines(zelvo::cli::RecordingPath(path).c_str(), format, stats, allowEmpty);
-  std::FILE* in = OpenInput(path);
-  if (in == nullptr) return 1;
+  zelvo::cli::CCaptureInput in;
+  std::string problem;
+  if (!in.Open(path, &problem)) {
+    std::fprintf(stderr, "zelvocli: %s\n", problem.c_str());
+    return 1;
+  }
+  if (in.Lines()) return DecodeLines(in.PlaybackPath().c_str(), in.Format(), stats, allowEmpty);
   static char outBuffer[1 << 20];
   std::setvbuf(stdout, outBuffer, _IOFBF, sizeof outBuffer);
   auto store = std::make_unique<CData>();
   PrintingHost host(stdout);
   CRxFramer framer(*store, host);
-  const long long total = InputSize(in);
+  const long long total = in.Size();
   CProgressLine progress(stderr, total, CProgressLine::Wanted(total, STDERR_FILENO));
   static std::uint8_t buffer[1 << 16];
   bool failed = false;
   if (total > 0) {
     std::size_t n;
     long long done = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
+    while ((n = in.Read(buffer, sizeof buffer)) > 0) {
       framer.ProcessReceivedData(buffer, static_cast<long>(n));
       done += static_cast<long long>(n);
       progress.Update(done);
     }
     progress.Finish();
-    failed = std::ferror(in) != 0;
+    failed = in.ReadFailed();
   } else {
-    failed = !DecodeLive(fileno(in), framer, host);
+    failed = !DecodeLive(in, framer, host);
   }
   const bool written = host.Flush();  // what was decoded is printed even after a read error
-  if (in != stdin) std::fclose(in);
   if (failed) {
-    std::fprintf(stderr, "zelvocli: error reading %s\n", path ? path : "standard input");
+    std::fprintf(stderr, "zelvocli: error reading %s\n", in.Name().c_str());
     return 1;
   }
   if (!written || std::fflush(stdout) != 0) {
@@ -454,10 +437,13 @@ int Log(int argc, char** argv) {
     std::fprintf(stderr, "zelvocli: log needs INPUT and OUTPUT\n\n%s", kLogUsage);
     return 2;
   }
-  const zelvo::CaptureFormat format = InputFormat(positional[0]);
-  std::FILE* in = OpenInput(positional[0]);
-  if (in == nullptr) return 1;
-  const long long total = InputSize(in);
+  zelvo::cli::CCaptureInput in;
+  std::string problem;
+  if (!in.Open(positional[0], &problem)) {
+    std::fprintf(stderr, "zelvocli: %s\n", problem.c_str());
+    return 1;
+  }
+  const long long total = in.Size();
 
   settings.file = positional[1];
   // "-" writes the log or the track to standard output (not both).
@@ -472,7 +458,6 @@ int Log(int argc, char** argv) {
   if ((!logToStdout && !zelvo::PrepareOutput(settings.file, &refused)) ||
       (settings.kmlOption && !kmlToStdout && !zelvo::PrepareOutput(settings.kmlPath, &refused))) {
     std::fprintf(stderr, "zelvocli: %s\n", refused.c_str());
-    if (in != stdin) std::fclose(in);
     return 1;
   }
   const std::string logName = logToStdout ? "standard output" : settings.file;
@@ -496,9 +481,9 @@ int Log(int argc, char** argv) {
   CSrcMeas meas(SourceServices{nullptr, &doc, &log, &prompt});
   bool ok = true;
   int code = 0;
-  if (IsLineFormat(format)) {
+  if (in.Lines()) {
     // A hex-dump recording or a text log, through the program's playback.
-    CLinePlayback playback(meas, zelvo::cli::RecordingPath(positional[0]), format);
+    CLinePlayback playback(meas, in.PlaybackPath(), in.Format());
     ok = playback.Open();
     if (ok) playback.Run(update);
     progress.Finish();
@@ -526,7 +511,6 @@ int Log(int argc, char** argv) {
     log.Abandon(why.c_str());
   }
   log.Close();
-  if (in != stdin) std::fclose(in);
   if (ok && code != 0) {
     // No message at all: no log that looks complete is left behind (a
     // device or FIFO written in place stays as it is).

@@ -7,13 +7,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <string_view>
 
+#include "capture_reader.h"
 #include "cli_conventions.h"
-#include "messages/cdata.h"
-#include "monitor/link_report.h"
 #include "output/output_path.h"
 #include "transport/rxframer.h"
 #include "vsp/nmea_publisher.h"
@@ -69,10 +67,11 @@ int RunNmea(int argc, char** argv) {
   }
   argc = count;
   argv = positional;
-  const bool fromStdin = std::strcmp(argv[0], "-") == 0;
-  std::FILE* in = fromStdin ? stdin : std::fopen(argv[0], "rb");
-  if (in == nullptr) {
-    std::fprintf(stderr, "zelvocli: cannot open %s: %s\n", argv[0], std::strerror(errno));
+  // The input is read as a raw capture; a bundle gives its capture.
+  zelvo::cli::CCaptureInput in;
+  std::string problem;
+  if (!in.Open(argv[0], &problem, false)) {
+    std::fprintf(stderr, "zelvocli: %s\n", problem.c_str());
     return 1;
   }
   // A file is written beside its place and renamed when complete, so that a
@@ -94,24 +93,16 @@ int RunNmea(int argc, char** argv) {
   }
   if (out == nullptr) {
     std::fprintf(stderr, "zelvocli: %s\n", zelvo::OutputError(argv[1], target, errno).c_str());
-    if (!fromStdin) std::fclose(in);
     return 1;
   }
 
   CNmeaPublisher publisher;
   publisher.SetCopy(
       [out](const char* data, std::size_t length) { std::fwrite(data, 1, length, out); });
-  auto store = std::make_unique<CData>();
   NmeaHost host(publisher);
-  CRxFramer framer(*store, host);
-  static std::uint8_t buffer[1 << 16];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0)
-    framer.ProcessReceivedData(buffer, static_cast<long>(n));
-  const bool readFailed = std::ferror(in) != 0;
-  if (!fromStdin) std::fclose(in);
   // A capture without any message gives no output file unless allowed.
-  const std::string why = zelvo::NoMessageReason(framer.Counters().Totals());
+  std::string why;
+  const bool readFailed = !zelvo::cli::FrameCapture(in, host, &problem, &why);
   const bool refuseEmpty = !readFailed && !why.empty() && !allowEmpty;
   bool writeFailed = std::fflush(out) != 0 || std::ferror(out) != 0;
   if (!toStdout) writeFailed = std::fclose(out) != 0 || writeFailed;
@@ -124,7 +115,7 @@ int RunNmea(int argc, char** argv) {
     if (refuseEmpty) return 1;
   }
   if (readFailed) {
-    std::fprintf(stderr, "zelvocli: error reading %s\n", argv[0]);
+    std::fprintf(stderr, "zelvocli: %s\n", problem.c_str());
     return 1;
   }
   if (writeFailed) {

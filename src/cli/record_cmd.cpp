@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,8 +23,12 @@
 #include "cli_conventions.h"
 #include "loop_timers.h"
 #include "messages/cdata.h"
+#include "monitor/command_timeline.h"
+#include "monitor/link_report.h"
 #include "output/log_file.h"
 #include "output/output_path.h"
+#include "output/session_bundle.h"
+#include "platform/clock.h"
 #include "platform/host.h"
 #include "platform/prompt.h"
 #include "platform/stop_signals.h"
@@ -66,6 +71,12 @@ constexpr char kRecordUsage[] =
     "  --vsp PATH|COMn          publish the NMEA stream on a pseudo-terminal linked\n"
     "                           at PATH (COMn: in $XDG_RUNTIME_DIR/zelvodemo/)\n"
     "  --duration S             stop after S seconds\n"
+    "  --bundle FILE.zvs        also write a session bundle at the end: one zip file\n"
+    "                           with the raw capture, the log, the KML track, the\n"
+    "                           settings, the receiver's software version, the\n"
+    "                           command timeline, the link health summary and a\n"
+    "                           manifest; every zelvocli command that reads a\n"
+    "                           capture, and the program's playback, open it\n"
     "\n"
     "While standard error is a terminal, a status line shows the messages, the bad\n"
     "checksums and the fix (or that the link is lost) about once a second.\n";
@@ -113,11 +124,14 @@ class RecordDocument : public IDocumentSink {
   void NmeaHook() override {}
   bool NmeaMode() const override { return m_NmeaMode; }
   void SetNmeaMode(bool on) override { m_NmeaMode = on; }
-  void OnSoftwareVersion(const char*) override {}
+  void OnSoftwareVersion(const char* text) override {
+    if (text != nullptr) softwareVersion = text;
+  }
   bool StartTargetDetection() override { return false; }
   void EndTargetDetectionRequest() override {}
 
   std::uint64_t messages = 0;
+  std::string softwareVersion;
   bool fix = false;
   bool haveNav = false;
   int satellites = 0;
@@ -126,11 +140,12 @@ class RecordDocument : public IDocumentSink {
   bool m_NmeaMode = false;
 };
 
-// The log as the sources see it: the text log, the raw copy, and the count
-// of frames with a bad checksum.
+// The log as the sources see it: the text log, the raw copies (the one
+// asked for and the bundle's), and the count of frames with a bad checksum.
 class RecordLog : public ILogSink {
  public:
-  RecordLog(CLogFile& log, std::FILE* raw) : m_Log(log), m_Raw(raw) {}
+  RecordLog(CLogFile& log, std::FILE* raw, std::FILE* bundleRaw)
+      : m_Log(log), m_Raw(raw), m_BundleRaw(bundleRaw) {}
   void WriteMessage(const CData& message, const std::uint8_t* frame, int frameLength) override {
     m_Log.WriteMessage(message, frame, frameLength);
   }
@@ -142,10 +157,11 @@ class RecordLog : public ILogSink {
     return m_Log.WriteLine(text);
   }
   void WriteRawData(const std::uint8_t* bytes, int length) override {
-    if (m_Raw != nullptr && bytes != nullptr && length > 0)
-      if (std::fwrite(bytes, 1, static_cast<std::size_t>(length), m_Raw) !=
-          static_cast<std::size_t>(length))
-        rawFailed = true;
+    if (bytes != nullptr && length > 0)
+      for (std::FILE* raw : {m_Raw, m_BundleRaw})
+        if (raw != nullptr && std::fwrite(bytes, 1, static_cast<std::size_t>(length), raw) !=
+                                  static_cast<std::size_t>(length))
+          (raw == m_Raw ? rawFailed : bundleRawFailed) = true;
     m_Log.WriteRawData(bytes, length);
   }
   bool LogMainToAux() const override { return m_Log.LogMainToAux(); }
@@ -153,10 +169,12 @@ class RecordLog : public ILogSink {
 
   std::uint64_t badChecksums = 0;
   bool rawFailed = false;
+  bool bundleRawFailed = false;
 
  private:
   CLogFile& m_Log;
   std::FILE* m_Raw;
+  std::FILE* m_BundleRaw;
 };
 
 struct Options {
@@ -169,6 +187,7 @@ struct Options {
   int serverPort = -1;
   std::string vsp;
   double duration = 0;  // 0: until a signal
+  std::string bundle;
 };
 
 int UsageError(const char* problem, const char* arg = nullptr) {
@@ -199,6 +218,8 @@ int ParseOptions(int argc, char** argv, Options& o) {
       o.raw = argv[++i];
     } else if (a == "--vsp" && hasValue) {
       o.vsp = argv[++i];
+    } else if (a == "--bundle" && hasValue) {
+      o.bundle = argv[++i];
     } else if (a == "--nmea-server" && hasValue) {
       const std::string v = argv[++i];
       const std::size_t colon = v.rfind(':');
@@ -226,7 +247,8 @@ int ParseOptions(int argc, char** argv, Options& o) {
 }
 
 // A settings file of the recorder's own (the sources read their section
-// from a settings file), removed at the end.
+// from a settings file), and the files a bundle is made of when they are
+// not asked for themselves, removed at the end.
 class TempSettings {
  public:
   TempSettings() {
@@ -235,11 +257,13 @@ class TempSettings {
   }
   ~TempSettings() {
     if (m_Dir.empty()) return;
-    std::remove(Path().c_str());
+    for (const char* name : {"zelvodemo.ini", "capture.bin", "track.kml"})
+      std::remove((m_Dir + "/" + name).c_str());
     ::rmdir(m_Dir.c_str());
   }
   bool Ok() const { return !m_Dir.empty(); }
-  std::string Path() const { return m_Dir + "/zelvodemo.ini"; }
+  std::string Path() const { return File("zelvodemo.ini"); }
+  std::string File(const char* name) const { return m_Dir + "/" + name; }
 
  private:
   std::string m_Dir;
@@ -281,10 +305,28 @@ int RunRecord(int argc, char** argv) {
   }
   // "-" is standard output, for one of the log, the track and the raw copy.
   int toStdout = 0;
-  for (const std::string* path : {&o.output, &o.kml, &o.raw}) toStdout += IsStdio(*path) ? 1 : 0;
+  for (const std::string* path : {&o.output, &o.kml, &o.raw, &o.bundle})
+    toStdout += IsStdio(*path) ? 1 : 0;
   if (toStdout > 1)
-    return UsageError("only one of OUTPUT, --kml and --raw can be standard output (-)");
+    return UsageError("only one of OUTPUT, --kml, --raw and --bundle can be standard output (-)");
+  // The bundle takes the track from a file of its own when none is asked for.
+  if (!o.bundle.empty() && o.kml.empty()) {
+    logSettings.kmlOption = 1;
+    logSettings.kmlPath = temp.File("track.kml");
+    std::string refused;
+    if (!zelvo::PrepareOutput(logSettings.kmlPath, &refused)) {
+      std::fprintf(stderr, "zelvocli: %s\n", refused.c_str());
+      return 1;
+    }
+  }
   // A link is followed, a device or FIFO written in place, a folder refused.
+  if (!o.bundle.empty() && !IsStdio(o.bundle)) {
+    const zelvo::OutputTarget target = zelvo::ResolveOutput(o.bundle);
+    if (target.Refused()) {
+      std::fprintf(stderr, "zelvocli: %s\n", zelvo::OutputError(o.bundle, target).c_str());
+      return 1;
+    }
+  }
   for (const std::string* path : {&o.output, &o.kml, &o.raw}) {
     if (path->empty() || IsStdio(*path)) continue;
     std::string refused;
@@ -308,6 +350,26 @@ int RunRecord(int argc, char** argv) {
       std::fprintf(stderr, "zelvocli: %s\n", zelvo::OutputError(o.raw, target, errno).c_str());
       if (fd >= 0) ::close(fd);
       return 1;
+    }
+  }
+
+  // The bundle's raw capture: the --raw file when it is a file that can be
+  // read again, else a copy of its own.
+  std::string bundleCapture;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> bundleRaw(nullptr, std::fclose);
+  if (!o.bundle.empty()) {
+    const zelvo::OutputTarget rawTarget = zelvo::ResolveOutput(o.raw);
+    if (!o.raw.empty() && !IsStdio(o.raw) && rawTarget.ByRename()) {
+      bundleCapture = rawTarget.path;
+    } else {
+      bundleCapture = temp.File("capture.bin");
+      bundleRaw.reset(std::fopen(bundleCapture.c_str(), "wbe"));
+      if (bundleRaw == nullptr) {
+        std::fprintf(stderr, "zelvocli: cannot write %s: %s\n", bundleCapture.c_str(),
+                     std::strerror(errno));
+        if (raw != nullptr) std::fclose(raw);
+        return 1;
+      }
     }
   }
 
@@ -347,7 +409,12 @@ int RunRecord(int argc, char** argv) {
     if (raw != nullptr) std::fclose(raw);
     return 1;
   }
-  RecordLog logSink(log, raw);
+  RecordLog logSink(log, raw, bundleRaw.get());
+  // What the bundle keeps of the session besides the files.
+  zelvo::CCommandTimeline timeline(IClock::System());
+  if (!o.bundle.empty()) zelvo::SetCommandTimeline(&timeline);
+  std::string linkHealth;
+  const std::int64_t startedUtc = static_cast<std::int64_t>(std::time(nullptr));
 
   bool open = false;
   bool everOpened = false;  // the source opened (a TCP source: connected) at least once
@@ -415,6 +482,7 @@ int RunRecord(int argc, char** argv) {
         log.Flush();
         if (raw != nullptr) std::fflush(raw);
         nmea.Poll();
+        timeline.Tick();
         if (terminal) {
           char fixText[64];
           if (linkDown)
@@ -448,16 +516,22 @@ int RunRecord(int argc, char** argv) {
       everOpened = tcp == nullptr || tcp->EverConnected();
     }
     everOpened = everOpened || document.messages > 0;
+    if (meas.MainSource() != nullptr && meas.MainSource()->LinkCounters() != nullptr)
+      linkHealth = zelvo::LinkStatsText(*meas.MainSource()->LinkCounters());
     open = false;
     meas.Close();
   }
   CTimerTable::SetCurrent(previousTable);
+  if (!o.bundle.empty()) zelvo::SetCommandTimeline(nullptr);
+  const std::int64_t endedUtc = static_cast<std::int64_t>(std::time(nullptr));
 
   log.Close();
   nmea.Server().Close();
   nmea.Port().Close();
   bool rawOk = !logSink.rawFailed;
   if (raw != nullptr) rawOk = std::fclose(raw) == 0 && rawOk;
+  const bool bundleRawOk =
+      !logSink.bundleRawFailed && (bundleRaw == nullptr || std::fclose(bundleRaw.release()) == 0);
   // Also a write that failed only while closing the log counts.
   if (log.Failed()) {
     std::fprintf(stderr, "zelvocli: writing %s failed: %s; the log is incomplete\n",
@@ -490,6 +564,32 @@ int RunRecord(int argc, char** argv) {
     std::fprintf(stderr, "zelvocli: the source %s never opened%s%s\n", o.source.c_str(),
                  why.empty() ? "" : ": ", why.c_str());
     return 1;
+  }
+  if (!o.bundle.empty()) {
+    zelvo::SessionParts parts;
+    parts.captureFile = bundleCapture;
+    parts.logFile = IsStdio(o.output) ? "" : o.output;
+    parts.kmlFile = IsStdio(logSettings.kmlPath) ? "" : logSettings.kmlPath;
+    parts.settingsFile = temp.Path();
+    parts.softwareVersion = document.softwareVersion;
+    parts.timelineCsv = timeline.Csv();
+    parts.linkHealth = linkHealth;
+    zelvo::BundleManifest manifest;
+    manifest.programVersion = ZELVO_VERSION;
+    manifest.source = o.source;
+    manifest.startedUtc = startedUtc;
+    manifest.endedUtc = endedUtc;
+    manifest.softwareVersion = document.softwareVersion;
+    std::string problem;
+    if (!bundleRawOk) {
+      std::fprintf(stderr, "zelvocli: writing the capture for %s failed\n", o.bundle.c_str());
+      return 1;
+    }
+    if (!zelvo::WriteSessionBundle(o.bundle, manifest, zelvo::SessionMembers(parts), &problem)) {
+      std::fprintf(stderr, "zelvocli: cannot write the bundle %s: %s\n", o.bundle.c_str(),
+                   problem.c_str());
+      return 1;
+    }
   }
   return 0;
 }

@@ -127,4 +127,29 @@ class Program {
   pid_t m_Pid = -1;
 };
 
+// What a finished run of a program gave.
+struct ProgramRun {
+  int exit = -1;  // -1: still running after the time allowed, or killed
+  std::string out, err;
+};
+
+// Runs exe in the scratch folder with stdinPath as its input, its output in
+// the folder's out.txt and err.txt, for at most `seconds`.
+inline ProgramRun RunIn(const ScratchDir& dir, const std::string& exe,
+                        const std::vector<std::string>& args,
+                        const std::string& stdinPath = "/dev/null", double seconds = 60) {
+  Program p(exe, args, dir.File("out.txt"), dir.File("err.txt"), stdinPath, dir.Path());
+  ProgramRun r;
+  r.exit = p.Wait(seconds);
+  r.out = p.Out();
+  r.err = p.Err();
+  return r;
+}
+
+// A file of the tests' data folder.
+inline std::string TestData(const std::string& name) {
+  const char* data = std::getenv("ZELVO_TEST_DATA");
+  return std::string(data != nullptr ? data : "tests/data") + "/" + name;
+}
+
 }  // namespace zelvo::test

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <filesystem>
 
 namespace zelvo {
 namespace {
@@ -94,6 +95,21 @@ std::string OutputError(const std::string& path, const OutputTarget& target, int
   else
     text += std::strerror(error);
   return text;
+}
+
+int CreateTempFile(const char* prefix, std::string* path, std::string* problem) {
+  std::error_code ec;
+  std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
+  if (ec) dir = "/tmp";
+  std::string pattern = (dir / (std::string(prefix) + "-XXXXXX")).string();
+  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd < 0) {
+    if (problem != nullptr)
+      *problem = "cannot create a temporary file in " + dir.string() + ": " + std::strerror(errno);
+    return -1;
+  }
+  if (path != nullptr) *path = pattern;
+  return fd;
 }
 
 bool WriteAll(int fd, const char* data, std::size_t size) {

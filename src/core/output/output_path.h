@@ -49,6 +49,11 @@ bool PrepareOutput(const std::string& path, std::string* error);
 // "cannot write PATH: REASON" for a refused target or a failed errno.
 std::string OutputError(const std::string& path, const OutputTarget& target, int error = 0);
 
+// Creates a file of this process's own in the temporary folder ($TMPDIR,
+// else /tmp), named PREFIX-XXXXXX; its open descriptor (close-on-exec), or
+// -1 with the reason in *problem. Its path goes to *path.
+int CreateTempFile(const char* prefix, std::string* path, std::string* problem);
+
 // Writes all size bytes to fd; false (errno set, 0 when nothing was said)
 // when they could not all be written.
 bool WriteAll(int fd, const char* data, std::size_t size);

@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
 
@@ -272,6 +271,26 @@ bool WriteSessionBundle(const std::string& path, const BundleManifest& manifest,
   return ok;
 }
 
+std::vector<BundleMember> SessionMembers(const SessionParts& parts) {
+  std::vector<BundleMember> members;
+  const auto file = [&members](const char* name, const std::string& path) {
+    if (!path.empty()) members.push_back({name, path, ""});
+  };
+  const auto text = [&members](const char* name, const std::string& data) {
+    if (!data.empty()) members.push_back({name, "", data});
+  };
+  file(kBundleCapture, parts.captureFile);
+  file(kBundleLog, parts.logFile);
+  file(kBundleKml, parts.kmlFile);
+  file(kBundleSettings, parts.settingsFile);
+  text(kBundleSoftwareVersion, parts.softwareVersion.empty() || parts.softwareVersion.back() == '\n'
+                                   ? parts.softwareVersion
+                                   : parts.softwareVersion + "\n");
+  text(kBundleTimeline, parts.timelineCsv);
+  text(kBundleLinkHealth, parts.linkHealth);
+  return members;
+}
+
 bool LooksLikeSessionBundle(const std::uint8_t* data, std::size_t size) {
   return size >= 4 && data[0] == 'P' && data[1] == 'K' && data[2] == 3 && data[3] == 4;
 }
@@ -354,17 +373,8 @@ void CBundleCapture::Remove() {
 
 bool CBundleCapture::Open(const std::string& bundlePath, std::string* problem) {
   Remove();
-  std::error_code ec;
-  std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
-  if (ec) dir = "/tmp";
-  std::string pattern = (dir / "zelvo-capture-XXXXXX").string();
-  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd < 0) {
-    if (problem != nullptr)
-      *problem = "cannot create a temporary file in " + dir.string() + ": " + std::strerror(errno);
-    return false;
-  }
-  m_Path = pattern;
+  const int fd = CreateTempFile("zelvo-capture", &m_Path, problem);
+  if (fd < 0) return false;
   bool ok = CopyBundleMember(bundlePath, kBundleCapture, fd, problem);
   if (::close(fd) != 0 && ok) {
     if (problem != nullptr) *problem = "cannot unpack " + bundlePath + ": " + std::strerror(errno);

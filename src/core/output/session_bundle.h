@@ -60,6 +60,21 @@ struct BundleManifest {
 bool WriteSessionBundle(const std::string& path, const BundleManifest& manifest,
                         const std::vector<BundleMember>& members, std::string* problem);
 
+// The parts of a session as the program and the recorder have them: files
+// (empty: not there) and texts (empty: none).
+struct SessionParts {
+  std::string captureFile;
+  std::string logFile;
+  std::string kmlFile;
+  std::string settingsFile;
+  std::string softwareVersion;  // the receiver's, as it said it
+  std::string timelineCsv;      // the command timeline
+  std::string linkHealth;       // the link health summary
+};
+
+// The members for those parts, in the order of the list above.
+std::vector<BundleMember> SessionMembers(const SessionParts& parts);
+
 // A member as listed by ReadBundleListing.
 struct BundleEntry {
   std::string name;
