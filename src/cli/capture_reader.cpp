@@ -191,6 +191,17 @@ bool CCaptureInput::OpenFile(const std::string& file, std::string* problem, bool
   return true;
 }
 
+bool CCaptureInput::MakeFile(std::string* problem) {
+  if (!m_File.empty()) return true;
+  // Whatever was handed out already is gone from the stream.
+  m_Sample.erase(0, m_SampleAt);
+  m_SampleAt = 0;
+  if (!Spool(problem)) return false;
+  m_Fd = -1;
+  m_File = m_Spooled;
+  return true;
+}
+
 std::size_t CCaptureInput::Read(std::uint8_t* buffer, std::size_t size) {
   if (m_SampleAt < m_Sample.size()) {
     const std::size_t n = std::min(size, m_Sample.size() - m_SampleAt);
@@ -234,7 +245,7 @@ bool ReadCaptureMessages(CCaptureInput& input, const std::function<void(const CD
   std::string told;
   ProblemPrompt prompt(&told);
   CSrcMeas meas(SourceServices{nullptr, &doc, nullptr, &prompt});
-  CLinePlayback playback(meas, input.PlaybackPath(), input.Format());
+  CLinePlayback playback(meas, input.FilePath(), input.Format());
   if (!playback.Open()) {
     Say(problem, told.empty() ? "cannot open " + input.Name() : told);
     return false;

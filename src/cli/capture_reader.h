@@ -35,11 +35,16 @@ class CCaptureInput {
   bool Open(const char* path, std::string* problem, bool detectKind = true);
 
   zelvo::CaptureFormat Format() const { return m_Format; }
-  // A hex-dump recording or a text log: played back from PlaybackPath().
+  // A hex-dump recording or a text log: played back from FilePath().
   bool Lines() const {
     return m_Format == zelvo::CaptureFormat::kHexDump || m_Format == zelvo::CaptureFormat::kTextLog;
   }
-  const std::string& PlaybackPath() const { return m_File; }
+  // The file that holds the recording: the one named, the capture unpacked
+  // from a bundle, or standard input's file; "" for a stream until MakeFile.
+  const std::string& FilePath() const { return m_File; }
+  // For a reader that wants a path: a stream (standard input from a pipe or
+  // a device) is read to its end into a temporary file, FilePath() then.
+  bool MakeFile(std::string* problem);
   // The input in messages: its path, or "standard input".
   const std::string& Name() const { return m_Name; }
   // The size of the file read, for progress; 0 for a stream.

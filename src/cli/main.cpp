@@ -342,7 +342,7 @@ int Decode(int argc, char** argv) {
     std::fprintf(stderr, "zelvocli: %s\n", problem.c_str());
     return 1;
   }
-  if (in.Lines()) return DecodeLines(in.PlaybackPath().c_str(), in.Format(), stats, allowEmpty);
+  if (in.Lines()) return DecodeLines(in.FilePath().c_str(), in.Format(), stats, allowEmpty);
   static char outBuffer[1 << 20];
   std::setvbuf(stdout, outBuffer, _IOFBF, sizeof outBuffer);
   auto store = std::make_unique<CData>();
@@ -483,7 +483,7 @@ int Log(int argc, char** argv) {
   int code = 0;
   if (in.Lines()) {
     // A hex-dump recording or a text log, through the program's playback.
-    CLinePlayback playback(meas, in.PlaybackPath(), in.Format());
+    CLinePlayback playback(meas, in.FilePath(), in.Format());
     ok = playback.Open();
     if (ok) playback.Run(update);
     progress.Finish();

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "capture_reader.h"
 #include "cli_conventions.h"
 #include "output/output_path.h"
 #include "output/text_file_io.h"
@@ -108,8 +109,15 @@ int RunReport(int argc, char** argv) {
   for (const char* in : inputs) {
     auto input = std::make_unique<zelvo::report::ReportInput>();
     input->name = IsStdio(in) ? "standard input" : in;
-    std::string path = RecordingPath(in);
-    if (path.empty()) path = "-";
+    // A bundle gives its capture, and standard input is read from a file
+    // so that its kind is told from its content.
+    zelvo::cli::CCaptureInput capture;
+    std::string problem;
+    if (!capture.Open(in, &problem) || !capture.MakeFile(&problem)) {
+      std::fprintf(stderr, "zelvocli: %s\n", problem.c_str());
+      return 1;
+    }
+    const std::string& path = capture.FilePath();
     zelvo::report::CCaptureDigest& digest = input->digest;
     const zelvo::report::CaptureReadResult r =
         zelvo::report::ReadCapture(path, [&digest](const CData& m) { digest.OnMessage(m); });
