@@ -181,8 +181,8 @@ class CommandsUiTest : public QObject {
     QCOMPARE(s.prompt.calls.size(), std::size_t{1});
   }
 
-  // File holds the data source, the log file, Export and Exit; Help the
-  // manual, the shortcuts and About. Items follow the state.
+  // File holds the data source, the log file, Export, Export Report and
+  // Exit; Help the manual, the shortcuts and About. Items follow the state.
   void fileAndHelpMenus() {
     AppFixture fx;
     CMainFrame* f = fx.Start(false);
@@ -196,8 +196,9 @@ class CommandsUiTest : public QObject {
     QCOMPARE(f->TopMenu(5)->title(), QStringLiteral("&Window"));
 
     f->UpdateCommandUi();
-    QCOMPARE(Items(file), (QStringList{"Data &Source Setup...\tCtrl+O", "&Open Data Source\tCtrl+D",
-                                       "Open &Log File...", "-", "&Export", "-", "E&xit"}));
+    QCOMPARE(Items(file),
+             (QStringList{"Data &Source Setup...\tCtrl+O", "&Open Data Source\tCtrl+D",
+                          "Open &Log File...", "-", "&Export", "Export &Report...", "-", "E&xit"}));
     QCOMPARE(Items(help),
              (QStringList{"&Manual", "&Keyboard Shortcuts", "-", "&About ZelvoDemo..."}));
     QCOMPARE(f->Action(cmd::kExit)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "messages/cdata.h"
+#include "output/session_bundle.h"
 #include "platform/host.h"
 #include "platform/prompt.h"
 #include "transport/capture_format.h"
@@ -117,6 +118,13 @@ CaptureReadResult ReadLines(const std::string& path, CaptureFormat format,
 CaptureReadResult ReadCapture(const std::string& path, const MessageFn& onMessage,
                               const ProgressFn& progress) {
   const bool fromStdin = path == "-";
+  if (!fromStdin && IsSessionBundleFile(path)) {
+    // A session bundle: its capture, unpacked to a file of its own.
+    CBundleCapture bundle;
+    CaptureReadResult r;
+    if (!bundle.Open(path, &r.problem)) return r;
+    return ReadCapture(bundle.Path(), onMessage, progress);
+  }
   const CaptureFormat format = fromStdin ? CaptureFormat::kBinary : DetectCaptureFile(path);
   if (format == CaptureFormat::kHexDump || format == CaptureFormat::kTextLog)
     return ReadLines(path, format, onMessage, progress);

@@ -1,7 +1,7 @@
 // Reading a whole recording for a report: every kind the program plays back
-// (a raw capture, also from standard input, a hex-dump recording or a text
-// log, told from the content), each decoded message handed to a callback with
-// the store holding it, and the framing's link counts at the end.
+// (a raw capture, also from standard input, a hex-dump recording, a text log
+// or a session bundle's capture, told from the content), each decoded message handed to a callback
+// with the store holding it, and the framing's link counts at the end.
 #pragma once
 
 #include <cstdint>

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QKeySequence>
 #include <QLabel>
@@ -22,6 +23,7 @@
 
 #include "app/command_ids.h"
 #include "app/main_frame.h"
+#include "app/report_export.h"
 #include "app/view_slots.h"
 #include "app/zelvo_app.h"
 #include "output/text_file_io.h"
@@ -189,6 +191,11 @@ QMenu* CDesktopMenus::AddFileMenu(QMenuBar* bar) {
   connect(m_ExportText, &QAction::triggered, this, [this] {
     if (CTextListView* v = ActiveTextView()) v->AskAndSave();
   });
+  QAction* report = m_File->addAction(QStringLiteral("Export &Report..."));
+  report->setObjectName(QStringLiteral("exportReport"));
+  report->setStatusTip(
+      QStringLiteral("Save an HTML test report with charts of the played-back file or the log"));
+  connect(report, &QAction::triggered, this, [this] { ExportReport(); });
   m_File->addSeparator();
   connect(m_File, &QMenu::aboutToShow, &m_Frame, &CMainFrame::UpdateCommandUi);
   return m_File;
@@ -319,6 +326,31 @@ void CDesktopMenus::ExportCommandTimeline() {
     m_Frame.App().Prompt().MessageBox(text.toLocal8Bit().constData(), kCaption,
                                       IPrompt::kOk | IPrompt::kIconWarning);
   }
+}
+
+void CDesktopMenus::ExportReport(const QString& output) {
+  if (m_ReportRunning) return;  // the progress dialog lets the menus run meanwhile
+  QString recording = SessionRecording(m_Frame.App().Ini());
+  if (recording.isEmpty()) {
+    recording = QFileDialog::getOpenFileName(
+        &m_Frame, QStringLiteral("Report on a Recording"), QString(),
+        QStringLiteral("Recordings (*.bin *.gps *.gpx *.gp2);;All files (*)"));
+    if (recording.isEmpty()) return;
+  }
+  QString path = output;
+  if (path.isEmpty()) {
+    path = QFileDialog::getSaveFileName(
+        &m_Frame, QStringLiteral("Export Report"),
+        QFileInfo(recording).completeBaseName() + QStringLiteral("_report.html"),
+        QStringLiteral("HTML files (*.html *.htm)"));
+    if (path.isEmpty()) return;
+  }
+  m_ReportRunning = true;
+  const QString problem = WriteReport(recording, path, &m_Frame);
+  m_ReportRunning = false;
+  if (!problem.isEmpty())
+    m_Frame.App().Prompt().MessageBox(problem.toLocal8Bit().constData(), kCaption,
+                                      IPrompt::kOk | IPrompt::kIconWarning);
 }
 
 }  // namespace zelvo::gui

@@ -61,6 +61,9 @@ class CDesktopMenus : public QObject {
   std::vector<std::pair<QString, QString>> Shortcuts() const;
   // File > Export > Command Timeline as CSV...
   void ExportCommandTimeline();
+  // File > Export Report...: the report of the session's recording (asked
+  // for when the session has none), to output (asked for when empty).
+  void ExportReport(const QString& output = QString());
   // The text view of the active window, or null.
   CTextListView* ActiveTextView() const;
 
@@ -73,6 +76,7 @@ class CDesktopMenus : public QObject {
   QAction* m_OpenSource = nullptr;
   QAction* m_LogFile = nullptr;
   QAction* m_ExportText = nullptr;
+  bool m_ReportRunning = false;
   std::vector<std::pair<int, QAction*>> m_Aliases;
 };
 

@@ -18,6 +18,7 @@
 #include "evaluation/geodetic.h"
 #include "frames.h"
 #include "messages/cdata.h"
+#include "output/session_bundle.h"
 #include "report/capture_input.h"
 #include "report/html_report.h"
 #include "report/report_data.h"
@@ -372,6 +373,28 @@ TEST(ReportSvg, NumbersAndTextsAreWrittenForXml) {
       {"overlong \xc0\xaf", "overlong ??"},
   };
   for (const auto& t : texts) EXPECT_EQ(Escaped(t.in), t.out) << t.in;
+}
+
+// A session bundle is read through the capture it holds.
+TEST(CaptureInput, BundleGivesTheMessagesOfItsCapture) {
+  const Bytes capture = ColdStartCapture();
+  TempFile raw(capture);
+  TempFile bundle(Bytes{});
+  std::string problem;
+  ASSERT_TRUE(zelvo::WriteSessionBundle(
+      bundle.Path(), {},
+      {{zelvo::kBundleCapture, raw.Path(), {}}, {zelvo::kBundleLog, {}, "not the capture\n"}},
+      &problem))
+      << problem;
+  CCaptureDigest fromBundle;
+  const CaptureReadResult r =
+      ReadCapture(bundle.Path(), [&fromBundle](const CData& m) { fromBundle.OnMessage(m); });
+  ASSERT_TRUE(r.ok) << r.problem;
+  const auto direct = Read(capture);
+  EXPECT_EQ(fromBundle.Messages(), direct->digest.Messages());
+  EXPECT_EQ(fromBundle.Nav().size(), 16u);
+  EXPECT_EQ(r.link.badChecksums, 1u);
+  EXPECT_EQ(fromBundle.SoftwareVersion(), "ZLV-TEST-1.0");
 }
 
 TEST(CaptureInput, UnreadableRecordingsFailWithTheirReason) {
