@@ -11,7 +11,7 @@
 #
 # Exits 77 (skipped) when bash-completion is not installed.
 set -u
-COMPLETION="$1"
+COMPLETION="$(realpath "$1")"
 REAL_ZELVOCLI="${2:+$(realpath "$2")}"
 BASH_COMPLETION=/usr/share/bash-completion/bash_completion
 if [ ! -r "$BASH_COMPLETION" ]; then
