@@ -149,12 +149,17 @@ std::string TtffText(const CCaptureDigest& d) {
   const std::size_t shown = std::min<std::size_t>(events.size(), 20);
   for (std::size_t i = 0; i < shown; ++i) {
     if (i > 0) s += ", ";
-    s += events[i].fixed ? Num(events[i].seconds, 1) + " s" : "no 3-D fix";
+    if (!events[i].fixed)
+      s += "no 3-D fix";
+    else if (!d.InTime(events[i].start) || !d.InTime(events[i].end))
+      s += "3-D fix (time unknown)";
+    else
+      s += Num(events[i].seconds, 1) + " s";
   }
   if (shown < events.size()) s += ", ...";
   std::vector<double> fixed;
   for (const TtffEvent& e : events)
-    if (e.fixed) fixed.push_back(e.seconds);
+    if (e.fixed && d.InTime(e.start) && d.InTime(e.end)) fixed.push_back(e.seconds);
   if (fixed.size() > 1) {
     double sum = 0;
     for (double v : fixed) sum += v;
@@ -165,9 +170,14 @@ std::string TtffText(const CCaptureDigest& d) {
 }
 
 std::string FirstFixText(const CCaptureDigest& d) {
-  if (d.FirstFixSeconds() >= 0) return Num(d.FirstFixSeconds(), 1) + " s after the first epoch";
-  for (const NavEpoch& e : d.Nav())
-    if (e.mode == NavMode::Fix3d || e.mode == NavMode::Dgps) return "at the first epoch";
+  const auto& nav = d.Nav();
+  for (std::size_t i = 0; i < nav.size(); ++i) {
+    if (nav[i].mode != NavMode::Fix3d && nav[i].mode != NavMode::Dgps) continue;
+    if (i == 0) return "at the first epoch";
+    if (d.InTime(nav.front().t) && d.InTime(nav[i].t))
+      return Num(nav[i].t - nav.front().t, 1) + " s after the first epoch";
+    return "after " + std::to_string(i) + " epochs (time unknown)";
+  }
   return "none";
 }
 
@@ -194,8 +204,12 @@ void SummaryTable(std::string& out, const std::vector<const ReportInput*>& input
   Each([](const ReportInput& in, const AccuracyStats&) {
     const CCaptureDigest& d = in.digest;
     if (!d.HasEpochs()) return std::string("- (no MID 2 or MID 4)");
-    return "GPS " + GpsTime(d.FirstTime()) + " to " + GpsTime(d.LastTime()) + " (" +
-           Duration(d.LastTime() - d.FirstTime()) + ")";
+    std::string span = "GPS " + GpsTime(d.FirstTime()) + " to " + GpsTime(d.LastTime()) + " (" +
+                       Duration(d.LastTime() - d.FirstTime()) + ")";
+    if (d.OffTimeEpochs() > 0)
+      span += "; " + std::to_string(d.OffTimeEpochs()) +
+              " epochs without a usable GPS time are left off the charts";
+    return span;
   });
   Row(out, "Time span", c);
   Each([](const ReportInput& in, const AccuracyStats&) {
@@ -266,6 +280,7 @@ void CnoMultiples(std::string& out, const std::vector<const ReportInput*>& input
       s.label = which.size() > 1 ? std::string(1, Letter(i)) : "C/No";
       s.style = static_cast<int>(i);
       for (const CnoSample& c : it->second) {
+        if (!inputs[i]->digest.InTime(c.t)) continue;
         s.points.push_back({axis.X(c.t), c.cno});
         times.push_back(c.t);
       }
@@ -310,7 +325,8 @@ void CaptureSection(std::string& out, const ReportInput& in, std::size_t index, 
   out += ".</p>\n";
 
   std::vector<double> navTimes;
-  for (const NavEpoch& e : d.Nav()) navTimes.push_back(e.t);
+  for (const NavEpoch& e : d.Nav())
+    if (d.InTime(e.t)) navTimes.push_back(e.t);
   const double navGap = 3 * TypicalStep(navTimes) / axis.scale;
   PlotSpec base;
   base.xLabel = axis.label;
@@ -326,12 +342,13 @@ void CaptureSection(std::string& out, const ReportInput& in, std::size_t index, 
     PlotSeries tracked{"Tracked (MID 4)", {}, 0, true};
     std::vector<double> tt;
     for (const TrackerEpoch& e : d.Tracker()) {
+      if (!d.InTime(e.t)) continue;
       tracked.points.push_back({axis.X(e.t), static_cast<double>(e.tracked)});
       tt.push_back(e.t);
     }
     PlotSeries used{"Used in the solution (MID 2)", {}, 1, true};
     for (const NavEpoch& e : d.Nav())
-      used.points.push_back({axis.X(e.t), static_cast<double>(e.used)});
+      if (d.InTime(e.t)) used.points.push_back({axis.X(e.t), static_cast<double>(e.used)});
     PlotSpec spec = base;
     spec.title = "Satellites tracked and used over time";
     spec.yLabel = "Satellites";
@@ -358,7 +375,8 @@ void CaptureSection(std::string& out, const ReportInput& in, std::size_t index, 
   {
     PlotSeries hdop{"HDOP", {}, 0, false};
     for (const NavEpoch& e : d.Nav())
-      if (e.mode != NavMode::NoFix && e.hdop > 0) hdop.points.push_back({axis.X(e.t), e.hdop});
+      if (e.mode != NavMode::NoFix && e.hdop > 0 && d.InTime(e.t))
+        hdop.points.push_back({axis.X(e.t), e.hdop});
     if (hdop.points.empty()) {
       Note(out, "No HDOP: the receiver gave none with a fix.");
     } else {
@@ -395,7 +413,9 @@ void CaptureSection(std::string& out, const ReportInput& in, std::size_t index, 
     PlotSeries h{"Horizontal error", {}, 0, false}, v{"Vertical error", {}, 1, false};
     const auto& fixes = d.Receiver().Accuracy().Fixes();
     for (std::size_t i = 0; i < fixes.size() && i < acc.offsets.size(); ++i) {
-      const double x = axis.X(CCaptureDigest::GpsSeconds(fixes[i].week, fixes[i].tow));
+      const double t = CCaptureDigest::GpsSeconds(fixes[i].week, fixes[i].tow);
+      if (!d.InTime(t)) continue;
+      const double x = axis.X(t);
       h.points.push_back({x, std::hypot(acc.offsets[i].e, acc.offsets[i].n)});
       v.points.push_back({x, std::fabs(acc.offsets[i].u)});
     }
@@ -412,7 +432,7 @@ void CaptureSection(std::string& out, const ReportInput& in, std::size_t index, 
   {
     PlotSeries speed{"Speed", {}, 0, false};
     for (const NavEpoch& e : d.Nav())
-      if (e.speed >= 0) speed.points.push_back({axis.X(e.t), e.speed});
+      if (e.speed >= 0 && d.InTime(e.t)) speed.points.push_back({axis.X(e.t), e.speed});
     if (speed.points.empty()) {
       Note(out, "No fix: no speed to show.");
     } else {
@@ -435,8 +455,9 @@ void CaptureSection(std::string& out, const ReportInput& in, std::size_t index, 
       rows.push_back({NavModeName(static_cast<NavMode>(m)), kModeFill[m]});
     std::vector<Point> samples;
     for (const NavEpoch& e : d.Nav())
-      samples.push_back(
-          {axis.X(e.t), static_cast<double>(kNavModeCount - 1 - static_cast<int>(e.mode))});
+      if (d.InTime(e.t))
+        samples.push_back(
+            {axis.X(e.t), static_cast<double>(kNavModeCount - 1 - static_cast<int>(e.mode))});
     std::string svg;
     AppendTimeline(svg, "Navigation mode over time", axis.label, rows, samples, 0,
                    std::max(axis.span, 1e-3), navGap);

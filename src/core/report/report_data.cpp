@@ -43,13 +43,52 @@ double CCaptureDigest::GpsSeconds(std::uint16_t week, std::uint32_t towCs) {
 }
 
 void CCaptureDigest::NoteTime(double t) {
-  if (!m_HaveTime) {
-    m_FirstTime = m_LastTime = t;
-    m_HaveTime = true;
-  }
-  m_FirstTime = std::min(m_FirstTime, t);
-  m_LastTime = std::max(m_LastTime, t);
+  m_HaveTime = true;
   m_LatestEpoch = t;
+  m_LineValid = false;
+}
+
+const CCaptureDigest::TimeLine& CCaptureDigest::Line() const {
+  if (m_LineValid) return m_Line;
+  m_LineValid = true;
+  m_Line = {};
+  std::vector<double> times;
+  times.reserve(m_Nav.size() + m_Tracker.size());
+  for (const NavEpoch& e : m_Nav) times.push_back(e.t);
+  for (const TrackerEpoch& e : m_Tracker) times.push_back(e.t);
+  if (times.empty()) return m_Line;
+  std::nth_element(times.begin(), times.begin() + static_cast<long>(times.size() / 2), times.end());
+  const double median = times[times.size() / 2];
+  m_Line.lo = median - 302400;
+  m_Line.hi = median + 302400;
+  bool any = false;
+  for (const double t : times) {
+    if (t < m_Line.lo || t > m_Line.hi) {
+      ++m_Line.off;
+      continue;
+    }
+    m_Line.first = any ? std::min(m_Line.first, t) : t;
+    m_Line.last = any ? std::max(m_Line.last, t) : t;
+    any = true;
+  }
+  return m_Line;
+}
+
+double CCaptureDigest::FirstTime() const {
+  return Line().first;
+}
+
+double CCaptureDigest::LastTime() const {
+  return Line().last;
+}
+
+bool CCaptureDigest::InTime(double t) const {
+  const TimeLine& l = Line();
+  return m_HaveTime && t >= l.lo && t <= l.hi;
+}
+
+std::size_t CCaptureDigest::OffTimeEpochs() const {
+  return Line().off;
 }
 
 void CCaptureDigest::OnMessage(const CData& store) {
@@ -89,6 +128,7 @@ void CCaptureDigest::OnMessage(const CData& store) {
       if (fix3d && m_TtffPending) {
         m_TtffPending = false;
         m_Ttff.back().fixed = true;
+        m_Ttff.back().end = t;
         m_Ttff.back().seconds = t - m_Ttff.back().start;
       }
       break;
@@ -127,7 +167,7 @@ void CCaptureDigest::OnMessage(const CData& store) {
       if (store.ack.ackMid == 128) {
         // A new initialisation while the last one waits for its fix ends
         // that one without a fix.
-        m_Ttff.push_back({m_HaveTime ? m_LatestEpoch : 0.0, false, 0.0});
+        m_Ttff.push_back({m_HaveTime ? m_LatestEpoch : 0.0, false, 0.0, 0.0});
         m_TtffPending = m_HaveTime;
       }
       break;

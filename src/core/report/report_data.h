@@ -47,7 +47,8 @@ struct CnoSample {
 struct TtffEvent {
   double start = 0;    // GPS time [s] of the last epoch before the acknowledgement
   bool fixed = false;  // a 3-D fix followed before the end of the recording
-  double seconds = 0;  // to that fix
+  double end = 0;      // GPS time [s] of that fix
+  double seconds = 0;  // end - start
 };
 
 class CCaptureDigest {
@@ -70,10 +71,18 @@ class CCaptureDigest {
   // recording began with a fix or never had one.
   double FirstFixSeconds() const { return m_FirstFix; }
   const zelvo::eval::CReceiverLog& Receiver() const { return m_Receiver; }
-  // Earliest and latest epoch time (MID 2 or MID 4); both 0 without any.
-  double FirstTime() const { return m_FirstTime; }
-  double LastTime() const { return m_LastTime; }
+  // Earliest and latest epoch time (MID 2 or MID 4) among those on the
+  // recording's time line (see InTime); both 0 without any.
+  double FirstTime() const;
+  double LastTime() const;
   bool HasEpochs() const { return m_HaveTime; }
+  // Whether a time lies on the recording's time line: within half a week of
+  // the median epoch time. A receiver that has no time yet (after a factory
+  // reset) stamps its epochs with week 0 or a stale week; those epochs count
+  // for the statistics but stay off the charts' time axes.
+  bool InTime(double t) const;
+  // Epochs (MID 2 and MID 4) off the time line.
+  std::size_t OffTimeEpochs() const;
 
  private:
   void NoteTime(double t);
@@ -90,7 +99,16 @@ class CCaptureDigest {
   bool m_SeenFix = false;
   zelvo::eval::CReceiverLog m_Receiver;
   bool m_HaveTime = false;
-  double m_FirstTime = 0, m_LastTime = 0, m_LatestEpoch = 0;
+  double m_LatestEpoch = 0;
+  // The time line, worked out when first asked for after new epochs.
+  struct TimeLine {
+    double lo = 0, hi = 0;       // the window
+    double first = 0, last = 0;  // the epochs in it
+    std::size_t off = 0;
+  };
+  const TimeLine& Line() const;
+  mutable TimeLine m_Line;
+  mutable bool m_LineValid = false;
 };
 
 // One recording as the report shows it.

@@ -36,6 +36,7 @@ using zelvo::test::Put8;
 constexpr unsigned kWeek = 2369;
 
 struct Nav {
+  unsigned week = kWeek;
   double tow = 0;              // [s]
   unsigned mode = 4;           // navigation type word (4: 3-D fix)
   double e = 0, n = 0, u = 0;  // offset from the origin [m]
@@ -68,7 +69,7 @@ Bytes Mid2(const Nav& f) {
   Put8(p, f.mode);
   Put8(p, static_cast<unsigned>(std::lround(f.hdop * 5)));
   Put8(p, 0);
-  Put16(p, kWeek);
+  Put16(p, f.week);
   Put32(p, static_cast<std::uint32_t>(std::lround(f.tow * 100)));
   Put8(p, fix ? static_cast<unsigned>(f.svs) : 0);
   for (int i = 0; i < 12; ++i) Put8(p, i < f.svs ? static_cast<unsigned>(i + 1) : 0);
@@ -76,10 +77,10 @@ Bytes Mid2(const Nav& f) {
 }
 
 // MID 4 with a channel per (satellite, C/No) pair.
-Bytes Mid4(double tow, const std::vector<std::pair<int, int>>& channels) {
+Bytes Mid4(double tow, const std::vector<std::pair<int, int>>& channels, unsigned week = kWeek) {
   Bytes p;
   Put8(p, 4);
-  Put16(p, kWeek);
+  Put16(p, week);
   Put32(p, static_cast<std::uint32_t>(std::lround(tow * 100)));
   Put8(p, 12);
   for (int i = 0; i < 12; ++i) {
@@ -218,6 +219,37 @@ TEST(ReportData, InitialisationWithoutALaterFixIsSeenButNotTimed) {
   EXPECT_FALSE(in->digest.TtffEvents()[0].fixed);
   const std::string html = BuildHtmlReport({in.get()}, {});
   EXPECT_NE(html.find("1: no 3-D fix"), std::string::npos);
+}
+
+// A receiver without its time yet (after a factory reset) stamps its first
+// epochs with week 0: they count, but the time axes and times stay on the
+// recording's own time line.
+TEST(ReportData, EpochsWithoutAUsableTimeStayOffTheTimeAxes) {
+  Bytes capture;
+  for (int k = 0; k < 30; ++k) {
+    Nav f;
+    const bool noTime = k < 3;
+    f.week = noTime ? 0 : kWeek;
+    f.tow = noTime ? k : 345600 + k;
+    f.mode = k < 5 ? 0 : 4;
+    const Bytes nav = Mid2(f);
+    capture.insert(capture.end(), nav.begin(), nav.end());
+    const Bytes tr = Mid4(f.tow, {{5, 40}}, f.week);
+    capture.insert(capture.end(), tr.begin(), tr.end());
+  }
+  const auto in = Read(capture);
+  const CCaptureDigest& d = in->digest;
+  EXPECT_EQ(d.OffTimeEpochs(), 6u);  // three MID 2 and three MID 4
+  EXPECT_DOUBLE_EQ(d.FirstTime(), CCaptureDigest::GpsSeconds(kWeek, 34560300));
+  EXPECT_DOUBLE_EQ(d.LastTime() - d.FirstTime(), 26.0);
+  EXPECT_FALSE(d.InTime(0));
+  const std::string html = BuildHtmlReport({in.get()}, {});
+  for (const char* text : {"(26 s); 6 epochs without a usable GPS time are left off the charts",
+                           "after 5 epochs (time unknown)", "Time since the first epoch [s]"})
+    EXPECT_NE(html.find(text), std::string::npos) << text;
+  EXPECT_EQ(html.find("week 0,"), std::string::npos);
+  EXPECT_EQ(html.find("[min]"), std::string::npos);
+  EXPECT_EQ(d.Receiver().Accuracy().Epochs(), 30u);  // the statistics count them all
 }
 
 // A text log read back fills a tracker channel's C/No values but not the
