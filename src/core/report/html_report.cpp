@@ -514,6 +514,7 @@ void ComparisonSection(std::string& out, const std::vector<const ReportInput*>& 
     PlotSpec spec;
     spec.title = "Mean C/No per satellite and receiver";
     spec.xLabel = "Satellite (PRN)";
+    spec.integerX = true;
     spec.yLabel = "Mean C/No [dB-Hz]";
     spec.markers = false;
     std::string svg;

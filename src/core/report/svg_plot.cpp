@@ -69,12 +69,16 @@ void AppendMarker(std::string& out, const LineStyle& s, double x, double y) {
   out += "\" stroke-width=\"1.5\"/>";
 }
 
-double NiceStep(double range, int ticks) {
+// A step of 1, 2, 2.5 or 5 times a power of ten; whole numbers only (1, 2,
+// 5, 10, ...) when integer is set.
+double NiceStep(double range, int ticks, bool integer = false) {
   if (!(range > 0) || !std::isfinite(range)) return 1;
   const double raw = range / std::max(1, ticks);
+  if (integer && raw <= 1) return 1;
   const double mag = std::pow(10.0, std::floor(std::log10(raw)));
   const double f = raw / mag;
-  const double nice = f <= 1 ? 1 : f <= 2 ? 2 : f <= 2.5 ? 2.5 : f <= 5 ? 5 : 10;
+  const bool quarter = !(integer && mag < 10);
+  const double nice = f <= 1 ? 1 : f <= 2 ? 2 : quarter && f <= 2.5 ? 2.5 : f <= 5 ? 5 : 10;
   return nice * mag;
 }
 
@@ -92,14 +96,14 @@ struct Range {
 };
 
 // Bounds widened to whole steps; a zero range gets a width of its own.
-Range NiceRange(double lo, double hi, int ticks, bool fixedLo, bool fixedHi) {
+Range NiceRange(double lo, double hi, int ticks, bool fixedLo, bool fixedHi, bool integer = false) {
   if (!std::isfinite(lo) || !std::isfinite(hi)) lo = 0, hi = 1;
   if (hi <= lo) {
     const double pad = std::fabs(lo) > 0 ? std::fabs(lo) * 0.1 : 1.0;
     if (!fixedLo) lo -= pad;
     hi = lo + 2 * pad;
   }
-  const double step = NiceStep(hi - lo, ticks);
+  const double step = NiceStep(hi - lo, ticks, integer);
   if (!fixedLo) lo = std::floor(lo / step + 1e-9) * step;
   if (!fixedHi) hi = std::ceil(hi / step - 1e-9) * step;
   if (hi <= lo) hi = lo + step;
@@ -235,7 +239,8 @@ void AppendLineChart(std::string& out, const PlotSpec& spec,
   if (spec.yMax) yHi = std::max(*spec.yMax, spec.yMin ? *spec.yMin : yHi);
   const int xTicks = std::max(2, (spec.width - 80) / 75);
   const int yTicks = std::max(3, (spec.height - 70) / 40);
-  const Range xr = NiceRange(xLo, xHi, xTicks, spec.xMin.has_value(), spec.xMax.has_value());
+  const Range xr =
+      NiceRange(xLo, xHi, xTicks, spec.xMin.has_value(), spec.xMax.has_value(), spec.integerX);
   const Range yr = NiceRange(yLo, yHi, yTicks, spec.yMin.has_value(), spec.yMax.has_value());
 
   const bool legend = spec.legend && !series.empty();

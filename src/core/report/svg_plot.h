@@ -48,6 +48,7 @@ struct PlotSpec {
   bool legend = true;            // a legend row above the plot
   std::size_t maxPoints = 1200;  // per series
   bool markers = true;           // a few markers along each line
+  bool integerX = false;         // x ticks on whole numbers (satellite numbers)
 };
 
 void AppendLineChart(std::string& out, const PlotSpec& spec, const std::vector<PlotSeries>& series);
