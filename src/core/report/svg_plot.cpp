@@ -223,8 +223,12 @@ std::vector<Point> Decimate(const std::vector<Point>& points, std::size_t maxPoi
   return out;
 }
 
-void AppendLineChart(std::string& out, const PlotSpec& spec,
-                     const std::vector<PlotSeries>& series) {
+void AppendLineChart(std::string& out, const PlotSpec& spec, const std::vector<PlotSeries>& given) {
+  // A value that is not a number has no place on a chart.
+  std::vector<PlotSeries> series = given;
+  for (PlotSeries& s : series)
+    std::erase_if(s.points,
+                  [](const Point& p) { return !std::isfinite(p.x) || !std::isfinite(p.y); });
   double xLo = std::numeric_limits<double>::infinity(), xHi = -xLo, yLo = xLo, yHi = -xLo;
   for (const PlotSeries& s : series)
     for (const Point& p : s.points) {
@@ -351,8 +355,12 @@ void AppendLineChart(std::string& out, const PlotSpec& spec,
 
 void AppendScatter(std::string& out, const ScatterSpec& spec, const std::vector<Point>& en,
                    double cep50, double cep95) {
+  std::vector<Point> pts;
+  pts.reserve(en.size());
+  for (const Point& p : en)
+    if (std::isfinite(p.x) && std::isfinite(p.y)) pts.push_back(p);
   double r = 0;
-  for (const Point& p : en) r = std::max({r, std::fabs(p.x), std::fabs(p.y)});
+  for (const Point& p : pts) r = std::max({r, std::fabs(p.x), std::fabs(p.y)});
   if (std::isfinite(cep95)) r = std::max(r, cep95);
   if (!(r > 0)) r = 1;
   const double step = NiceStep(2 * r * 1.05, 8);
@@ -386,7 +394,6 @@ void AppendScatter(std::string& out, const ScatterSpec& spec, const std::vector<
          "\" height=\"" + Num(plot, 1) + "\" fill=\"none\" stroke=\"#000000\"/>";
 
   // The fixes as dots: one path of zero-length strokes with round caps.
-  std::vector<Point> pts = en;
   if (pts.size() > spec.maxPoints) {
     std::vector<Point> thin;
     thin.reserve(spec.maxPoints);

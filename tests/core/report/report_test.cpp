@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -382,6 +383,28 @@ TEST(ReportSvg, DecimationKeepsSpikesAndItsBound) {
     EXPECT_TRUE(ordered) << c.name;
     EXPECT_EQ(out.back().x, pts.back().x) << c.name;
   }
+}
+
+// Values that are not numbers are left out rather than written into the
+// drawing as text that a browser refuses.
+TEST(ReportSvg, ValuesThatAreNotNumbersAreLeftOut) {
+  const double nan = NAN, inf = INFINITY;
+  std::string svg;
+  AppendLineChart(svg, PlotSpec{},
+                  {{"a", {{0, 1}, {1, nan}, {2, 3}, {inf, 4}, {3, -inf}, {4, 2}}, 0, false, false},
+                   {"b", {{0, nan}}, 1, false, true}});
+  AppendScatter(svg, ScatterSpec{}, {{1, 1}, {nan, 2}, {-1, inf}}, nan, 2.0);
+  const std::regex pathData("d=\"([^\"]*)\"");
+  int paths = 0;
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), pathData);
+       it != std::sregex_iterator(); ++it, ++paths) {
+    const std::string d = (*it)[1];
+    EXPECT_TRUE(std::regex_match(d, std::regex("[-0-9. MLHVhvaz]*"))) << d;
+    EXPECT_FALSE(std::regex_search(d, std::regex("-($|[^0-9])"))) << d;
+  }
+  EXPECT_GT(paths, 2);
+  EXPECT_EQ(svg.find("nan"), std::string::npos);
+  EXPECT_EQ(svg.find("inf"), std::string::npos);
 }
 
 TEST(ReportSvg, NumbersAndTextsAreWrittenForXml) {
