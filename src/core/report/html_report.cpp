@@ -313,9 +313,14 @@ void CaptureSection(std::string& out, const ReportInput& in, std::size_t index, 
   out += "<section class=\"capture\">\n";
   Heading(out, "h2", several ? std::string(1, Letter(index)) + ": " + in.name : in.name);
   if (!d.HasEpochs()) {
-    Note(out,
-         "This recording holds no navigation or tracker epoch (MID 2 or MID 4); there is "
-         "nothing to plot.");
+    std::string why =
+        "This recording holds no navigation or tracker epoch (MID 2 or MID 4); there is "
+        "nothing to plot.";
+    if (d.NmeaSentences() > 0)
+      why += " Its " + std::to_string(d.NmeaSentences()) +
+             " NMEA sentences are not charted: the charts are drawn from the receiver's binary "
+             "messages.";
+    Note(out, why);
     out += "</section>\n";
     return;
   }

@@ -314,10 +314,15 @@ TEST(ReportHtml, ReadsAsXmlWithHostileNamesAndShowsTheFigures) {
 }
 
 TEST(ReportHtml, RecordingWithoutEpochsStillGivesAReadableReport) {
-  const auto in = Read(Mid6("ZLV-ONLY-VERSION"));
-  EXPECT_EQ(in->digest.Messages(), 1u);
+  const std::string gga =
+      "$GPGGA,120000.00,4722.6140,N,00832.5020,E,1,08,1.2,430.0,M,48.0,M,,*4B\r\n";
+  Bytes capture = Mid6("ZLV-ONLY-VERSION");
+  capture.insert(capture.end(), gga.begin(), gga.end());
+  const auto in = Read(capture);
+  EXPECT_EQ(in->digest.Messages(), 2u);
+  EXPECT_EQ(in->digest.NmeaSentences(), 1u);
   const std::string html = BuildHtmlReport({in.get()}, {});
-  EXPECT_NE(html.find("nothing to plot"), std::string::npos);
+  EXPECT_NE(html.find("nothing to plot. Its 1 NMEA sentences are not charted"), std::string::npos);
   EXPECT_EQ(html.find("nan"), std::string::npos);
   const int lint = XmlLint(html);
   if (lint != -1) {
