@@ -201,6 +201,8 @@ TEST_F(GpsdEndToEnd, MessagesEqualTheDirectCaptureAndAPollThroughTheControlSocke
   EXPECT_NE(std::search(toReceiver.begin(), toReceiver.end(), poll.begin(), poll.end()),
             toReceiver.end())
       << "the poll did not reach the receiver";
+  // Logged as sent through gpsd, in the TCP source's form.
+  EXPECT_NE(rig->LogText().find("GPSDx: 0xA0A2000290000090B0B3\n"), std::string::npos);
 
   const std::vector<std::string> direct = CaptureLines(rig->options.capturePath);
   const std::vector<std::string> through = SeenLines();

@@ -296,18 +296,7 @@ CSrcDataSerial::SendResult CSrcDataGpsd::Transmit(const std::uint8_t* bytes, int
   if (why.empty() && device.empty()) why = "gpsd has no receiver yet";
   if (why.empty() &&
       zelvo::GpsdControlWrite(m_Control, device, bytes, count, kControlTimeoutMs, why)) {
-    static constexpr int kMaxLogged = 4000;
-    static const char kHex[] = "0123456789ABCDEF";
-    char line[9 + 2 * kMaxLogged + 2];
-    std::memcpy(line, "GPSDx: 0x", 9);
-    int n = 9;
-    for (int i = 0; i < count && i < kMaxLogged; ++i) {
-      line[n++] = kHex[bytes[i] >> 4];
-      line[n++] = kHex[bytes[i] & 0x0F];
-    }
-    line[n++] = '\n';
-    line[n] = '\0';
-    LogLine(line);
+    LogSend("GPSDx: 0x", bytes, count);
     return SendResult::Written;
   }
   Tell("gpsd: command not sent: " + why);

@@ -554,12 +554,13 @@ unsigned CSrcDataTCP::Reconnects() const {
   return m_Recv ? m_Recv->reconnects.load() : 0;
 }
 
-void CSrcDataTCP::LogSend(const std::uint8_t* bytes, int count) {
+void CSrcDataTCP::LogSend(const char* prefix, const std::uint8_t* bytes, int count) {
+  static constexpr int kMaxPrefix = 15;
   static constexpr int kMaxLogged = 4000;
   static const char kHex[] = "0123456789ABCDEF";
-  char line[8 + 2 * kMaxLogged + 2];
-  std::memcpy(line, "TCPx: 0x", 8);
-  int n = 8;
+  char line[kMaxPrefix + 2 * kMaxLogged + 2];
+  int n = static_cast<int>(std::min(std::strlen(prefix), std::size_t{kMaxPrefix}));
+  std::memcpy(line, prefix, static_cast<std::size_t>(n));
   for (int i = 0; i < count && i < kMaxLogged; ++i) {
     line[n++] = kHex[bytes[i] >> 4];
     line[n++] = kHex[bytes[i] & 0x0F];
@@ -608,7 +609,7 @@ CSrcDataSerial::SendResult CSrcDataTCP::Transmit(const std::uint8_t* bytes, int 
     }
   }
   if (sent == count) {
-    LogSend(bytes, count);
+    LogSend("TCPx: 0x", bytes, count);
     return SendResult::Written;
   }
   char view[128];

@@ -76,12 +76,14 @@ class CSrcDataTCP : public CSrcDataSerial {
   // Sends a request of the source's own to the server (not a command to the
   // receiver: nothing is logged or timed); false when it could not go whole.
   bool SendToServer(const std::string& text);
+  // Logs bytes sent as one line: prefix (e.g. "TCPx: 0x"), then the first
+  // 4000 bytes in hexadecimal.
+  void LogSend(const char* prefix, const std::uint8_t* bytes, int count);
 
  private:
   struct ReceiveState;
   static void ReceiveMain(std::shared_ptr<ReceiveState> state);
   void Deliver();
-  void LogSend(const std::uint8_t* bytes, int count);
   // A lost link and its return (a valid message over a new connection),
   // each told once per outage: Error view, log line, status bar.
   void ReportConnection();
