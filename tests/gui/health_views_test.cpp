@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QMdiArea>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QtTest>
 #include <cstdlib>
@@ -23,8 +25,8 @@
 #include "settings/inifile.h"
 #include "settings/settings.h"
 #include "transport/src_data_serial.h"
-#include "views/view_cmd_timeline.h"
 #include "views/text_list_view.h"
+#include "views/view_cmd_timeline.h"
 #include "views/view_link_health.h"
 
 using namespace zelvo::gui;
@@ -261,6 +263,48 @@ class HealthViewsTest : public QObject {
       qInfo("screenshot: %s", qPrintable(shot));
     }
 
+    // Narrow: at the view's minimum and in a tile of about 460 pixels the
+    // counters show every column whole, neither the table nor the view
+    // scrolls sideways.
+    CFrameView* frame = f.SlotFrame(kSlotLinkHealth);
+    auto* counters = health->findChild<QTableWidget*>(QStringLiteral("counters"));
+    auto* scroll = health->findChild<QScrollArea*>(QStringLiteral("formScroll"));
+    QVERIFY(counters != nullptr && scroll != nullptr);
+    for (const int width : {0, 460}) {
+      frame->resize(std::max(width, frame->MinimumFrameSize().width()), 470);
+      health->Refresh();
+      const auto hidden = [&] {
+        QStringList why;
+        if (counters->horizontalScrollBar()->isVisible()) why << "the table scrolls sideways";
+        if (scroll->horizontalScrollBar()->isVisible()) why << "the view scrolls sideways";
+        for (int c = 0; c < counters->columnCount(); ++c) {
+          if (counters->isColumnHidden(c)) continue;
+          const int right = counters->columnViewportPosition(c) + counters->columnWidth(c);
+          if (counters->columnViewportPosition(c) < 0 || right > counters->viewport()->width())
+            why << QStringLiteral("column %1 ends at %2 of %3")
+                       .arg(c)
+                       .arg(right)
+                       .arg(counters->viewport()->width());
+          const QString text = health->Cell(CViewLinkHealth::kRowBytes, c);
+          if (counters->fontMetrics().horizontalAdvance(text) > counters->columnWidth(c))
+            why << QStringLiteral("\"%1\" is wider than column %2").arg(text).arg(c);
+        }
+        const int right = counters->mapTo(scroll->viewport(), QPoint(counters->width(), 0)).x();
+        if (right > scroll->viewport()->width())
+          why << QStringLiteral("the table ends at %1 of %2")
+                     .arg(right)
+                     .arg(scroll->viewport()->width());
+        return why;
+      };
+      QTRY_VERIFY2(hidden().isEmpty(), qPrintable(QStringLiteral("%1 px wide: %2")
+                                                      .arg(frame->width())
+                                                      .arg(hidden().join(QStringLiteral("; ")))));
+      QVERIFY(!counters->isColumnHidden(1));
+    }
+    const QString narrow = ArtifactsDir() + "/link_health_narrow" + Suffix(*frame) + ".png";
+    QVERIFY(frame->grab().save(narrow));
+    qInfo("screenshot: %s", qPrintable(narrow));
+
     f.OnCommand(cmd::kOpenDataSource);
     QVERIFY(!f.SourceOpen());
     fx.app->ExitInstance();
@@ -284,9 +328,8 @@ class HealthViewsTest : public QObject {
     const std::string rawPath = dir.File("capture.gps");
     std::ofstream(rawPath, std::ios::binary) << raw;
     const char* data = std::getenv("ZELVO_TEST_DATA");
-    const std::string hexDump =
-        ReadAll(QString::fromStdString(std::string(data != nullptr ? data : "tests/data") +
-                                       "/playback_capture.gpx"));
+    const std::string hexDump = ReadAll(QString::fromStdString(
+        std::string(data != nullptr ? data : "tests/data") + "/playback_capture.gpx"));
     QVERIFY2(!hexDump.empty(), "the hex-dump fixture is missing (ZELVO_TEST_DATA)");
     const std::string hexPath = dir.File("session.gps");
     std::ofstream(hexPath, std::ios::binary) << hexDump;
@@ -322,14 +365,14 @@ class HealthViewsTest : public QObject {
     QCOMPARE(health->Cell(CViewLinkHealth::kRowFrames, 0), QString("20"));
     QCOMPARE(health->Cell(CViewLinkHealth::kRowBadChecksums, 0), QString("2"));
     QCOMPARE(health->Cell(CViewLinkHealth::kRowOkToSend, 0), QString());
-    QTRY_COMPARE_WITH_TIMEOUT(
-        lastError(),
-        QString::fromStdString("Playback finished: " + rawPath + " (20 messages, 2 framing faults)"),
-        5000);
+    QTRY_COMPARE_WITH_TIMEOUT(lastError(),
+                              QString::fromStdString("Playback finished: " + rawPath +
+                                                     " (20 messages, 2 framing faults)"),
+                              5000);
     f.SlotFrame(kSlotLinkHealth)->setGeometry(0, 0, 760, 470);
     QCoreApplication::processEvents();
-    const QString shot = ArtifactsDir() + "/link_health_playback" +
-                         Suffix(*f.SlotFrame(kSlotLinkHealth)) + ".png";
+    const QString shot =
+        ArtifactsDir() + "/link_health_playback" + Suffix(*f.SlotFrame(kSlotLinkHealth)) + ".png";
     QVERIFY(f.SlotFrame(kSlotLinkHealth)->grab().save(shot));
     qInfo("screenshot: %s", qPrintable(shot));
     f.OnCommand(cmd::kOpenDataSource);

@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTableWidget>
 #include <QtTest>
@@ -23,6 +24,7 @@
 
 #include "app/command_ids.h"
 #include "app/demo_mode.h"
+#include "app/feed_doc.h"
 #include "app/target_software.h"
 #include "app/window_arrange.h"
 #include "dialogs/dlg_errors_display.h"
@@ -36,6 +38,7 @@
 #include "views/view_link_health.h"
 #include "views/view_radar.h"
 #include "views/view_signal.h"
+#include "views/view_timing.h"
 #include "views/view_wheeltick.h"
 
 using namespace zelvo::gui;
@@ -419,6 +422,72 @@ class WindowTest : public QObject {
     QVERIFY(f->grab().save(dir + QStringLiteral("/tiled%1.png").arg(Suffix(*f))));
   }
 
+  // A form whose values grow past the widest it had shown while another
+  // window covers it, or while it is minimised: its window takes the new
+  // minimum, so that once uncovered or restored the newest values show
+  // whole, none behind a horizontal scroll bar, and the window stays inside
+  // the workspace.
+  void coveredOrMinimisedFormShowsItsNewestValuesWhole_data() {
+    QTest::addColumn<bool>("minimised");
+    QTest::newRow("covered") << false;
+    QTest::newRow("minimised") << true;
+  }
+  void coveredOrMinimisedFormShowsItsNewestValuesWhole() {
+    QFETCH(bool, minimised);
+    AppFixture fx;
+    {
+      CIniFile ini(fx.Ini());
+      // Geodetic and PPS Timing.
+      Prepared(ini, "00000000011");
+    }
+    CMainFrame* f = fx.Start(false);
+    QTRY_VERIFY(f->Workspace().width() > 1200 && f->Workspace().height() > 700);
+    CFrameView* timing = f->SlotFrame(kSlotTiming);
+    CFrameView* geod = f->SlotFrame(kSlotGeod);
+    QVERIFY(timing != nullptr && geod != nullptr);
+    // PPS Timing at its smallest at the workspace's right edge, nothing
+    // shown yet; the geodetic view over its right half.
+    timing->resize(timing->MinimumFrameSize());
+    timing->move(f->Workspace().width() - timing->width(), 0);
+    geod->move(timing->x() + timing->width() / 2, 0);
+    geod->raise();
+    if (minimised) timing->showMinimized();
+    QCoreApplication::processEvents();
+    const QSize before = timing->MinimumFrameSize();
+
+    CData d;
+    d.mid = 52;
+    d.ppsTime = {};
+    d.ppsTime.mid = 52;
+    d.ppsTime.hour = 12;
+    d.ppsTime.day = 1;
+    d.ppsTime.month = 6;
+    d.ppsTime.year = 2025;
+    d.ppsTime.utcOffsetInt = 18;
+    d.ppsTime.status = 7;  // valid, UTC, UTC information current
+    for (int k = 0; k < 3; ++k) {
+      d.ppsTime.second = static_cast<std::uint8_t>(k);
+      timing->View()->Document()->UpdateAllViews(kHintMessage, &d);
+      QCoreApplication::processEvents();
+    }
+    auto* view = qobject_cast<CViewTiming*>(timing->View());
+    QVERIFY(view != nullptr);
+    QTRY_COMPARE(view->Control(1804)->text(), QStringLiteral("UTC Time Reported"));
+    QCOMPARE(view->Control(1800)->text(), QStringLiteral("12:00:02"));
+
+    if (minimised) timing->showNormal();
+    timing->raise();
+    QTRY_VERIFY2(HiddenSideways(timing).isEmpty(),
+                 qPrintable(HiddenSideways(timing).join(QLatin1Char('\n'))));
+    QVERIFY(timing->MinimumFrameSize().width() > before.width());
+    QVERIFY(timing->width() >= timing->MinimumFrameSize().width());
+    QVERIFY2(f->Workspace().contains(timing->geometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                         .arg(timing->x())
+                                                                         .arg(timing->y())
+                                                                         .arg(timing->width())
+                                                                         .arg(timing->height())));
+  }
+
   // Fields in as many columns as the width holds: at every width each
   // caption sits beside its value on one row, nothing overlaps or leaves
   // the form, the fields keep their reading order (down the columns, or
@@ -719,6 +788,55 @@ class WindowTest : public QObject {
     f->OnCommand(cmd::kOpenDataSource);
     QCoreApplication::sendEvent(f, &none);
     QCOMPARE(f->StatusText(), QStringLiteral("Ready"));
+  }
+
+  // The status bar's message pane has room for a long transient text beside
+  // the link field and a long log state: the log state gives way (shortened
+  // in the middle, whole in its tooltip), the link field stays whole. On the
+  // full 1600-pixel screen and in a main window half as wide.
+  void statusBarGivesTheMessagesRoom() {
+    AppFixture fx;
+    CMainFrame* f = fx.Start(false);
+    QTRY_VERIFY(f->isMaximized());
+    QTRY_VERIFY(f->width() >= 1500);
+    const QString logState = QStringLiteral(
+        "Logging to /home/someone/.cache/zelvodemo/sessions/2026-12-14/"
+        "a-drive-round-the-lake-with-the-new-antenna.gps until manual stop");
+    f->SetStatusText(logState.toUtf8().constData());
+    const QString message = QStringLiteral(
+        "Target software detected: TGB3 / TGA 3.2 or higher (ZLV-TGA3.2.0_ZELVOSIM-1.0)");
+    QStatusBar* bar = f->statusBar();
+    auto* link = bar->findChild<QLabel*>(QStringLiteral("LinkPane"));
+    auto* log = bar->findChild<QLabel*>(QStringLiteral("LogPane"));
+    QVERIFY(link != nullptr && log != nullptr);
+    const int chars = bar->fontMetrics().averageCharWidth();
+    for (const bool half : {false, true}) {
+      if (half) {
+        f->showNormal();
+        f->resize(800, 600);
+        QTRY_COMPARE(f->width(), 800);
+      }
+      bar->showMessage(message);
+      QTRY_COMPARE(f->StatusText(), message);
+      // The log state takes what it asks for (up to its cap) once laid out.
+      QTRY_COMPARE(log->width(), log->sizeHint().width());
+      const auto room = [&] { return std::min(link->x(), log->x()) - 8; };
+      const int wanted =
+          half ? 55 * chars : bar->fontMetrics().horizontalAdvance(message) + 2 * chars;
+      QTRY_VERIFY2(room() >= wanted, qPrintable(QStringLiteral("%1 px for messages of %2 in %3")
+                                                    .arg(room())
+                                                    .arg(wanted)
+                                                    .arg(bar->width())));
+      QVERIFY2(link->width() >= link->fontMetrics().horizontalAdvance(link->text()),
+               qPrintable(link->text()));
+      QVERIFY(log->x() + log->width() <= bar->width());
+      QCOMPARE(f->LogPaneText(), logState);
+      QVERIFY(bar->grab().save(
+          ArtifactFolder() +
+          QStringLiteral("/status_bar%1%2.png").arg(half ? "_narrow" : "", Suffix(*f))));
+      // Shortened in the window: its tooltip holds the whole text.
+      QCOMPARE(log->toolTip(), logState);
+    }
   }
 
   // A poll's answer shows in the Response view: it comes forward, also when

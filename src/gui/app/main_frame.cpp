@@ -28,6 +28,7 @@
 #include "app/poll_dr_commands.h"
 #include "app/qt_timer_backend.h"
 #include "app/receiver_host.h"
+#include "app/status_pane.h"
 #include "app/toolbar_icons.h"
 #include "app/window_arrange.h"
 #include "app/zelvo_app.h"
@@ -217,18 +218,16 @@ CMainFrame::CMainFrame(CZelvoDemoApp& app)
   BuildMenus();
   BuildToolBar();
 
-  // Status bar: pane 0 for messages, the link field, then (80 average
-  // characters) the log state.
+  // Status bar: pane 0 for messages, the link field, then the log state,
+  // which gives way to the messages (shortened, whole in its tooltip).
   m_LinkPane = new QLabel(this);
   m_LinkPane->setObjectName(QStringLiteral("LinkPane"));
   m_LinkPane->setTextFormat(Qt::PlainText);
   m_LinkPane->setMinimumWidth(28 * statusBar()->fontMetrics().averageCharWidth());
   m_LinkPane->setToolTip(QStringLiteral("The data source's link"));
   statusBar()->addPermanentWidget(m_LinkPane);
-  m_LogPane = new QLabel(this);
+  m_LogPane = new CStatusPane(16, 40, this);
   m_LogPane->setObjectName(QStringLiteral("LogPane"));
-  m_LogPane->setMinimumWidth(80 * statusBar()->fontMetrics().averageCharWidth());
-  m_LogPane->setTextFormat(Qt::PlainText);
   statusBar()->addPermanentWidget(m_LogPane);
   // Pane 0 falls back to the idle text whenever no tip or message shows.
   connect(statusBar(), &QStatusBar::messageChanged, this, [this](const QString& text) {

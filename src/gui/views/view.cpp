@@ -67,26 +67,28 @@ class CStaleCover : public QWidget {
   QString m_Text;
 };
 
-// Calls back when the watched widget was resized; goes with its owner.
-class CResizeWatch : public QObject {
+// Calls back when the watched widget has an event of the given type; goes
+// with its owner.
+class CEventWatch : public QObject {
  public:
-  CResizeWatch(QWidget* watched, QObject* owner, std::function<void()> onResize)
-      : QObject(owner), m_Watched(watched), m_OnResize(std::move(onResize)) {
+  CEventWatch(QWidget* watched, QEvent::Type type, QObject* owner, std::function<void()> onEvent)
+      : QObject(owner), m_Watched(watched), m_Type(type), m_OnEvent(std::move(onEvent)) {
     watched->installEventFilter(this);
   }
-  ~CResizeWatch() override {
+  ~CEventWatch() override {
     if (m_Watched != nullptr) m_Watched->removeEventFilter(this);
   }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == m_Watched && event->type() == QEvent::Resize) m_OnResize();
+    if (watched == m_Watched && event->type() == m_Type) m_OnEvent();
     return false;
   }
 
  private:
   QPointer<QWidget> m_Watched;
-  std::function<void()> m_OnResize;
+  QEvent::Type m_Type;
+  std::function<void()> m_OnEvent;
 };
 
 }  // namespace
@@ -241,6 +243,25 @@ CFrameView::CFrameView(CView* view, CIniFile* ini, std::function<void(CFrameView
   setAttribute(Qt::WA_DeleteOnClose);
   setWidget(view);
   ApplyMinimumSize();
+  // A form's content is laid out again when a value grew past the widest
+  // one it had shown.
+  // A minimised frame takes it when it shows its view again.
+  if (QWidget* form = ScrollingForm(view)) {
+    new CEventWatch(form, QEvent::LayoutRequest, this, [this] { MinimumMayHaveChanged(); });
+    new CEventWatch(view, QEvent::Show, this, [this] { MinimumMayHaveChanged(); });
+  }
+}
+
+void CFrameView::MinimumMayHaveChanged() {
+  if (m_MinimumQueued) return;
+  m_MinimumQueued = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        m_MinimumQueued = false;
+        if (!isMinimized()) ApplyMinimumSize();
+      },
+      Qt::QueuedConnection);
 }
 
 CFrameView::~CFrameView() {
@@ -287,7 +308,16 @@ void CFrameView::ApplyMinimumSize() {
   ensurePolished();
   QSize minimum = FrameSizeFor(m_View->MinimumViewSize());
   if (m_MinTrackWidth > minimum.width()) minimum.setWidth(m_MinTrackWidth);
+  if (minimum == minimumSize()) return;
+  const bool grows = m_Normal.isValid() &&
+                     (m_Normal.width() < minimum.width() || m_Normal.height() < minimum.height());
   setMinimumSize(minimum);
+  if (!grows) return;
+  if (isMaximized() || isMinimized()) return;
+  // Grown to the minimum, inside the workspace.
+  QRect r(m_Normal.topLeft(), m_Normal.size().expandedTo(minimum));
+  if (QWidget* area = parentWidget()) r = ClampRect(r, area->rect(), minimum);
+  setGeometry(r);
 }
 
 QSize CFrameView::DefaultFrameSize() const {
@@ -310,7 +340,8 @@ bool CFrameView::RestorePlacement() {
     if (r.width() < minimumWidth() || r.height() < minimumHeight()) r.setSize(DefaultFrameSize());
     m_Wanted = r;
     if (m_AreaWatch == nullptr && parentWidget() != nullptr)
-      m_AreaWatch = new CResizeWatch(parentWidget(), this, [this] { WorkspaceResized(); });
+      m_AreaWatch =
+          new CEventWatch(parentWidget(), QEvent::Resize, this, [this] { WorkspaceResized(); });
     FollowWorkspace();
   }
   // Show commands 2, 6 and 7 are the minimised states.

@@ -137,7 +137,9 @@ class CFrameView : public QMdiSubWindow {
   // The frame size without a stored placement: the size a reset stores for
   // the view's section, grown to the view's preferred size.
   QSize DefaultFrameSize() const;
-  // Takes the view's minimum again (after its content changed).
+  // Takes the view's minimum again (after its content changed). A frame
+  // smaller than the new minimum grows to it and stays inside the
+  // workspace.
   void ApplyMinimumSize();
   // Writes the eleven placement keys of the view's section.
   bool SavePlacement();
@@ -161,6 +163,11 @@ class CFrameView : public QMdiSubWindow {
   void FollowWorkspace();
   // The workspace was resized.
   void WorkspaceResized();
+  // The view's content asked to be laid out again (a value grew, a field
+  // came or went): its minimum is taken again once the current delivery is
+  // over, so that a value that grew is never behind a horizontal scroll
+  // bar, also in a frame that is covered or minimised meanwhile.
+  void MinimumMayHaveChanged();
 
   CView* m_View;
   CIniFile* m_Ini;
@@ -170,6 +177,7 @@ class CFrameView : public QMdiSubWindow {
   QRect m_Wanted;                  // a restored placement the workspace could not hold yet
   QRect m_Placed;                  // where the frame was put for it
   QObject* m_AreaWatch = nullptr;  // reports the workspace's resizing meanwhile
+  bool m_MinimumQueued = false;
 };
 
 }  // namespace zelvo::gui

@@ -173,14 +173,28 @@ CViewLinkHealth::CViewLinkHealth(QWidget* parent) : CView(kSlotLinkHealth, paren
   m_Tables = tables;
   m_Counters = new QTableWidget(kRowCount, 4, content);
   m_Counters->setObjectName(QStringLiteral("counters"));
-  // Two lines a heading, so that the main source's columns fit a narrow
-  // window.
-  m_Counters->setHorizontalHeaderLabels(
-      {QStringLiteral("Main,\nsince open"), QStringLiteral("Main,\nlast 10 s"),
-       QStringLiteral("Aux,\nsince open"), QStringLiteral("Aux,\nlast 10 s")});
+  // Short headings on two lines, so that the columns fit a narrow window;
+  // the tooltips say what they count.
+  const struct {
+    const char* heading;
+    const char* tip;
+  } kColumns[] = {
+      {"Main\ntotal", "Main source: counted since it opened or since Reset"},
+      {"Main\n10 s", "Main source: counted over the last 10 s"},
+      {"Aux\ntotal", "Auxiliary source: counted since it opened or since Reset"},
+      {"Aux\n10 s", "Auxiliary source: counted over the last 10 s"},
+  };
+  for (int c = 0; c < 4; ++c) {
+    auto* heading = new QTableWidgetItem(QString::fromUtf8(kColumns[c].heading));
+    heading->setToolTip(QString::fromUtf8(kColumns[c].tip));
+    m_Counters->setHorizontalHeaderItem(c, heading);
+  }
   QStringList rows;
   for (const char* r : kRowNames) rows << QString::fromUtf8(r);
   m_Counters->setVerticalHeaderLabels(rows);
+  m_Counters->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  m_Counters->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  m_Counters->setSizeAdjustPolicy(QAbstractScrollArea::AdjustIgnored);
   m_Counters->verticalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   m_Counters->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   m_Counters->horizontalHeader()->setStretchLastSection(true);
@@ -214,15 +228,38 @@ CViewLinkHealth::CViewLinkHealth(QWidget* parent) : CView(kSlotLinkHealth, paren
   m_Timer = new QTimer(this);
   connect(m_Timer, &QTimer::timeout, this, &CViewLinkHealth::Refresh);
   m_Timer->start(1000);
-  // The window shows at least the source line and the counters' row names
-  // with the main source's two columns beside a vertical scroll bar.
   ensurePolished();
-  const int counters = m_Counters->verticalHeader()->sizeHint().width() +
-                       m_Counters->horizontalHeader()->sectionSizeHint(0) +
-                       m_Counters->horizontalHeader()->sectionSizeHint(1) +
-                       2 * m_Counters->frameWidth();
+  m_Counters->setColumnHidden(2, true);
+  m_Counters->setColumnHidden(3, true);
+  FitCounters();
+}
+
+int CViewLinkHealth::CountersWidth() const {
+  // Every shown column as wide as its heading and its widest value.
+  const QHeaderView* h = m_Counters->horizontalHeader();
+  const QAbstractItemView* view = m_Counters;  // its size hints are public there
+  int w = m_Counters->verticalHeader()->sizeHint().width() + 2 * m_Counters->frameWidth();
+  for (int c = 0; c < m_Counters->columnCount(); ++c)
+    if (!m_Counters->isColumnHidden(c))
+      w += std::max(h->sectionSizeHint(c), view->sizeHintForColumn(c));
+  return w;
+}
+
+void CViewLinkHealth::FitCounters() {
+  const QHeaderView* v = m_Counters->verticalHeader();
+  const QAbstractItemView* view = m_Counters;
+  int height = m_Counters->horizontalHeader()->sizeHint().height() + 2 * m_Counters->frameWidth();
+  for (int r = 0; r < m_Counters->rowCount(); ++r)
+    height += std::max({v->sectionSizeHint(r), view->sizeHintForRow(r), v->minimumSectionSize()});
+  const QSize need(CountersWidth(), height);
+  if (m_Counters->minimumSize() == need) return;
+  // The window shows at least the source line and the counters whole
+  // beside a vertical scroll bar: the view's minimum first, then the table's
+  // (whose new size makes the frame take the view's minimum again).
   const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-  setMinimumSize(std::max(340, counters + bar + 12 + 4), 220);
+  setMinimumSize(std::max(340, need.width() + bar + 12 + 4), 220);
+  m_Counters->setMinimumSize(need);
+  ArrangeTables();
 }
 
 void CViewLinkHealth::resizeEvent(QResizeEvent* event) {
@@ -231,11 +268,11 @@ void CViewLinkHealth::resizeEvent(QResizeEvent* event) {
 }
 
 void CViewLinkHealth::ArrangeTables() {
-  // Every counter column and the MID table's narrowest, side by side.
-  int counters = m_Counters->verticalHeader()->sizeHint().width() + 2 * m_Counters->frameWidth();
-  for (int c = 0; c < m_Counters->columnCount(); ++c)
-    counters += m_Counters->horizontalHeader()->sectionSizeHint(c);
-  const int both = counters + m_Tables->spacing() + m_Mids->minimumSizeHint().width() + 12 +
+  // The counters whole and the MID table with room for its numbers and a
+  // few letters of the names, side by side.
+  const int mids =
+      std::max(m_Mids->minimumSizeHint().width(), 24 * m_Mids->fontMetrics().averageCharWidth());
+  const int both = CountersWidth() + std::max(m_Tables->spacing(), 0) + mids + 12 +
                    style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
   const auto direction = width() >= both ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
   if (m_Tables->direction() != direction) m_Tables->setDirection(direction);
@@ -343,6 +380,7 @@ void CViewLinkHealth::Refresh() {
   });
   m_Counters->setColumnHidden(2, aux == nullptr);
   m_Counters->setColumnHidden(3, aux == nullptr);
+  FitCounters();
 
   // Messages per MID, main then aux, only the MIDs seen. A row kept from the
   // last refresh keeps its items and changes only the texts that differ.

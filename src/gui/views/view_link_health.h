@@ -74,6 +74,11 @@ class CViewLinkHealth : public CView {
   // The tables side by side when the window is wide enough for both, the
   // MID table under the counters otherwise.
   void ArrangeTables();
+  // The counter table as large as its shown columns and rows, so that it
+  // never scrolls inside the view (the view scrolls up and down instead);
+  // the view's minimum width holds it beside a vertical scroll bar.
+  void FitCounters();
+  int CountersWidth() const;
   // The open source that counts (a port, or a recording played back).
   CSrcData* Source(bool aux) const;
   void FillColumn(int column, CSrcData* source);
