@@ -498,6 +498,26 @@ class SignalRadarNavTest : public QObject {
             w->grab().save(ArtifactFolder() + QStringLiteral("/signal_tooltip%1.png").arg(suffix)));
     QToolTip::hideText();
 
+    // Fed from NMEA, whose GSV has no tracking state, a row says where it
+    // came from rather than a state of 00.
+    CViewSignal nmea;
+    nmea.SetEnv(IniEnv(&ini));
+    nmea.resize(460, 368);
+    nmea.show();
+    nmea.OnInitialUpdate();
+    f.Tracker().measTracker.chans = 12;
+    f.Channel(0, 19, 80, 80, 42);
+    FeedNmea(nmea, zelvo::GeodNavRecord{}, f.store->measTracker);
+    const QString fromNmea = nmea.ToolTipAt(QPoint(stateX, r0.top + 5));
+    QVERIFY2(fromNmea.contains(QStringLiteral("SV 19")), qPrintable(fromNmea));
+    QVERIFY2(fromNmea.contains(QStringLiteral("From NMEA GSV")), qPrintable(fromNmea));
+    QVERIFY2(!fromNmea.contains(QStringLiteral("State")), qPrintable(fromNmea));
+    QVERIFY2(fromNmea.contains(QStringLiteral("C/No: 42 dB-Hz")), qPrintable(fromNmea));
+    // Binary data again: the state is back.
+    nmea.OnUpdate(kHintMessage, f.store.get());
+    nmea.OnUpdate(kHintMessage, &f.Nav({19}));
+    QVERIFY(nmea.ToolTipAt(QPoint(stateX, r0.top + 5)).contains(QStringLiteral("State: BF")));
+
     // The tracker-fed view has no solution: its legend tells locked, SBAS
     // and no lock.
     CViewSignalFromTracker tracker;

@@ -105,11 +105,13 @@ void CViewSignal::OnUpdate(int hint, CData* store) {
 void CViewSignal::OnMessage(const CData& store) {
   switch (m_Model.OnMessage(store, EnvSteadyMs(m_Env))) {
     case views::SignalAction::kDrawBinary:
+      m_RowsFromNmea = false;
       UpdatePcClock();
       SetFrameTitle(QStringLiteral("Signal View - Zelvo Binary"));
       DrawRows(m_Model.Rows());
       break;
     case views::SignalAction::kDrawNmea:
+      m_RowsFromNmea = true;
       DrawRows(m_Model.Rows());
       break;
     case views::SignalAction::kNone:
@@ -306,13 +308,18 @@ QString CViewSignal::ToolTipAt(QPoint pos) const {
   if (row.clear) return hit.spot == views::SignalSpot::kRowChart ? chart : QString();
   const zelvo::TrackerChannel& ch = row.channel;
   const std::uint16_t state = ch.state;
+  // NMEA's GSV gives no tracking state: the row says where it came from.
+  const QString origin =
+      m_RowsFromNmea ? QStringLiteral("From NMEA GSV (no tracking state)")
+                     : QStringLiteral("State: %1 (%2)")
+                           .arg(QStringLiteral("%1").arg(state, 2, 16, QLatin1Char('0')).toUpper(),
+                                QString::fromStdString(views::DescribeChannelState(state)));
   QString text = QStringLiteral(
-                     "<b>SV %1</b> on channel %2<br>State: %3 (%4)<br>Azimuth: %5\u00B0<br>"
-                     "Elevation: %6\u00B0<br>C/No: %7 dB-Hz<br>%8: %9")
+                     "<b>SV %1</b> on channel %2<br>%3<br>Azimuth: %4\u00B0<br>"
+                     "Elevation: %5\u00B0<br>C/No: %6 dB-Hz<br>%7: %8")
                      .arg(static_cast<int>(ch.svid))
                      .arg(hit.row + 1)
-                     .arg(QStringLiteral("%1").arg(state, 2, 16, QLatin1Char('0')).toUpper(),
-                          QString::fromStdString(views::DescribeChannelState(state)))
+                     .arg(origin)
                      .arg(static_cast<int>(ch.azimuth * 1.5))
                      .arg(static_cast<int>(ch.elevation * 0.5))
                      .arg(static_cast<int>(ch.avgCno))

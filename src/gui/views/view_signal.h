@@ -95,6 +95,7 @@ class CViewSignal : public CView {
   mutable std::array<bool, views::kSignalRows> m_TextPending{};
   mutable std::array<bool, views::kSignalRows> m_ChartPending{};
   std::array<views::SignalRow, views::kSignalRows> m_PendingRows{};
+  bool m_RowsFromNmea = false;  // the rows came from GSV, which has no tracking state
   // The texts and colour each row shows in the canvas: a column is written
   // again only when its text or the row's colour changed.
   // (The colour is opaque once anything was written: 0 is nothing yet.)
