@@ -198,7 +198,7 @@ class StatusViewsTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(dr->StatusLine(0)->text().endsWith(QStringLiteral("Valid")) ||
                                  dr->StatusLine(0)->text().contains(QStringLiteral("Invalid")),
                              20000);
-    QTRY_VERIFY_WITH_TIMEOUT(sensor->Package()->text().startsWith(QStringLiteral("Sensor Pkg")),
+    QTRY_VERIFY_WITH_TIMEOUT(sensor->Package()->text().startsWith(QStringLiteral("Sensor Package")),
                              20000);
     QTRY_VERIFY_WITH_TIMEOUT(sense->Means().down > 9, 20000);
     // Five cycles of wheel-tick history, meanwhile the UI thread's longest

@@ -39,7 +39,8 @@ std::array<WheeltickScale, kWheeltickRows> WheeltickScales(const zelvo::CSigView
 // "Graph Name" over the text column, and the name of each row.
 inline constexpr const char* kWheeltickHeader = "Graph Name";
 inline constexpr std::array<const char*, kWheeltickRows> kWheeltickRowNames = {
-    "Odo Speed", "Right - Left Front Wheel", "Right - Left Rear Wheel"};
+    // The odometer speed is plotted as it arrives, in hundredths of m/s.
+    "Odo Speed (cm/s)", "Right - Left Front Wheel", "Right - Left Rear Wheel"};
 
 struct TickSample {
   int value = 0;

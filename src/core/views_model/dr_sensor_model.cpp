@@ -48,14 +48,14 @@ const WheelType* WheelTypeOf(int type) {
   static const WheelType kSteering = {
       "Sensor Data Type: Gyro, Speed Data, Reverse, Steering Wheel Angle, Longitudinal "
       "Acceleration, Lateral Acceleration",
-      {"Odo Spd: %.2f m/s", "Gyro: %.2f deg/s", "Steering Wheel: %.2f deg", "Long Acc: %.2f m/sec2",
-       "Lat Acc: %.2f m/sec2"},
+      {"Odo Spd: %.2f m/s", "Gyro: %.2f deg/s", "Steering Wheel: %.2f deg", "Long Acc: %.2f m/s²",
+       "Lat Acc: %.2f m/s²"},
       {100, 100, 20, 1000, 1000},
       true};
   static const WheelType kDashboard = {
-      "Sensor Data Type: Yaw Rate Gyro, Down Accel(Z), Long Accel(X), Lat Accel (Y)",
-      {"Odo Spd: %.4f m/s", "Gyro: %.3f deg/s", "Down Acc: %.3f m/s2", "Long Acc: %.3f m/s2",
-       "Lat Acc: %.3f m/s2"},
+      "Sensor Data Type: Yaw Rate Gyro, Down Accel(Z), Long Accel(X), Lat Accel(Y)",
+      {"Odo Spd: %.4f m/s", "Gyro: %.3f deg/s", "Down Acc: %.3f m/s²", "Long Acc: %.3f m/s²",
+       "Lat Acc: %.3f m/s²"},
       {100, 100, 1668, 1668, 1668},
       true};
   switch (type) {
@@ -151,8 +151,8 @@ void CDrSensorModel::FromDrDataBlock(const CData& store) {
     const std::uint32_t time = s.timeTag;
     const std::int16_t odo = s.odoSpeed, gyro = s.gyroRate;
     t.time[i] = Format("Time: %lu", static_cast<unsigned long>(time));
-    row[0] = Format("Odo Spd: %.2f", static_cast<std::uint16_t>(odo) * 0.01);
-    row[1] = Format("Gyro Hdg Rte: %.2f", gyro * 0.01);
+    row[0] = Format("Odo Spd: %.2f m/s", static_cast<std::uint16_t>(odo) * 0.01);
+    row[1] = Format("Gyro Hdg Rte: %.2f deg/s", gyro * 0.01);
   }
 }
 
@@ -160,7 +160,7 @@ void CDrSensorModel::FromWheelTick(const CData& store) {
   const zelvo::WheelTickRecord& r = store.wheelTick;
   DrSensorTexts& t = m_Texts;
   const int type = r.sensorType;
-  t.package = type == 10 ? "Sensor Pkg: Dashboard DR II" : "Sensor Pkg: Wheel Speed && Odo";
+  t.package = type == 10 ? "Sensor Package: Dashboard DR II" : "Sensor Package: Wheel Speed && Odo";
   const WheelType* w = WheelTypeOf(type);
   if (w != nullptr) t.dataType = NoReverseText(type) != nullptr ? NoReverseText(type) : w->dataType;
   t.valid = Format("# of Valid: %d", r.count);
@@ -187,9 +187,9 @@ void CDrSensorModel::FromWheelTick(const CData& store) {
 void CDrSensorModel::FromSensorData(const CData& store) {
   const zelvo::SensorDataRecord& r = store.sensorData;
   DrSensorTexts& t = m_Texts;
-  t.package = "Sensor Pkg: Gyroscopes && Accelerometers";
+  t.package = "Sensor Package: Gyroscopes && Accelerometers";
   t.dataType =
-      "Sensor Data Type: Yaw Rate Gyro, Pitch Rate Gyro, Down Accel(Z), Lon Accel(X), Lat "
+      "Sensor Data Type: Yaw Rate Gyro, Pitch Rate Gyro, Down Accel(Z), Long Accel(X), Lat "
       "Accel(Y)";
   for (std::size_t i = 0; i < kDrSensorRows; ++i) {
     const zelvo::SensorDataEntry& e = r.entry[i];
@@ -200,9 +200,9 @@ void CDrSensorModel::FromSensorData(const CData& store) {
     auto& row = t.values[i];
     row[0] = Format("Gyro2: %.3f deg/s", g2 / 100.0);
     row[1] = Format("Gyro: %.3f deg/s", g1 / 100.0);
-    row[2] = Format("Down Acc: %.3f m/s2", a1 / 1668.0);
-    row[3] = Format("Long Acc: %.3f m/s2", a2 / 1668.0);
-    row[4] = Format("Lat Acc: %.3f m/s2", a3 / 1668.0);
+    row[2] = Format("Down Acc: %.3f m/s²", a1 / 1668.0);
+    row[3] = Format("Long Acc: %.3f m/s²", a2 / 1668.0);
+    row[4] = Format("Lat Acc: %.3f m/s²", a3 / 1668.0);
     t.time[i] = Format("Time: %d", static_cast<std::int32_t>(time));
     t.validity[i] = "Validity: " + ValidityBits(validity & 0xFF);
   }

@@ -148,7 +148,7 @@ constexpr ValueSpec kStateV1[] = {
 constexpr ValueSpec kHeading = {"DR Hdg: %.2f", 30, Kind::U16, 0.01, nullptr, 0, 0};
 // Version 2, after the package line (row 8).
 constexpr ValueSpec kStateV2[] = {
-    {"Odo Speed:  %.2f", 33, Kind::U16, 0.01, nullptr, 0, 0},
+    {"Odo Speed: %.2f", 33, Kind::U16, 0.01, nullptr, 0, 0},
     {"Odo Spd SF: %.2f", 35, Kind::I16, 0.0001, "Error: %.2f", 37, 0.0001},
     {"LF Wheel Spd SF: %.2f", 39, Kind::I16, 0.0001, "Error: %.2f", 41, 0.0001},
     {"RF Wheel Spd SF: %.2f", 43, Kind::I16, 0.0001, "Error: %.2f", 45, 0.0001},

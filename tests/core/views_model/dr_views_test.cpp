@@ -126,7 +126,7 @@ TEST(DrStatus, NavStateValuesScaledWithTheirErrors) {
   rows = DrNavStateRows(r);
   EXPECT_EQ(rows[6].value, "Dir: F");
   EXPECT_EQ(rows[8].value, "Sensor Package: Wheel Speed && Odo");
-  EXPECT_EQ(rows[9].value, "Odo Speed:  15.00");
+  EXPECT_EQ(rows[9].value, "Odo Speed: 15.00");
   EXPECT_EQ(rows[10], (DrValueRow{"Odo Spd SF: 1.01", "Error: 0.00"}));
   EXPECT_EQ(rows[14], (DrValueRow{"RR Wheel Spd SF: -0.99", "Error: 0.00"}));
   EXPECT_EQ(rows[15], (DrValueRow{"R-Axle Spd Delta: -0.42", ""}));
@@ -234,11 +234,11 @@ TEST_F(DrSensorTest, WheelTickColumnsBySensorType) {
        "Sensor Data Type: Gyro, Speed Data, Reverse, Steering Wheel Angle, Longitudinal "
        "Acceleration, Lateral Acceleration",
        {"Odo Spd: 12.50 m/s", "Gyro: -2.00 deg/s", "Steering Wheel: 15.00 deg",
-        "Long Acc: 1.67 m/sec2", "Lat Acc: 0.04 m/sec2"}},
+        "Long Acc: 1.67 m/s²", "Lat Acc: 0.04 m/s²"}},
       {10,
-       "Sensor Data Type: Yaw Rate Gyro, Down Accel(Z), Long Accel(X), Lat Accel (Y)",
-       {"Odo Spd: 12.5000 m/s", "Gyro: -2.000 deg/s", "Down Acc: 0.180 m/s2",
-        "Long Acc: 1.000 m/s2", "Lat Acc: 0.024 m/s2"}},
+       "Sensor Data Type: Yaw Rate Gyro, Down Accel(Z), Long Accel(X), Lat Accel(Y)",
+       {"Odo Spd: 12.5000 m/s", "Gyro: -2.000 deg/s", "Down Acc: 0.180 m/s²",
+        "Long Acc: 1.000 m/s²", "Lat Acc: 0.024 m/s²"}},
   };
   for (const Case& c : cases) {
     const DrSensorTexts& t = WheelTick(c.type);
@@ -247,8 +247,8 @@ TEST_F(DrSensorTest, WheelTickColumnsBySensorType) {
       EXPECT_EQ(t.values[0][k], c.row[k]) << c.type << " column " << k;
       EXPECT_EQ(t.values[10][k], c.row[k]) << "all eleven rows, whatever the count";
     }
-    EXPECT_EQ(t.package,
-              c.type == 10 ? "Sensor Pkg: Dashboard DR II" : "Sensor Pkg: Wheel Speed && Odo");
+    EXPECT_EQ(t.package, c.type == 10 ? "Sensor Package: Dashboard DR II"
+                                      : "Sensor Package: Wheel Speed && Odo");
   }
   const DrSensorTexts& t = WheelTick(3);
   EXPECT_EQ(t.valid, "# of Valid: 3");
@@ -272,8 +272,8 @@ TEST_F(DrSensorTest, DrDataBlock) {
   EXPECT_EQ(t.valid, "# of Valid: 10");
   EXPECT_EQ(t.reverse, "Reverse: 1 0 0 0 0 0 0 0 0 1") << "bit 9 first";
   EXPECT_EQ(t.time[0], "Time: 4000000000");
-  EXPECT_EQ(t.values[0][0], "Odo Spd: 20.00");
-  EXPECT_EQ(t.values[0][1], "Gyro Hdg Rte: -1.50");
+  EXPECT_EQ(t.values[0][0], "Odo Spd: 20.00 m/s");
+  EXPECT_EQ(t.values[0][1], "Gyro Hdg Rte: -1.50 deg/s");
   EXPECT_EQ(t.time[10], "");
   r.sensorPackage = 9;
   model.OnMessage(*store);
@@ -292,12 +292,12 @@ TEST_F(DrSensorTest, SensorDataOfTypeTwelveOnly) {
   r.entry[0] = {0x01FF, 777, {-1234, 16358, -1668, 834, 50}, 0};
   ASSERT_TRUE(model.OnMessage(*store));
   const DrSensorTexts& t = model.Texts();
-  EXPECT_EQ(t.package, "Sensor Pkg: Gyroscopes && Accelerometers");
+  EXPECT_EQ(t.package, "Sensor Package: Gyroscopes && Accelerometers");
   EXPECT_EQ(t.values[0][0], "Gyro2: 0.500 deg/s");
   EXPECT_EQ(t.values[0][1], "Gyro: -12.340 deg/s");
-  EXPECT_EQ(t.values[0][2], "Down Acc: 9.807 m/s2");
-  EXPECT_EQ(t.values[0][3], "Long Acc: -1.000 m/s2");
-  EXPECT_EQ(t.values[0][4], "Lat Acc: 0.500 m/s2");
+  EXPECT_EQ(t.values[0][2], "Down Acc: 9.807 m/s²");
+  EXPECT_EQ(t.values[0][3], "Long Acc: -1.000 m/s²");
+  EXPECT_EQ(t.values[0][4], "Lat Acc: 0.500 m/s²");
   EXPECT_EQ(t.time[0], "Time: 777");
   EXPECT_EQ(t.validity[0], "Validity: 11111111") << "low eight bits";
   EXPECT_EQ(t.valid, "# of Valid: 1");
