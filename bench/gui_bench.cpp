@@ -416,7 +416,11 @@ class BenchApplication : public QApplication {
                          : event->type() == QEvent::UpdateRequest ? "repaint (rest)"
                                                                   : "other events";
       // Before the event: it may delete its receiver.
-      const std::string owner = Census::OwnerOf(receiver);
+      std::string owner = Census::OwnerOf(receiver);
+      if (event->type() == QEvent::Paint) {
+        owner += " / ";
+        owner += receiver->metaObject()->className();
+      }
       const double start = Census::ThreadCpu();
       const double outerInner = m_Census->inner;
       m_Census->inner = 0;
