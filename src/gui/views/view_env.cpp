@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <map>
+#include <tuple>
 
 #include "app/main_frame.h"
 #include "app/zelvo_app.h"
@@ -43,19 +45,44 @@ std::int64_t EnvSteadyMs(const ViewEnv& env) {
 }
 
 QFont ArialFont(int pixelHeight, bool bold) {
+  // The graphic views draw with these fonts on every update: each size is
+  // made once, and its copies share the glyphs' font engine that the first
+  // use resolved (a font made anew looks its family up again). Kept for the
+  // whole run; the sizes are few.
+  static auto* made = new std::map<std::pair<int, bool>, QFont>;
+  const std::pair<int, bool> key(std::max(1, pixelHeight), bold);
+  const auto it = made->find(key);
+  if (it != made->end()) return it->second;
   QFont font;
   font.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
-  font.setPixelSize(std::max(1, pixelHeight));
+  font.setPixelSize(key.first);
   font.setWeight(bold ? QFont::Bold : QFont::Normal);
   font.setStyleHint(QFont::SansSerif);
+  made->emplace(key, font);
   return font;
 }
 
 QFont FittingArialFont(const QString& text, int room, int pixelHeight, int smallest, bool bold) {
-  QFont font = ArialFont(pixelHeight, bold);
-  for (int px = pixelHeight - 1;
-       px >= smallest && QFontMetrics(font).horizontalAdvance(text) > room; --px)
-    font = ArialFont(px, bold);
+  // The size found for a text and room is remembered (the labels and rooms
+  // of a layout repeat on every update); the memory is emptied when full.
+  struct Key {
+    QString text;
+    int room, pixelHeight, smallest;
+    bool bold;
+    bool operator<(const Key& o) const {
+      return std::tie(room, pixelHeight, smallest, bold, text) <
+             std::tie(o.room, o.pixelHeight, o.smallest, o.bold, o.text);
+    }
+  };
+  static auto* found = new std::map<Key, int>;
+  const Key key{text, room, pixelHeight, smallest, bold};
+  if (const auto it = found->find(key); it != found->end()) return ArialFont(it->second, bold);
+  int px = pixelHeight;
+  QFont font = ArialFont(px, bold);
+  while (px - 1 >= smallest && QFontMetrics(font).horizontalAdvance(text) > room)
+    font = ArialFont(--px, bold);
+  if (found->size() >= 512) found->clear();
+  found->emplace(key, px);
   return font;
 }
 

@@ -441,10 +441,16 @@ QColor OldDotColour() {
 
 }  // namespace
 
-QFont CViewMap::SmallFont() const {
-  QFont small = font();
-  small.setPointSizeF(std::max(6.0, small.pointSizeF() * 0.85));
-  return small;
+const QFont& CViewMap::SmallFont() {
+  // Made again only for another font: a font made anew resolves its glyphs'
+  // font engine again for every measure and text.
+  if (m_SmallFrom != font() || !m_SmallValid) {
+    m_SmallFrom = font();
+    m_Small = font();
+    m_Small.setPointSizeF(std::max(6.0, m_Small.pointSizeF() * 0.85));
+    m_SmallValid = true;
+  }
+  return m_Small;
 }
 
 bool CViewMap::BaseCurrent(int w, int h, qreal dpr, const QFont& small) const {
@@ -551,7 +557,7 @@ void CViewMap::Render() {
   const int w = std::max(1, m_Canvas->width()), h = std::max(1, m_Canvas->height());
   const qreal dpr = m_Canvas->devicePixelRatioF();
   m_Plot.SetSize(w, h);
-  const QFont small = SmallFont();
+  const QFont& small = SmallFont();
   // What stays from one fix to the next (the cross, the rings, the line
   // and the older fixes) is kept and only extended while the window onto
   // the map stays where it is; the error circle, the newest fixes, the

@@ -83,7 +83,8 @@ class CViewMap : public CView {
   // A new fix or error estimate: drawn again on what was kept.
   void Redraw();
   void Render();
-  QFont SmallFont() const;
+  // The font of the plot's labels.
+  const QFont& SmallFont();
   bool BaseCurrent(int w, int h, qreal dpr, const QFont& small) const;
   void RenderBase(int w, int h, qreal dpr, const QFont& small);
   void ExtendBase(int w, int h);
@@ -112,6 +113,9 @@ class CViewMap : public CView {
   std::array<int, 3> m_BaseRings{};
   bool m_BaseLine = false;
   QFont m_BaseFont;
+  QFont m_Small;
+  QFont m_SmallFrom;
+  bool m_SmallValid = false;
   bool m_LaidOut = false;
   bool m_DrawLine = false;
   bool m_Dragging = false;
