@@ -16,6 +16,7 @@
 #include <QStyleOptionTitleBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <algorithm>
 #include <filesystem>
 
@@ -428,7 +429,7 @@ void CMainFrame::BuildToolBar() {
   Action(cmd::kOpenLogFile)->setIcon(std(QStyle::SP_FileDialogDetailedView));
   Action(cmd::kPutTextInLog)->setIcon(std(QStyle::SP_FileDialogContentsView));
   Action(cmd::kOpenDataSource)->setIcon(m_IconClosed);
-  Action(cmd::kPauseDisplay)->setIcon(m_IconActivityA);
+  Action(cmd::kPauseDisplay)->setIcon(FlipIcon(m_IconActivityA, m_IconActivityB, m_ActivityShown));
   // Not a question mark: the button asks the receiver, it is no help.
   Action(cmd::kPollSwVersion)->setIcon(std(QStyle::SP_BrowserReload));
   Action(cmd::kAbout)->setIcon(std(QStyle::SP_MessageBoxInformation));
@@ -1011,7 +1012,12 @@ void CMainFrame::PauseDisplay() {
 
 void CMainFrame::SetActivityImage(bool second) {
   m_ActivitySecond = second;
-  Action(cmd::kPauseDisplay)->setIcon(second ? m_IconActivityB : m_IconActivityA);
+  if (*m_ActivityShown == second) return;
+  // The pause button's icon shows the light as it is when painted.
+  *m_ActivityShown = second;
+  // (A menu that shows it paints it when it opens.)
+  for (QObject* o : Action(cmd::kPauseDisplay)->associatedObjects())
+    if (auto* button = qobject_cast<QToolButton*>(o)) button->update();
 }
 
 void CMainFrame::SelectTargetSoftware() {

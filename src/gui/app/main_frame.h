@@ -211,6 +211,8 @@ class CMainFrame : public QMainWindow {
   QIcon m_IconClosed, m_IconOpen, m_IconLost, m_IconActivityA, m_IconActivityB;
   bool m_LinkLost = false;
   bool m_ActivitySecond = false;
+  // The light the pause button's icon shows (shared with the icon).
+  std::shared_ptr<bool> m_ActivityShown = std::make_shared<bool>(false);
 
   bool m_SourceOpen = false;
   bool m_Paused = false;

@@ -1,5 +1,6 @@
 #include "app/toolbar_icons.h"
 
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -74,6 +75,48 @@ QIcon ActivityIcon(bool second) {
   p.setBrush(second ? QColor(40, 220, 40) : QColor(200, 200, 200));
   p.drawEllipse(QRectF(22, 20, 9, 9));
   return QIcon(pm);
+}
+
+namespace {
+
+class CFlipIconEngine : public QIconEngine {
+ public:
+  CFlipIconEngine(QIcon first, QIcon second, std::shared_ptr<bool> showSecond)
+      : m_First(std::move(first)),
+        m_Second(std::move(second)),
+        m_ShowSecond(std::move(showSecond)) {}
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+    Shown().paint(painter, rect, Qt::AlignCenter, mode, state);
+  }
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return Shown().pixmap(size, mode, state);
+  }
+  QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
+                       qreal scale) override {
+    return Shown().pixmap(size, scale, mode, state);
+  }
+  QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return Shown().actualSize(size, mode, state);
+  }
+  QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+    return Shown().availableSizes(mode, state);
+  }
+  QIconEngine* clone() const override {
+    return new CFlipIconEngine(m_First, m_Second, m_ShowSecond);
+  }
+  QString key() const override { return QStringLiteral("ZelvoFlipIcon"); }
+
+ private:
+  const QIcon& Shown() const { return *m_ShowSecond ? m_Second : m_First; }
+
+  QIcon m_First, m_Second;
+  std::shared_ptr<bool> m_ShowSecond;
+};
+
+}  // namespace
+
+QIcon FlipIcon(const QIcon& first, const QIcon& second, std::shared_ptr<bool> showSecond) {
+  return QIcon(new CFlipIconEngine(first, second, std::move(showSecond)));
 }
 
 QIcon AppIcon() {
