@@ -72,12 +72,13 @@ void CSrcDataFileBase::AnnounceEnd() {
   if (doc == nullptr) return;
   const zelvo::LinkTotals& t = m_Counters.Totals();
   const std::string why = zelvo::NoMessageReason(t);
+  const std::string& name = m_ShownName.empty() ? m_Name : m_ShownName;
   char text[800];
   if (!why.empty())
-    std::snprintf(text, sizeof text, "Playback finished: %s, %s", m_Name.c_str(), why.c_str());
+    std::snprintf(text, sizeof text, "Playback finished: %s, %s", name.c_str(), why.c_str());
   else
     std::snprintf(text, sizeof text, "Playback finished: %s (%llu messages, %llu framing faults)",
-                  m_Name.c_str(), static_cast<unsigned long long>(t.Messages()),
+                  name.c_str(), static_cast<unsigned long long>(t.Messages()),
                   static_cast<unsigned long long>(t.Faults()));
   doc->ReportText(text);
   doc->ShowStatusMessage(text);

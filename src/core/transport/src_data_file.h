@@ -34,6 +34,9 @@ class CSrcDataFileBase : public CSrcData, public CTimerClient {
   int TimerHandle() const { return m_Timer; }
   std::int64_t Position() const { return m_Position; }
   std::int64_t Size() const { return m_Size; }
+  // The name the end of playback is told with, when it is not the file's
+  // (the session bundle whose unpacked capture plays).
+  void SetShownName(std::string name) { m_ShownName = std::move(name); }
 
  protected:
   CSrcDataFileBase(CSrcMeas* owner, std::string name);
@@ -58,6 +61,7 @@ class CSrcDataFileBase : public CSrcData, public CTimerClient {
   std::int64_t m_Size = 0;
   std::int64_t m_Position = 0;  // bytes consumed so far
   bool m_Finished = false;
+  std::string m_ShownName;
   zelvo::CLinkCounters m_Counters;
   std::int64_t m_LastTickMs = 0;
 };

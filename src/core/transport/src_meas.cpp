@@ -14,6 +14,7 @@
 #include "settings/inifile.h"
 #include "transport/capture_format.h"
 #include "transport/source_address.h"
+#include "transport/src_data_file.h"
 #include "transport/src_data_serial.h"
 
 CSrc::CSrc() : m_Store(new CData()) {}
@@ -206,10 +207,14 @@ int CSrcMeas::Open() {
                                     "ZelvoDemo", IPrompt::kIconWarning);
     return 0;
   }
+  if (!UnpackBundle(spec)) return 0;
   m_MainSource = Build(spec);
   if (!m_MainSource && m_Services.prompt != nullptr)
     m_Services.prompt->MessageBox("Error: this kind of data source is not available.", "ZelvoDemo",
                                   IPrompt::kIconWarning);
+  if (!m_Bundle.Path().empty())
+    if (auto* file = dynamic_cast<CSrcDataFileBase*>(m_MainSource.get()))
+      file->SetShownName(m_DataSrc.fileName);
   if (!m_MainSource || !m_MainSource->Open("")) {
     m_MainSource.reset();
     return 0;
@@ -238,10 +243,34 @@ int CSrcMeas::Open() {
   return 1;
 }
 
+bool CSrcMeas::UnpackBundle(SourceSpec& spec) {
+  m_Bundle.Remove();
+  const bool file = spec.kind == SourceSpec::Kind::BinaryFile ||
+                    spec.kind == SourceSpec::Kind::HexFile ||
+                    spec.kind == SourceSpec::Kind::TextLog;
+  if (!file || !zelvo::IsSessionBundleFile(spec.name)) return true;
+  // A session bundle plays its capture, whatever format was chosen.
+  std::string problem;
+  if (!m_Bundle.Open(spec.name, &problem)) {
+    if (m_Services.prompt != nullptr)
+      m_Services.prompt->MessageBox(("Cannot play the session bundle: " + problem).c_str(),
+                                    "ZelvoDemo", IPrompt::kIconWarning);
+    return false;
+  }
+  spec.name = m_Bundle.Path();
+  const zelvo::CaptureFormat format = zelvo::DetectCaptureFile(spec.name);
+  spec.kind = format == zelvo::CaptureFormat::kTextLog   ? SourceSpec::Kind::TextLog
+              : format == zelvo::CaptureFormat::kHexDump ? SourceSpec::Kind::HexFile
+                                                         : SourceSpec::Kind::BinaryFile;
+  return true;
+}
+
 void CSrcMeas::Close() {
   DetachAidingSender(m_MainSource.get());
   if (m_MainSource) m_MainSource->Close();
   if (m_AuxSource) m_AuxSource->Close();
+  // The sources hold the unpacked capture open as long as they need it.
+  m_Bundle.Remove();
   if (m_Dispatching > 0) {
     // Called from inside a source's call (its end of data, or a view that
     // reacts to a message): that source is still running, so it is only

@@ -14,6 +14,7 @@
 
 #include "commands/receiver_reports.h"
 #include "messages/cdata.h"
+#include "output/session_bundle.h"
 #include "settings/settings.h"
 #include "transport/src_data.h"
 
@@ -253,6 +254,9 @@ class CSrcMeas : public CSrc {
     std::unique_ptr<CData> reply;
   };
   std::unique_ptr<CSrcData> Build(const SourceSpec& spec);
+  // A playback file that is a session bundle: its capture unpacked and spec
+  // turned to it. False (said on the prompt) when the bundle is damaged.
+  bool UnpackBundle(SourceSpec& spec);
 
   SourceServices m_Services;
   Factory m_Factory;
@@ -262,6 +266,8 @@ class CSrcMeas : public CSrc {
   // from the source's timer tick): kept until the next Open or Close, so that
   // the source can return safely.
   std::vector<std::unique_ptr<CSrcData>> m_Retired;
+  // The capture of a session bundle being played back, unpacked.
+  zelvo::CBundleCapture m_Bundle;
   int m_Dispatching = 0;         // OnMessage calls in progress
   bool m_PlaybackEnded = false;  // a recording ended and closed itself
   std::array<Pending, kPendingReplies> m_Pending;

@@ -24,6 +24,7 @@
 #include "app/command_ids.h"
 #include "app/main_frame.h"
 #include "app/report_export.h"
+#include "app/session_bundle_save.h"
 #include "app/view_slots.h"
 #include "app/zelvo_app.h"
 #include "output/text_file_io.h"
@@ -196,6 +197,12 @@ QMenu* CDesktopMenus::AddFileMenu(QMenuBar* bar) {
   report->setStatusTip(
       QStringLiteral("Save an HTML test report with charts of the played-back file or the log"));
   connect(report, &QAction::triggered, this, [this] { ExportReport(); });
+  QAction* bundle = m_File->addAction(QStringLiteral("Save Session &Bundle..."));
+  bundle->setObjectName(QStringLiteral("saveSessionBundle"));
+  bundle->setStatusTip(QStringLiteral(
+      "Save this session's capture, log, track, settings, command timeline and link health "
+      "as one file"));
+  connect(bundle, &QAction::triggered, this, &CDesktopMenus::SaveSessionBundleAs);
   m_File->addSeparator();
   connect(m_File, &QMenu::aboutToShow, &m_Frame, &CMainFrame::UpdateCommandUi);
   return m_File;
@@ -351,6 +358,20 @@ void CDesktopMenus::ExportReport(const QString& output) {
   if (!problem.isEmpty())
     m_Frame.App().Prompt().MessageBox(problem.toLocal8Bit().constData(), kCaption,
                                       IPrompt::kOk | IPrompt::kIconWarning);
+}
+
+void CDesktopMenus::SaveSessionBundleAs() {
+  const QString path = QFileDialog::getSaveFileName(&m_Frame, QStringLiteral("Save Session Bundle"),
+                                                    QStringLiteral("session.zvs"),
+                                                    QStringLiteral("Session bundles (*.zvs)"));
+  if (path.isEmpty()) return;
+  std::string problem;
+  if (!SaveSessionBundle(m_Frame, path.toStdString(), &problem)) {
+    const QString text = QStringLiteral("Cannot write the session bundle %1: %2")
+                             .arg(path, QString::fromStdString(problem));
+    m_Frame.App().Prompt().MessageBox(text.toLocal8Bit().constData(), kCaption,
+                                      IPrompt::kOk | IPrompt::kIconWarning);
+  }
 }
 
 }  // namespace zelvo::gui

@@ -64,6 +64,8 @@ class CDesktopMenus : public QObject {
   // File > Export Report...: the report of the session's recording (asked
   // for when the session has none), to output (asked for when empty).
   void ExportReport(const QString& output = QString());
+  // File > Save Session Bundle...
+  void SaveSessionBundleAs();
   // The text view of the active window, or null.
   CTextListView* ActiveTextView() const;
 

@@ -777,7 +777,10 @@ void CMainFrame::NewDocumentWithFlaggedViews() {
 void CMainFrame::CreateDocument() {
   SourceServices services;
   services.ini = &m_App.Ini();
-  services.log = &m_App.Log();
+  // The log, with the received bytes kept for a session bundle.
+  if (!m_SessionCapture) m_SessionCapture = std::make_unique<zelvo::CSessionCapture>(m_App.Log());
+  m_SessionCapture->Restart();
+  services.log = m_SessionCapture.get();
   services.prompt = &m_App.Prompt();
   services.init = m_ReceiverHost.get();
   m_Doc = std::make_unique<CFeedDoc>(*this, services, m_App.SourceFactory());

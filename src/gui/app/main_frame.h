@@ -14,6 +14,7 @@
 #include "app/command_rules.h"
 #include "app/view_slots.h"
 #include "dialogs/collection_commands.h"
+#include "output/session_capture.h"
 #include "platform/host.h"
 #include "platform/timer.h"
 #include "views/view.h"
@@ -83,6 +84,8 @@ class CMainFrame : public QMainWindow {
   bool Paused() const { return m_Paused; }
   bool NmeaMode() const { return m_NmeaMode; }
   CFeedDoc* Document() const { return m_Doc.get(); }
+  // The raw bytes of the session (since the document was made), for a bundle.
+  zelvo::CSessionCapture* SessionCapture() const { return m_SessionCapture.get(); }
   CFrameView* SlotFrame(int slot) const { return m_Slots[static_cast<std::size_t>(slot)]; }
   CView* SlotView(int slot) const;
   const std::string& OpenViews() const { return m_OpenViews; }
@@ -184,6 +187,8 @@ class CMainFrame : public QMainWindow {
 
   CZelvoDemoApp& m_App;
   QMdiArea* m_Mdi;
+  // Before the document: its sources write through it until they are gone.
+  std::unique_ptr<zelvo::CSessionCapture> m_SessionCapture;
   std::unique_ptr<CFeedDoc> m_Doc;
   std::array<CFrameView*, kViewSlotCount> m_Slots{};
   bool m_ShowSimRemote = false;  // the simulator remote control on the Setup menu

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "core/messages/parse_test_util.h"
+#include "core/text_files.h"
 #include "messages/cdata.h"
+#include "output/session_bundle.h"
 #include "playback_fixture.h"
 #include "playback_scenario.h"
 
@@ -117,3 +119,38 @@ TEST_F(Fixtures, TextLogWrittenWhilePlayingTheCaptureReadsBackTheSameMessages) {
 }
 
 }  // namespace
+
+// A session bundle plays the capture it holds, message for message as the
+// capture itself, and the unpacked copy is gone once the source closes; a
+// damaged bundle is refused with its reason.
+TEST_F(Fixtures, SessionBundlePlaysItsCapture) {
+  const std::string raw = DataFile(pb::kRawName);
+  PlayToEnd(raw);
+  const std::vector<std::string> fromCapture = log.texts;
+  log.texts.clear();
+
+  zelvo::SessionParts parts;
+  parts.captureFile = raw;
+  std::string problem;
+  ASSERT_TRUE(
+      zelvo::WriteSessionBundle(Path("session.zvs"), {}, zelvo::SessionMembers(parts), &problem))
+      << problem;
+  ConfigureFile(Path("session.zvs"));
+  ASSERT_EQ(Open(), 1);
+  int ticks = 0;
+  while (!timers.running.empty() && ticks++ < 1000) Advance(1000);
+  EXPECT_EQ(log.texts, fromCapture);
+  meas->Close();
+  for (const auto& e : std::filesystem::directory_iterator(std::filesystem::temp_directory_path()))
+    EXPECT_EQ(e.path().filename().string().find("zelvo-capture-"), std::string::npos) << e.path();
+
+  const std::string whole = zelvo::test::ReadAll(Path("session.zvs"));
+  WriteFile("cut.zvs", whole.substr(0, whole.size() / 2));
+  ConfigureFile(Path("cut.zvs"));
+  prompt.texts.clear();
+  EXPECT_EQ(Open(), 0);
+  ASSERT_EQ(prompt.texts.size(), 1u);
+  EXPECT_EQ(prompt.texts[0].rfind("Cannot play the session bundle: " + Path("cut.zvs") + ": ", 0),
+            0u)
+      << prompt.texts[0];
+}
