@@ -5,7 +5,6 @@
 // server, reconnects when the receiver goes away and comes back, and ends
 // cleanly on SIGINT or SIGTERM with the log's close line written.
 #include <fcntl.h>
-#include <poll.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -21,7 +20,7 @@
 #include <string_view>
 
 #include "cli_conventions.h"
-#include "loop_timers.h"
+#include "live_session.h"
 #include "messages/cdata.h"
 #include "monitor/command_timeline.h"
 #include "monitor/link_report.h"
@@ -31,9 +30,6 @@
 #include "platform/clock.h"
 #include "platform/host.h"
 #include "platform/prompt.h"
-#include "platform/stop_signals.h"
-#include "platform/timer.h"
-#include "settings/inifile.h"
 #include "settings/settings.h"
 #include "transport/reconnect_backoff.h"
 #include "transport/source_address.h"
@@ -80,30 +76,6 @@ constexpr char kRecordUsage[] =
     "\n"
     "While standard error is a terminal, a status line shows the messages, the bad\n"
     "checksums and the fix (or that the link is lost) about once a second.\n";
-
-using zelvo::cli::LoopTimers;
-
-// Message boxes of the sources go to standard error, each text once in a
-// row. The sources themselves reconnect a lost link.
-class RecordPrompt : public IPrompt {
- public:
-  int MessageBox(const char* text, const char*, unsigned) override {
-    const std::string_view t(text);
-    if (t != m_Last) {
-      m_Last = t;
-      std::fprintf(stderr, "%szelvocli: %s%s", statusShown ? "\n" : "", text,
-                   (!t.empty() && t.back() == '\n') ? "" : "\n");
-      statusShown = false;
-    }
-    return kIdOk;
-  }
-  // The last message told (why the source did not open).
-  const std::string& Last() const { return m_Last; }
-  bool statusShown = false;
-
- private:
-  std::string m_Last;
-};
 
 // The document: counts the messages and keeps the fix for the status line.
 class RecordDocument : public IDocumentSink {
@@ -246,29 +218,6 @@ int ParseOptions(int argc, char** argv, Options& o) {
   return 0;
 }
 
-// A settings file of the recorder's own (the sources read their section
-// from a settings file), and the files a bundle is made of when they are
-// not asked for themselves, removed at the end.
-class TempSettings {
- public:
-  TempSettings() {
-    char dir[] = "/tmp/zelvocli-record-XXXXXX";
-    if (::mkdtemp(dir) != nullptr) m_Dir = dir;
-  }
-  ~TempSettings() {
-    if (m_Dir.empty()) return;
-    for (const char* name : {"zelvodemo.ini", "capture.bin", "track.kml"})
-      std::remove((m_Dir + "/" + name).c_str());
-    ::rmdir(m_Dir.c_str());
-  }
-  bool Ok() const { return !m_Dir.empty(); }
-  std::string Path() const { return File("zelvodemo.ini"); }
-  std::string File(const char* name) const { return m_Dir + "/" + name; }
-
- private:
-  std::string m_Dir;
-};
-
 }  // namespace
 
 int RunRecord(int argc, char** argv) {
@@ -279,22 +228,9 @@ int RunRecord(int argc, char** argv) {
   // SIGTERM and SIGINT end the recording loop, and the log is closed with
   // its close line; a file-size limit or a reader gone shows as a failed
   // write. A signal during the setup ends the loop before its first turn.
-  zelvo::CStopSignals stop;
-
-  TempSettings temp;
-  if (!temp.Ok()) {
-    std::fprintf(stderr, "zelvocli: cannot create a temporary folder: %s\n", std::strerror(errno));
-    return 1;
-  }
-  CIniFile ini(temp.Path());
-  zelvo::CDataSrcSettings ds;
-  ds.src = 0;
-  ds.serPort = o.source;
-  ds.serBaud = o.baud;
-  if (!ds.Save(ini)) {
-    std::fprintf(stderr, "zelvocli: cannot write %s\n", temp.Path().c_str());
-    return 1;
-  }
+  // The sources reconnect a lost link themselves.
+  zelvo::cli::CLiveSession live("record");
+  if (!live.Prepare(o.source, o.baud)) return 1;
 
   zelvo::CLogSettings logSettings;
   logSettings.file = o.output;
@@ -312,7 +248,7 @@ int RunRecord(int argc, char** argv) {
   // The bundle takes the track from a file of its own when none is asked for.
   if (!o.bundle.empty() && o.kml.empty()) {
     logSettings.kmlOption = 1;
-    logSettings.kmlPath = temp.File("track.kml");
+    logSettings.kmlPath = live.File("track.kml");
     std::string refused;
     if (!zelvo::PrepareOutput(logSettings.kmlPath, &refused)) {
       std::fprintf(stderr, "zelvocli: %s\n", refused.c_str());
@@ -362,7 +298,7 @@ int RunRecord(int argc, char** argv) {
     if (!o.raw.empty() && !IsStdio(o.raw) && rawTarget.ByRename()) {
       bundleCapture = rawTarget.path;
     } else {
-      bundleCapture = temp.File("capture.bin");
+      bundleCapture = live.File("capture.bin");
       bundleRaw.reset(std::fopen(bundleCapture.c_str(), "wbe"));
       if (bundleRaw == nullptr) {
         std::fprintf(stderr, "zelvocli: cannot write %s: %s\n", bundleCapture.c_str(),
@@ -396,7 +332,7 @@ int RunRecord(int argc, char** argv) {
                  nmea.Server().Port());
   }
 
-  RecordPrompt prompt;
+  zelvo::cli::CStderrOncePrompt prompt;
   RecordDocument document;
   CLogFile log;
   log.SetServices(nullptr, nullptr, &prompt);
@@ -416,15 +352,11 @@ int RunRecord(int argc, char** argv) {
   std::string linkHealth;
   const std::int64_t startedUtc = static_cast<std::int64_t>(std::time(nullptr));
 
-  bool open = false;
+  bool& open = live.open;
   bool everOpened = false;  // the source opened (a TCP source: connected) at least once
-  LoopTimers backend;
-  CTimerTable timers(backend, [&open] { return open; });
-  CTimerTable* previousTable = CTimerTable::Current();
-  CTimerTable::SetCurrent(&timers);
 
   {
-    CSrcMeas meas(SourceServices{&ini, &document, &logSink, &prompt, &nmea});
+    CSrcMeas meas(SourceServices{&live.Ini(), &document, &logSink, &prompt, &nmea});
     const bool terminal = ::isatty(2) != 0;
     const Clock::time_point start = Clock::now();
     const auto ms = [start](Clock::time_point t) {
@@ -442,7 +374,7 @@ int RunRecord(int argc, char** argv) {
 
     // A log that failed (a full disk) ends the recording: nothing more
     // would reach it.
-    while (zelvo::CStopSignals::Received() == 0 && !log.Failed()) {
+    while (!live.Stopped() && !log.Failed()) {
       Clock::time_point now = Clock::now();
       if (o.duration > 0 && now - start >= std::chrono::duration<double>(o.duration)) break;
       if (!open && now >= nextAttempt) {
@@ -453,7 +385,7 @@ int RunRecord(int argc, char** argv) {
           nextAttempt = start + std::chrono::milliseconds(openBackoff.DueMs());
         }
       }
-      Clock::time_point next = backend.Run(timers);
+      Clock::time_point next = live.RunTimers();
       if (open && !everOpened) {
         // A TCP source counts once a connection was made; a serial one once open.
         const auto* tcp = dynamic_cast<const CSrcDataTCP*>(meas.MainSource());
@@ -504,11 +436,7 @@ int RunRecord(int argc, char** argv) {
       }
       if (!open) next = std::min(next, nextAttempt);
       next = std::min(next, nextSecond);
-      const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now());
-      if (wait.count() > 0) {
-        pollfd p{stop.Fd(), POLLIN, 0};
-        ::poll(&p, stop.Ok() ? 1 : 0, static_cast<int>(std::min<long long>(wait.count(), 100)));
-      }
+      live.WaitUntil(next);
     }
     if (prompt.statusShown) std::fputc('\n', stderr);
     if (open && !everOpened) {
@@ -521,7 +449,6 @@ int RunRecord(int argc, char** argv) {
     open = false;
     meas.Close();
   }
-  CTimerTable::SetCurrent(previousTable);
   if (!o.bundle.empty()) zelvo::SetCommandTimeline(nullptr);
   const std::int64_t endedUtc = static_cast<std::int64_t>(std::time(nullptr));
 
@@ -570,7 +497,7 @@ int RunRecord(int argc, char** argv) {
     parts.captureFile = bundleCapture;
     parts.logFile = IsStdio(o.output) ? "" : o.output;
     parts.kmlFile = IsStdio(logSettings.kmlPath) ? "" : logSettings.kmlPath;
-    parts.settingsFile = temp.Path();
+    parts.settingsFile = live.IniPath();
     parts.softwareVersion = document.softwareVersion;
     parts.timelineCsv = timeline.Csv();
     parts.linkHealth = linkHealth;

@@ -3,7 +3,6 @@
 // navigation message, then runs the core's TTFF runner for the cycles asked
 // for, with a progress line on standard error, and prints the cycles and
 // the statistics (or one JSON object), optionally writing the cycles as CSV.
-#include <poll.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -22,14 +21,9 @@
 #include "cli_conventions.h"
 #include "evaluation/ttff.h"
 #include "evaluation/ttff_link.h"
-#include "loop_timers.h"
+#include "live_session.h"
 #include "messages/cdata.h"
 #include "platform/host.h"
-#include "platform/prompt.h"
-#include "platform/stop_signals.h"
-#include "platform/timer.h"
-#include "settings/inifile.h"
-#include "settings/settings.h"
 #include "transport/source_address.h"
 #include "transport/src_meas.h"
 
@@ -186,23 +180,6 @@ int ParseOptions(int argc, char** argv, Options& o) {
   return 0;
 }
 
-// Message boxes of the sources go to standard error, each text once in a row.
-class QuietPrompt : public IPrompt {
- public:
-  int MessageBox(const char* text, const char*, unsigned) override {
-    if (std::string_view(text) != m_Last) {
-      m_Last = text;
-      std::fprintf(stderr, "%szelvocli: %s\n", *statusShown ? "\n" : "", text);
-      *statusShown = false;
-    }
-    return kIdOk;
-  }
-  bool* statusShown = nullptr;
-
- private:
-  std::string m_Last;
-};
-
 // The document: hands every message to the runner and tells binary from
 // NMEA by what the receiver sends.
 class TtffDocument : public IDocumentSink {
@@ -235,25 +212,6 @@ class TtffDocument : public IDocumentSink {
 
  private:
   bool m_Nmea = false;
-};
-
-// A settings file of the command's own, removed at the end.
-class TempSettings {
- public:
-  TempSettings() {
-    char dir[] = "/tmp/zelvocli-ttff-XXXXXX";
-    if (::mkdtemp(dir) != nullptr) m_Dir = dir;
-  }
-  ~TempSettings() {
-    if (m_Dir.empty()) return;
-    std::remove(Path().c_str());
-    ::rmdir(m_Dir.c_str());
-  }
-  bool Ok() const { return !m_Dir.empty(); }
-  std::string Path() const { return m_Dir + "/zelvodemo.ini"; }
-
- private:
-  std::string m_Dir;
 };
 
 double Round3(double v) {
@@ -359,21 +317,8 @@ int RunTtff(int argc, char** argv) {
   Options o;
   if (const int bad = ParseOptions(argc, argv, o); bad != 0) return bad;
 
-  zelvo::CStopSignals stop;
-  TempSettings temp;
-  if (!temp.Ok()) {
-    std::fprintf(stderr, "zelvocli: cannot create a temporary folder: %s\n", std::strerror(errno));
-    return 1;
-  }
-  CIniFile ini(temp.Path());
-  zelvo::CDataSrcSettings ds;
-  ds.src = 0;
-  ds.serPort = o.source;
-  ds.serBaud = o.baud;
-  if (!ds.Save(ini)) {
-    std::fprintf(stderr, "zelvocli: cannot write %s\n", temp.Path().c_str());
-    return 1;
-  }
+  zelvo::cli::CLiveSession live("ttff");
+  if (!live.Prepare(o.source, o.baud)) return 1;
   std::FILE* csv = nullptr;
   if (!o.csv.empty()) {
     csv = o.csv == "-" ? stdout : std::fopen(o.csv.c_str(), "w");
@@ -384,20 +329,15 @@ int RunTtff(int argc, char** argv) {
   }
 
   const bool terminal = ::isatty(2) != 0;
-  bool statusShown = false;
-  QuietPrompt prompt;
-  prompt.statusShown = &statusShown;
+  zelvo::cli::CStderrOncePrompt prompt;
+  bool& statusShown = prompt.statusShown;
   TtffDocument document;
-  bool open = false;
-  zelvo::cli::LoopTimers backend;
-  CTimerTable timers(backend, [&open] { return open; });
-  CTimerTable* previousTable = CTimerTable::Current();
-  CTimerTable::SetCurrent(&timers);
+  bool& open = live.open;
 
   int result = 0;
   std::vector<TtffCycle> cycles;
   {
-    CSrcMeas meas(SourceServices{&ini, &document, nullptr, &prompt, nullptr, nullptr});
+    CSrcMeas meas(SourceServices{&live.Ini(), &document, nullptr, &prompt, nullptr, nullptr});
     CTtffMeasLink link(meas);
     CTtffRunner runner(link, IClock::System());
     document.runner = &runner;
@@ -416,8 +356,8 @@ int RunTtff(int argc, char** argv) {
     const Clock::time_point begun = Clock::now();
     bool started = false;
     Clock::time_point nextProgress = begun;
-    while (open && zelvo::CStopSignals::Received() == 0) {
-      Clock::time_point next = backend.Run(timers);
+    while (open && !live.Stopped()) {
+      Clock::time_point next = live.RunTimers();
       if (!started) {
         if (document.heard) {
           started = runner.Start(o.plan);
@@ -442,12 +382,7 @@ int RunTtff(int argc, char** argv) {
         statusShown = true;
         nextProgress = now + std::chrono::milliseconds(200);
       }
-      next = std::min(next, now + std::chrono::milliseconds(100));
-      const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now());
-      if (wait.count() > 0) {
-        pollfd p{stop.Fd(), POLLIN, 0};
-        ::poll(&p, stop.Ok() ? 1 : 0, static_cast<int>(wait.count()));
-      }
+      live.WaitUntil(next);
     }
     const bool interrupted = runner.Running() || (open && !started && result == 0);
     runner.Stop();
@@ -466,8 +401,6 @@ int RunTtff(int argc, char** argv) {
     open = false;
     meas.Close();
   }
-  CTimerTable::SetCurrent(previousTable);
-
   if (csv != nullptr) {
     WriteCsv(csv, cycles);
     const bool failed = csv == stdout ? std::fflush(csv) != 0 : std::fclose(csv) != 0;
