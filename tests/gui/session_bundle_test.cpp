@@ -5,6 +5,8 @@
 #include "output/session_bundle.h"
 
 #include <QAction>
+#include <QMenu>
+#include <QMenuBar>
 #include <QtTest>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -141,6 +143,27 @@ class SessionBundleTest : public QObject {
     QVERIFY2(fx.prompt.calls[0].text.starts_with(
                  "Cannot play the session bundle: " + fx.dir.File("cut.zvs") + ": "),
              fx.prompt.calls[0].text.c_str());
+  }
+
+  // The File menu with its new item, as a person sees it.
+  void fileMenuPicture() {
+    zelvo::test::AppFixture fx;
+    CMainFrame* f = fx.Start();
+    QVERIFY(f != nullptr);
+    f->show();
+    auto* file = f->menuBar()->findChild<QMenu*>(QStringLiteral("FileMenu"));
+    QVERIFY(file != nullptr);
+    file->popup(f->mapToGlobal(QPoint(10, 30)));
+    QTRY_VERIFY(file->isVisible());
+    auto* bundle = f->findChild<QAction*>(QStringLiteral("saveSessionBundle"));
+    QVERIFY(bundle != nullptr && bundle->isEnabled());
+    QVERIFY(file->actionGeometry(bundle).width() >=
+            file->fontMetrics().horizontalAdvance(bundle->text()));
+    const QPixmap p = file->grab();
+    QDir().mkpath(zelvo::test::DialogArtifactsDir());
+    QVERIFY(p.save(zelvo::test::DialogArtifactsDir() + "/file_menu" +
+                   (p.devicePixelRatio() > 1.5 ? "@2x.png" : ".png")));
+    file->close();
   }
 };
 
