@@ -104,11 +104,11 @@ class HealthViewsTest : public QObject {
       f->OnCommand(kViewSlots[kSlotCommandTimeline].commandId);
       QVERIFY(dynamic_cast<CViewCommandTimeline*>(f->SlotView(kSlotCommandTimeline)) != nullptr);
       QCOMPARE(CIniFile(fx.Ini()).GetString("Main", "OpenViews", ""),
-               std::string("000100000000000000111"));
+               std::string("0001000000000000001110"));
       f->OnCommand(kViewSlots[kSlotCommandTimeline].commandId);
       zelvo::test::AppFixture::Settle();
       QCOMPARE(CIniFile(fx.Ini()).GetString("Main", "OpenViews", ""),
-               std::string("000100000000000000110"));
+               std::string("0001000000000000001100"));
       fx.app->ExitInstance();
       fx.app.reset();
       zelvo::test::AppFixture::Settle();

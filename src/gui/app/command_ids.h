@@ -17,6 +17,7 @@ constexpr int kExit = 57665;
 // View (the view slots have their own ids, see view_slots.h)
 constexpr int kViewMmf = 32858;
 constexpr int kViewZelvoSense = 32870;
+constexpr int kViewAccuracy = 32907;  // the Accuracy view's slot command
 
 // Action
 constexpr int kOpenDataSource = 32785;

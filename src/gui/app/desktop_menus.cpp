@@ -55,6 +55,9 @@ constexpr Tip kTips[] = {
     {cmd::kExit, "Close the data source and the log file and end the program"},
     {cmd::kViewMmf, "Show or hide the map-matching feedback view"},
     {cmd::kViewZelvoSense, "Show or hide the ZelvoSense view"},
+    {cmd::kViewAccuracy,
+     "Show or hide the Accuracy view: the fixes against a reference, CEP50, CEP95 and the "
+     "vertical error"},
     {cmd::kOpenDataSource, "Open the data source, or close it when it is open"},
     {cmd::kOpenLogFile, "Start a log file of the received messages, or stop the one running"},
     {cmd::kPutTextInLog, "Write a line of your own into the log file"},

@@ -51,6 +51,7 @@
 #include "transport/send_path.h"
 #include "transport/src_data_gpsd.h"
 #include "transport/src_data_serial.h"
+#include "views/view_accuracy.h"
 #include "views/view_aux_output.h"
 #include "views/view_cmd_timeline.h"
 #include "views/view_connection.h"
@@ -361,6 +362,9 @@ void CMainFrame::BuildMenus() {
   AddItem(nav, cmd::kNavStaticNav, QStringLiteral("&Static Navigation..."));
   AddItem(nav, cmd::kNavDgpsSource, QStringLiteral("DGPS S&ource..."));
   AddItem(nav, cmd::kNavSbasControl, QStringLiteral("SB&AS Control..."));
+  nav->addSeparator();
+  AddItem(nav, kViewSlots[kSlotAccuracy].commandId,
+          QString::fromUtf8(kViewSlots[kSlotAccuracy].menuText), true);
 
   QMenu* poll = bar->addMenu(QStringLiteral("&Poll"));
   AddItem(poll, cmd::kPollSwVersion, QStringLiteral("&SW Version"));
@@ -860,6 +864,8 @@ CView* CMainFrame::CreateView(int slot) {
       return new CViewLinkHealth;
     case kSlotCommandTimeline:
       return new CViewCommandTimeline;
+    case kSlotAccuracy:
+      return new CViewAccuracy;
   }
   return nullptr;
 }

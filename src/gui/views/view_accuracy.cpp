@@ -1,0 +1,477 @@
+#include "views/view_accuracy.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "messages/cdata.h"
+#include "platform/host.h"
+
+namespace zelvo::gui {
+
+using zelvo::eval::AccuracyStats;
+using zelvo::eval::Lla;
+
+namespace {
+
+// The smallest of 1, 2, 5 times a power of ten that is at least v.
+double NiceStep(double v) {
+  if (!(v > 0) || !std::isfinite(v)) return 1.0;
+  const double p = std::pow(10.0, std::floor(std::log10(v)));
+  for (const double m : {1.0, 2.0, 5.0, 10.0})
+    if (m * p >= v * (1 - 1e-9)) return m * p;
+  return 10 * p;
+}
+
+QString MetresText(double v) {
+  if (!std::isfinite(v)) return QStringLiteral("-");
+  return QStringLiteral("%1 m").arg(v, 0, 'f', v < 10 ? 3 : (v < 1000 ? 2 : 1));
+}
+
+// A length for the scale bar: "50 cm", "2 m", "1 km".
+QString ScaleText(double metres) {
+  if (metres < 1) return QStringLiteral("%1 cm").arg(std::lround(metres * 100));
+  if (metres >= 1000) return QStringLiteral("%1 km").arg(metres / 1000, 0, 'g', 3);
+  return QStringLiteral("%1 m").arg(metres, 0, 'g', 3);
+}
+
+const QColor kHorizontalColour(30, 90, 200);
+const QColor kVerticalColour(200, 60, 40);
+const QColor kCep50Colour(20, 140, 60);
+const QColor kCep95Colour(220, 120, 0);
+
+const char* const kRows[] = {"Epochs",        "3-D fixes",     "Availability", "CEP50",
+                             "CEP95",         "2DRMS",         "V50",          "V95",
+                             "Mean offset E", "Mean offset N", "Mean offset U"};
+
+}  // namespace
+
+// ------------------------------------------------------------------ scatter
+
+CAccuracyScatter::CAccuracyScatter(QWidget* parent) : QWidget(parent) {
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+double CAccuracyScatter::RangeMetres() const {
+  if (m_Stats == nullptr || m_Stats->offsets.empty()) return 5.0;
+  double far = 0;
+  for (const auto& o : m_Stats->offsets) far = std::max(far, std::hypot(o.e, o.n));
+  // Every dot in view, unless a few far ones would shrink the cloud to a point.
+  if (std::isfinite(m_Stats->cep95)) far = std::min(far, 4 * m_Stats->cep95);
+  far = std::max(far, std::isfinite(m_Stats->cep95) ? m_Stats->cep95 : 0.0);
+  return NiceStep(std::max(far * 1.05, 0.5));
+}
+
+void CAccuracyScatter::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.fillRect(rect(), Qt::white);
+  const QFontMetrics fm(font());
+  const int margin = fm.height() + 4;
+  const int side = std::max(10, std::min(width(), height()) - 2 * margin);
+  const QPointF centre(width() / 2.0, height() / 2.0);
+  const double radiusPx = side / 2.0;
+  const double range = RangeMetres();
+  const double perMetre = radiusPx / range;
+  const QRectF plot(centre.x() - radiusPx, centre.y() - radiusPx, side, side);
+
+  // Frame, rings at half and full range, the cross through the reference.
+  p.setPen(QPen(QColor(200, 200, 200), 1));
+  p.drawRect(plot);
+  p.drawEllipse(centre, radiusPx / 2, radiusPx / 2);
+  p.drawLine(QPointF(plot.left(), centre.y()), QPointF(plot.right(), centre.y()));
+  p.drawLine(QPointF(centre.x(), plot.top()), QPointF(centre.x(), plot.bottom()));
+  p.setPen(Qt::black);
+  p.drawText(QRectF(centre.x() - 20, plot.top() - margin, 40, margin),
+             Qt::AlignHCenter | Qt::AlignBottom, QStringLiteral("N"));
+  p.drawText(QRectF(plot.right() + 2, centre.y() - margin / 2.0, margin, margin),
+             Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("E"));
+
+  p.save();
+  p.setClipRect(plot);
+  if (m_Stats != nullptr) {
+    QColor dot = kHorizontalColour;
+    dot.setAlpha(110);
+    p.setPen(Qt::NoPen);
+    p.setBrush(dot);
+    for (const auto& o : m_Stats->offsets)
+      p.drawEllipse(QPointF(centre.x() + o.e * perMetre, centre.y() - o.n * perMetre), 2.2, 2.2);
+    p.setBrush(Qt::NoBrush);
+    const auto circle = [&](double metres, const QColor& c) {
+      if (!std::isfinite(metres)) return;
+      p.setPen(QPen(c, 2));
+      p.drawEllipse(centre, metres * perMetre, metres * perMetre);
+    };
+    circle(m_Stats->cep50, kCep50Colour);
+    circle(m_Stats->cep95, kCep95Colour);
+    // The mean of the fixes, where it is not the reference itself.
+    if (!m_Stats->offsets.empty() && m_Stats->refGiven) {
+      const QPointF m(centre.x() + m_Stats->meanE * perMetre,
+                      centre.y() - m_Stats->meanN * perMetre);
+      p.setPen(QPen(Qt::black, 2));
+      p.drawLine(m + QPointF(-5, -5), m + QPointF(5, 5));
+      p.drawLine(m + QPointF(-5, 5), m + QPointF(5, -5));
+    }
+  }
+  p.restore();
+
+  // Legend at the top left inside the plot, the scale bar at the bottom left.
+  p.setPen(Qt::black);
+  const int line = fm.height();
+  const QPointF legend(plot.left() + 6, plot.top() + 4);
+  const auto legendRow = [&](int row, const QColor& c, const QString& text) {
+    const double y = legend.y() + row * line;
+    p.fillRect(QRectF(legend.x(), y + line / 2.0 - 1.5, 14, 3), c);
+    p.setPen(Qt::black);
+    p.drawText(QRectF(legend.x() + 18, y, plot.width() - 24, line),
+               Qt::AlignLeft | Qt::AlignVCenter, text);
+  };
+  const double cep50 = m_Stats != nullptr ? m_Stats->cep50 : NAN;
+  const double cep95 = m_Stats != nullptr ? m_Stats->cep95 : NAN;
+  legendRow(0, kCep50Colour, QStringLiteral("CEP50 ") + MetresText(cep50));
+  legendRow(1, kCep95Colour, QStringLiteral("CEP95 ") + MetresText(cep95));
+  const double bar = range / 2;
+  const double barPx = bar * perMetre;
+  const double y = plot.bottom() - 8;
+  p.setPen(QPen(Qt::black, 2));
+  p.drawLine(QPointF(plot.left() + 8, y), QPointF(plot.left() + 8 + barPx, y));
+  p.drawLine(QPointF(plot.left() + 8, y - 4), QPointF(plot.left() + 8, y + 2));
+  p.drawLine(QPointF(plot.left() + 8 + barPx, y - 4), QPointF(plot.left() + 8 + barPx, y + 2));
+  p.drawText(QRectF(plot.left() + 8, y - 4 - line, barPx + 60, line),
+             Qt::AlignLeft | Qt::AlignBottom, ScaleText(bar));
+  if (m_Stats == nullptr || m_Stats->offsets.empty())
+    p.drawText(plot, Qt::AlignCenter, QStringLiteral("No 3-D fix yet"));
+}
+
+// --------------------------------------------------------------- error chart
+
+CAccuracyErrorChart::CAccuracyErrorChart(QWidget* parent) : QWidget(parent) {
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+}
+
+void CAccuracyErrorChart::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.fillRect(rect(), Qt::white);
+  const QFontMetrics fm(font());
+  const int line = fm.height();
+  const int left = fm.horizontalAdvance(QStringLiteral("888.8 m")) + 8;
+  const QRectF plot(left, line + 6, std::max(10, width() - left - 10),
+                    std::max(10, height() - 2 * line - 12));
+  const std::vector<zelvo::eval::Enu>* offsets = m_Stats != nullptr ? &m_Stats->offsets : nullptr;
+  const std::size_t n = offsets != nullptr ? offsets->size() : 0;
+
+  double top = 0;
+  if (n > 0) {
+    std::vector<double> all;
+    all.reserve(2 * n);
+    for (const auto& o : *offsets) {
+      all.push_back(std::hypot(o.e, o.n));
+      all.push_back(std::fabs(o.u));
+    }
+    // A few wild fixes do not flatten the rest: the top is the 99th percentile.
+    std::nth_element(all.begin(), all.begin() + static_cast<long>(all.size() * 99 / 100),
+                     all.end());
+    top = all[all.size() * 99 / 100];
+  }
+  top = NiceStep(std::max(top, 1.0));
+
+  p.setPen(QPen(QColor(210, 210, 210), 1));
+  for (int k = 0; k <= 2; ++k) {
+    const double y = plot.bottom() - plot.height() * k / 2;
+    p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+  }
+  p.setPen(Qt::black);
+  for (int k = 0; k <= 2; ++k) {
+    const double y = plot.bottom() - plot.height() * k / 2;
+    p.drawText(QRectF(0, y - line / 2.0, left - 4, line), Qt::AlignRight | Qt::AlignVCenter,
+               QStringLiteral("%1 m").arg(top * k / 2, 0, 'g', 3));
+  }
+  p.drawText(QRectF(plot.left(), plot.bottom() + 2, plot.width(), line),
+             Qt::AlignRight | Qt::AlignTop,
+             n > 0 ? QStringLiteral("%1 fixes, oldest left").arg(n) : QStringLiteral("no fixes"));
+  // Legend above the plot.
+  const auto legend = [&](double x, const QColor& c, const QString& text) {
+    p.fillRect(QRectF(x, 3 + line / 2.0 - 1.5, 14, 3), c);
+    p.setPen(Qt::black);
+    p.drawText(QRectF(x + 18, 3, 200, line), Qt::AlignLeft | Qt::AlignVCenter, text);
+    return x + 18 + fm.horizontalAdvance(text) + 16;
+  };
+  double x = legend(plot.left(), kHorizontalColour, QStringLiteral("horizontal error"));
+  legend(x, kVerticalColour, QStringLiteral("vertical error"));
+  if (n < 2) return;
+
+  p.save();
+  p.setClipRect(plot.adjusted(-1, -1, 1, 1));
+  const auto series = [&](bool vertical, const QColor& c) {
+    QPainterPath path;
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto& o = (*offsets)[i];
+      const double v = vertical ? std::fabs(o.u) : std::hypot(o.e, o.n);
+      const QPointF pt(
+          plot.left() + plot.width() * static_cast<double>(i) / static_cast<double>(n - 1),
+          plot.bottom() - plot.height() * std::min(v, top * 1.02) / top);
+      if (i == 0)
+        path.moveTo(pt);
+      else
+        path.lineTo(pt);
+    }
+    p.setPen(QPen(c, 1.2));
+    p.drawPath(path);
+  };
+  series(true, kVerticalColour);
+  series(false, kHorizontalColour);
+  p.restore();
+}
+
+// ------------------------------------------------------- reference dialog
+
+CDlgAccuracyReference::CDlgAccuracyReference(const std::optional<Lla>& current,
+                                             const std::optional<Lla>& mean,
+                                             const std::optional<Lla>& latest, QWidget* parent)
+    : QDialog(parent) {
+  setWindowTitle(QStringLiteral("Set Reference"));
+  auto* layout = new QVBoxLayout(this);
+  m_Typed = new QRadioButton(QStringLiteral("&Typed position (WGS-84)"), this);
+  layout->addWidget(m_Typed);
+  auto* form = new QFormLayout;
+  form->setContentsMargins(24, 0, 0, 0);
+  m_Lat = new QLineEdit(this);
+  m_Lon = new QLineEdit(this);
+  m_Height = new QLineEdit(this);
+  m_Lat->setPlaceholderText(QStringLiteral("-90 to 90, north positive"));
+  m_Lon->setPlaceholderText(QStringLiteral("-180 to 180, east positive"));
+  m_Height->setPlaceholderText(QStringLiteral("above the ellipsoid"));
+  form->addRow(QStringLiteral("&Latitude [deg]:"), m_Lat);
+  form->addRow(QStringLiteral("L&ongitude [deg]:"), m_Lon);
+  form->addRow(QStringLiteral("&Height [m]:"), m_Height);
+  layout->addLayout(form);
+  const auto pointText = [](const std::optional<Lla>& p) {
+    return p ? QStringLiteral(" (%1, %2, %3 m)")
+                   .arg(p->latDeg, 0, 'f', 7)
+                   .arg(p->lonDeg, 0, 'f', 7)
+                   .arg(p->h, 0, 'f', 1)
+             : QStringLiteral(" (no 3-D fix yet)");
+  };
+  m_Mean = new QRadioButton(QStringLiteral("Current &mean of the fixes") + pointText(mean), this);
+  m_Fix = new QRadioButton(QStringLiteral("Current &fix") + pointText(latest), this);
+  m_Mean->setEnabled(mean.has_value());
+  m_Fix->setEnabled(latest.has_value());
+  layout->addWidget(m_Mean);
+  layout->addWidget(m_Fix);
+  m_Problem = new QLabel(this);
+  m_Problem->setStyleSheet(QStringLiteral("color: #b00000"));
+  layout->addWidget(m_Problem);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  m_Ok = buttons->button(QDialogButtonBox::Ok);
+  layout->addWidget(buttons);
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+  const std::optional<Lla> start = current ? current : (mean ? mean : latest);
+  if (start) {
+    m_Lat->setText(QString::number(start->latDeg, 'f', 9));
+    m_Lon->setText(QString::number(start->lonDeg, 'f', 9));
+    m_Height->setText(QString::number(start->h, 'f', 3));
+  }
+  m_Typed->setChecked(true);
+  for (QLineEdit* e : {m_Lat, m_Lon, m_Height}) {
+    connect(e, &QLineEdit::textChanged, this, [this] { UpdateOk(); });
+    connect(e, &QLineEdit::textEdited, this, [this] { m_Typed->setChecked(true); });
+  }
+  for (QRadioButton* b : {m_Typed, m_Mean, m_Fix})
+    connect(b, &QRadioButton::toggled, this, [this] { UpdateOk(); });
+  UpdateOk();
+}
+
+CDlgAccuracyReference::Choice CDlgAccuracyReference::Chosen() const {
+  if (m_Mean->isChecked()) return Choice::kMean;
+  if (m_Fix->isChecked()) return Choice::kLatestFix;
+  return Choice::kTyped;
+}
+
+std::optional<Lla> CDlgAccuracyReference::Typed() const {
+  bool ok[3] = {};
+  const double lat = m_Lat->text().trimmed().toDouble(&ok[0]);
+  const double lon = m_Lon->text().trimmed().toDouble(&ok[1]);
+  const double h = m_Height->text().trimmed().toDouble(&ok[2]);
+  if (!ok[0] || !ok[1] || !ok[2]) return std::nullopt;
+  if (!(lat >= -90 && lat <= 90) || !(lon >= -180 && lon <= 180) || !(std::fabs(h) <= 1e7))
+    return std::nullopt;
+  return Lla{lat, lon, h};
+}
+
+void CDlgAccuracyReference::UpdateOk() {
+  const bool typedBad = Chosen() == Choice::kTyped && !Typed();
+  m_Problem->setText(typedBad ? QStringLiteral("Give latitude, longitude and height as numbers.")
+                              : QString());
+  if (m_Ok != nullptr) m_Ok->setEnabled(!typedBad);
+}
+
+void CDlgAccuracyReference::accept() {
+  if (Chosen() == Choice::kTyped && !Typed()) return;
+  QDialog::accept();
+}
+
+// --------------------------------------------------------------------- view
+
+CViewAccuracy::CViewAccuracy(QWidget* parent) : CView(kSlotAccuracy, parent) {
+  // The content scrolls when the window is smaller than it (a tile among many).
+  auto* scroll = new QScrollArea(this);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  auto* content = new QWidget;
+  m_Scatter = new CAccuracyScatter(content);
+  m_Chart = new CAccuracyErrorChart(content);
+  m_Table = new QTableWidget(static_cast<int>(std::size(kRows)), 2, content);
+  m_Table->horizontalHeader()->hide();
+  m_Table->verticalHeader()->hide();
+  m_Table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  m_Table->setSelectionMode(QAbstractItemView::NoSelection);
+  m_Table->setFocusPolicy(Qt::NoFocus);
+  m_Table->setShowGrid(false);
+  m_Table->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  for (int r = 0; r < m_Table->rowCount(); ++r) {
+    m_Table->setItem(r, 0, new QTableWidgetItem(QString::fromUtf8(kRows[r])));
+    auto* value = new QTableWidgetItem(QStringLiteral("-"));
+    value->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_Table->setItem(r, 1, value);
+  }
+  m_Table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  m_RefLabel = new QLabel(content);
+  m_RefLabel->setWordWrap(true);
+  m_RefLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  m_SetRef = new QPushButton(QStringLiteral("Set &Reference..."), content);
+  m_SetRef->setToolTip(
+      QStringLiteral("Measure against a typed position, the current mean of the fixes or the "
+                     "current fix"));
+  m_Reset = new QPushButton(QStringLiteral("Rese&t"), content);
+  m_Reset->setToolTip(QStringLiteral("Forget the epochs so far; the reference stays"));
+  connect(m_SetRef, &QPushButton::clicked, this, [this] { AskReference(); });
+  connect(m_Reset, &QPushButton::clicked, this, [this] { ResetEpochs(); });
+
+  auto* side = new QVBoxLayout;
+  side->addWidget(m_Table);
+  side->addWidget(m_RefLabel);
+  side->addStretch(1);
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(m_SetRef);
+  buttons->addWidget(m_Reset);
+  side->addLayout(buttons);
+  auto* top = new QHBoxLayout;
+  top->addWidget(m_Scatter, 3);
+  top->addLayout(side, 2);
+  auto* layout = new QVBoxLayout(content);
+  layout->setContentsMargins(6, 6, 6, 6);
+  layout->addLayout(top, 3);
+  layout->addWidget(m_Chart, 1);
+  scroll->setWidget(content);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(scroll);
+
+  // The table shows every row without scrolling.
+  m_Table->resizeColumnsToContents();
+  int tableHeight = 2 * m_Table->frameWidth();
+  m_Table->resizeRowsToContents();
+  tableHeight += m_Table->verticalHeader()->length();
+  m_Table->setFixedHeight(tableHeight);
+  m_Table->setMinimumWidth(
+      m_Table->fontMetrics().horizontalAdvance(QStringLiteral("Mean offset N  -8888.888 m")) +
+      2 * m_Table->frameWidth() + 24);
+  m_Table->horizontalHeader()->setStretchLastSection(true);
+  Refresh();
+}
+
+void CViewAccuracy::OnUpdate(int hint, CData* store) {
+  if (hint == kHintMessage && store != nullptr && store->mid == 2 && !store->lastWasUnknown) {
+    m_Collector.OnMessage(*store);
+    RefreshLater();
+  } else if (hint == kHintInitial) {
+    Refresh();
+  }
+}
+
+void CViewAccuracy::SetReference(const std::optional<Lla>& ref) {
+  m_Ref = ref;
+  Refresh();
+}
+
+std::optional<Lla> CViewAccuracy::LatestFix() const {
+  if (m_Collector.Fixes().empty()) return std::nullopt;
+  return zelvo::eval::EcefToLla(m_Collector.Fixes().back().pos);
+}
+
+void CViewAccuracy::AskReference() {
+  std::optional<Lla> mean;
+  if (!m_Collector.Fixes().empty()) mean = m_Collector.Compute(std::nullopt).ref;
+  CDlgAccuracyReference dlg(m_Ref, mean, LatestFix(), this);
+  if (dlg.exec() != QDialog::Accepted) return;
+  switch (dlg.Chosen()) {
+    case CDlgAccuracyReference::Choice::kTyped:
+      SetReference(dlg.Typed());
+      break;
+    case CDlgAccuracyReference::Choice::kMean:
+      if (mean) SetReference(mean);
+      break;
+    case CDlgAccuracyReference::Choice::kLatestFix:
+      if (const auto fix = LatestFix()) SetReference(fix);
+      break;
+  }
+}
+
+void CViewAccuracy::ResetEpochs() {
+  m_Collector.Clear();
+  Refresh();
+}
+
+QString CViewAccuracy::StatText(const QString& name) const {
+  for (int r = 0; r < m_Table->rowCount(); ++r)
+    if (m_Table->item(r, 0)->text() == name) return m_Table->item(r, 1)->text();
+  return {};
+}
+
+void CViewAccuracy::Refresh() {
+  m_Stats = m_Collector.Compute(m_Ref);
+  const AccuracyStats& s = m_Stats;
+  const QString values[] = {
+      QString::number(s.epochs),
+      QString::number(s.fix3d),
+      s.epochs > 0 ? QStringLiteral("%1 %").arg(s.availabilityPct, 0, 'f', 1) : QStringLiteral("-"),
+      MetresText(s.cep50),
+      MetresText(s.cep95),
+      MetresText(s.drms2),
+      MetresText(s.v50),
+      MetresText(s.v95),
+      MetresText(s.meanE),
+      MetresText(s.meanN),
+      MetresText(s.meanU),
+  };
+  for (int r = 0; r < m_Table->rowCount(); ++r) m_Table->item(r, 1)->setText(values[r]);
+  QString ref;
+  if (s.refGiven || s.fix3d > 0)
+    ref = QStringLiteral("Reference: %1, %2, %3 m\n(%4)")
+              .arg(s.ref.latDeg, 0, 'f', 7)
+              .arg(s.ref.lonDeg, 0, 'f', 7)
+              .arg(s.ref.h, 0, 'f', 2)
+              .arg(s.refGiven ? QStringLiteral("fixed") : QStringLiteral("mean of the fixes"));
+  else
+    ref = QStringLiteral("Reference: the mean of the fixes");
+  m_RefLabel->setText(ref);
+  m_Scatter->SetData(&m_Stats);
+  m_Chart->SetData(&m_Stats);
+}
+
+}  // namespace zelvo::gui
