@@ -104,11 +104,11 @@ class HealthViewsTest : public QObject {
       f->OnCommand(kViewSlots[kSlotCommandTimeline].commandId);
       QVERIFY(dynamic_cast<CViewCommandTimeline*>(f->SlotView(kSlotCommandTimeline)) != nullptr);
       QCOMPARE(CIniFile(fx.Ini()).GetString("Main", "OpenViews", ""),
-               std::string("0001000000000000001110"));
+               std::string("00010000000000000011100"));
       f->OnCommand(kViewSlots[kSlotCommandTimeline].commandId);
       zelvo::test::AppFixture::Settle();
       QCOMPARE(CIniFile(fx.Ini()).GetString("Main", "OpenViews", ""),
-               std::string("0001000000000000001100"));
+               std::string("00010000000000000011000"));
       fx.app->ExitInstance();
       fx.app.reset();
       zelvo::test::AppFixture::Settle();

@@ -18,6 +18,7 @@ constexpr int kExit = 57665;
 constexpr int kViewMmf = 32858;
 constexpr int kViewZelvoSense = 32870;
 constexpr int kViewAccuracy = 32907;  // the Accuracy view's slot command
+constexpr int kViewTtff = 32908;      // the TTFF Test view's slot command
 
 // Action
 constexpr int kOpenDataSource = 32785;

@@ -58,6 +58,9 @@ constexpr Tip kTips[] = {
     {cmd::kViewAccuracy,
      "Show or hide the Accuracy view: the fixes against a reference, CEP50, CEP95 and the "
      "vertical error"},
+    {cmd::kViewTtff,
+     "Show or hide the TTFF Test view: time to first fix over repeated hot, warm, cold or "
+     "factory starts"},
     {cmd::kOpenDataSource, "Open the data source, or close it when it is open"},
     {cmd::kOpenLogFile, "Start a log file of the received messages, or stop the one running"},
     {cmd::kPutTextInLog, "Write a line of your own into the log file"},

@@ -71,6 +71,7 @@
 #include "views/view_sense_graph.h"
 #include "views/view_signal.h"
 #include "views/view_timing.h"
+#include "views/view_ttff.h"
 #include "views/view_wheeltick.h"
 
 namespace zelvo::gui {
@@ -365,6 +366,8 @@ void CMainFrame::BuildMenus() {
   nav->addSeparator();
   AddItem(nav, kViewSlots[kSlotAccuracy].commandId,
           QString::fromUtf8(kViewSlots[kSlotAccuracy].menuText), true);
+  AddItem(nav, kViewSlots[kSlotTtff].commandId, QString::fromUtf8(kViewSlots[kSlotTtff].menuText),
+          true);
 
   QMenu* poll = bar->addMenu(QStringLiteral("&Poll"));
   AddItem(poll, cmd::kPollSwVersion, QStringLiteral("&SW Version"));
@@ -866,6 +869,8 @@ CView* CMainFrame::CreateView(int slot) {
       return new CViewCommandTimeline;
     case kSlotAccuracy:
       return new CViewAccuracy;
+    case kSlotTtff:
+      return new CViewTtff;
   }
   return nullptr;
 }

@@ -29,6 +29,7 @@ const std::array<ViewSlot, kViewSlotCount> kViewSlots = {{
     {19, "CViewLinkHealth", 32905, "&Link Health", "Link Health View", "VwLinkHealth", true, true, true},
     {20, "CViewCommandTimeline", 32906, "&Command Timeline", "Command Timeline View", "VwCmdTimeline", true, true, true},
     {21, "CViewAccuracy", 32907, "A&ccuracy", "Accuracy View", "VwAccuracy", true, true, false},
+    {22, "CViewTtff", 32908, "&TTFF Test", "TTFF Test", "VwTtff", true, true, false},
 }};
 // clang-format on
 

@@ -6,7 +6,7 @@
 
 namespace zelvo::gui {
 
-constexpr int kViewSlotCount = 22;
+constexpr int kViewSlotCount = 23;
 
 struct ViewSlot {
   int slot;
@@ -45,6 +45,7 @@ constexpr int kSlotSignalFromTracker = 18;
 constexpr int kSlotLinkHealth = 19;
 constexpr int kSlotCommandTimeline = 20;
 constexpr int kSlotAccuracy = 21;  // in the Navigation menu
+constexpr int kSlotTtff = 22;      // in the Navigation menu
 
 // The slot of a view menu command, or -1.
 int SlotOfCommand(int commandId);
