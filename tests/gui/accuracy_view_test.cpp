@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QtTest>
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -28,15 +29,17 @@ namespace {
 constexpr Lla kPoint{47.3769, 8.5417, 430.0};
 
 // A receiver standing at kPoint: north and east drawn with 0.8 m, up with
-// 1.2 m; every tenth epoch without a fix.
-void FeedStaticReceiver(CView& view, int epochs, unsigned seed) {
+// 1.2 m; every tenth epoch without a fix. Returns when the view shows them.
+void FeedStaticReceiver(CViewAccuracy& view, int epochs, unsigned seed, double outlierNorth = 0.0) {
   std::mt19937 rng(seed);
   std::normal_distribution<double> horizontal(0.0, 0.8), vertical(0.0, 1.2);
   const zelvo::eval::LocalFrame frame(kPoint);
   const double la = kPoint.latDeg * M_PI / 180, lo = kPoint.lonDeg * M_PI / 180;
   CData store;
   for (int i = 0; i < epochs; ++i) {
-    const double e = horizontal(rng), n = horizontal(rng), u = vertical(rng);
+    const double e = horizontal(rng), u = vertical(rng);
+    // The middle epoch may be far off to the north.
+    const double n = horizontal(rng) + (i == epochs / 2 ? outlierNorth : 0.0);
     // East, north, up back to an ECEF offset at the point.
     const double dx =
         -std::sin(lo) * e - std::sin(la) * std::cos(lo) * n + std::cos(la) * std::cos(lo) * u;
@@ -60,7 +63,8 @@ void FeedStaticReceiver(CView& view, int epochs, unsigned seed) {
     store.mid = 4;
     view.OnUpdate(kHintMessage, &store);
   }
-  QCoreApplication::processEvents();
+  const std::size_t shown = view.Stats().epochs;
+  QTRY_COMPARE(view.Stats().epochs, shown + static_cast<std::size_t>(epochs));
 }
 
 QString ArtifactsDir() {
@@ -93,6 +97,42 @@ class AccuracyViewTest : public QObject {
     // Without a reference the mean of the fixes is the centre.
     QVERIFY(!s.refGiven);
     QCOMPARE(view.StatText("Mean offset E"), QString("0.000 m"));
+  }
+
+  // However many fixes there are, the plots draw a bounded number of points
+  // (the statistics stay over every fix): the dots spread over the whole
+  // run with the newest among them, and the error curve keeps the peak of
+  // an outlier that thinning would lose.
+  void plotsDrawABoundedNumberOfPoints() {
+    CViewAccuracy view;
+    view.resize(760, 560);
+    view.show();
+    FeedStaticReceiver(view, 20000, 5, 60.0);
+    const auto& s = view.Stats();
+    QCOMPARE(s.fix3d, std::size_t{18000});
+    const AccuracyPicture& pic = view.Picture();
+    QCOMPARE(pic.fixes, std::size_t{18000});
+    QCOMPARE(pic.dots.size(), AccuracyPicture::kMaxDots);
+    QCOMPARE(pic.horizontal.size(), AccuracyPicture::kMaxBuckets);
+    QCOMPARE(pic.vertical.size(), AccuracyPicture::kMaxBuckets);
+    QCOMPARE(pic.dots.back().e, s.offsets.back().e);
+    QCOMPARE(pic.dots.back().n, s.offsets.back().n);
+    // Evenly spread: the first dot is from the first 1 % of the fixes.
+    bool early = false;
+    for (std::size_t i = 0; i < s.offsets.size() / 100 && !early; ++i)
+      early = s.offsets[i].e == pic.dots.front().e && s.offsets[i].n == pic.dots.front().n;
+    QVERIFY(early);
+    const float peak = *std::max_element(pic.horizontal.begin(), pic.horizontal.end());
+    QVERIFY2(peak > 55.0F, qPrintable(QString::number(peak)));
+    // The outlier does not decide the scales.
+    QVERIFY2(pic.rangeMetres <= 10.0, qPrintable(QString::number(pic.rangeMetres)));
+    QVERIFY2(pic.chartTop <= 10.0, qPrintable(QString::number(pic.chartTop)));
+    // A few fixes are drawn one for one.
+    view.ResetEpochs();
+    FeedStaticReceiver(view, 30, 6);
+    QCOMPARE(view.Picture().dots.size(), std::size_t{27});
+    QCOMPARE(view.Picture().horizontal.size(), std::size_t{27});
+    QVERIFY(!view.grab().isNull());
   }
 
   void setReferenceTypedMeanAndFix() {

@@ -646,31 +646,47 @@ class WindowTest : public QObject {
     QCOMPARE(right, workspace.width());
   }
 
-  // Twenty windows of mixed minimums (those of every view) on a desktop
-  // where no arrangement in columns holds them: the tiles go in rows, each
-  // window whole, inside, and none over another.
+  // Windows of mixed minimums (those of every view) on desktops where no
+  // arrangement in columns holds them: the tiles go in rows, or in bands
+  // with short windows stacked beside tall ones, each window whole, inside,
+  // and none over another. The second mix is every view of a ZelvoDR
+  // receiver (22) with their minimums before the forms that scroll asked
+  // for less height.
   void tileFitsACrowdedMixOfMinimums_data() {
     QTest::addColumn<QSize>("workspace");
-    QTest::newRow("offscreen") << QSize(1596, 916);
-    QTest::newRow("window manager") << QSize(1600, 901);
+    QTest::addColumn<QList<QSize>>("minimums");
+    const QList<QSize> twenty = {{398, 274}, {455, 203}, {178, 198}, {208, 124}, {208, 124},
+                                 {208, 124}, {208, 124}, {288, 188}, {288, 188}, {288, 188},
+                                 {288, 188}, {288, 188}, {208, 124}, {398, 178}, {176, 188},
+                                 {288, 188}, {208, 178}, {398, 274}, {348, 248}, {328, 198}};
+    const QList<QSize> everyView = {{398, 292}, {416, 266}, {178, 198}, {208, 124}, {208, 124},
+                                    {208, 124}, {208, 124}, {282, 168}, {419, 168}, {315, 168},
+                                    {423, 168}, {280, 168}, {208, 124}, {398, 178}, {149, 168},
+                                    {324, 168}, {208, 178}, {398, 292}, {375, 248}, {328, 198},
+                                    {288, 168}, {330, 168}};
+    QTest::newRow("twenty, offscreen") << QSize(1596, 916) << twenty;
+    QTest::newRow("twenty, window manager") << QSize(1600, 901) << twenty;
+    QTest::newRow("every view, offscreen") << QSize(1596, 916) << everyView;
+    QTest::newRow("every view, window manager") << QSize(1600, 901) << everyView;
+    QTest::newRow("every view, short desktop") << QSize(1596, 880) << everyView;
   }
   void tileFitsACrowdedMixOfMinimums() {
     QFETCH(QSize, workspace);
-    const std::vector<QSize> minimums = {
-        {398, 274}, {455, 203}, {178, 198}, {208, 124}, {208, 124}, {208, 124}, {208, 124},
-        {288, 188}, {288, 188}, {288, 188}, {288, 188}, {288, 188}, {208, 124}, {398, 178},
-        {176, 188}, {288, 188}, {208, 178}, {398, 274}, {348, 248}, {328, 198}};
-    const std::vector<QRect> rects = TileLayout(minimums, workspace);
+    QFETCH(QList<QSize>, minimums);
+    const std::vector<QSize> asked(minimums.begin(), minimums.end());
+    const std::vector<QRect> rects = TileLayout(asked, workspace);
     const QRect area(QPoint(0, 0), workspace);
-    QCOMPARE(rects.size(), minimums.size());
+    QCOMPARE(rects.size(), asked.size());
     for (std::size_t i = 0; i < rects.size(); ++i) {
       const QString what = QStringLiteral("window %1").arg(i);
       QVERIFY2(area.contains(rects[i]), qPrintable(what));
-      QVERIFY2(rects[i].width() >= minimums[i].width(), qPrintable(what));
-      QVERIFY2(rects[i].height() >= minimums[i].height(), qPrintable(what));
+      QVERIFY2(rects[i].width() >= asked[i].width(), qPrintable(what));
+      QVERIFY2(rects[i].height() >= asked[i].height(), qPrintable(what));
       for (std::size_t j = i + 1; j < rects.size(); ++j)
         QVERIFY2(!rects[i].intersects(rects[j]), qPrintable(what));
     }
+    // The same arrangement every time.
+    QCOMPARE(TileLayout(asked, workspace), rects);
   }
 
   void windowMenuListsTheOpenViewsWithTheActiveOneChecked() {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
+#include <random>
 
 namespace zelvo::gui {
 namespace {
@@ -207,6 +209,152 @@ std::vector<QRect> PlaceColumns(const Columns& cols, const std::vector<QSize>& m
   return rects;
 }
 
+// Bands across the workspace, each of stacks side by side, each stack of
+// windows one above the other: a band is as tall as its tallest stack
+// needs, so short windows stacked two or three high fill the height a tall
+// neighbour leaves them.
+struct Stack {
+  std::vector<int> windows;
+  int width = 0;   // the widest minimum
+  int height = 0;  // the minimums' sum
+};
+struct Band {
+  std::vector<Stack> stacks;
+  int height = 0;  // set by its first (tallest) window
+  int width = 0;   // the stacks' widths' sum
+};
+struct BandPlan {
+  std::vector<Band> bands;
+  long overflow = std::numeric_limits<long>::max();
+};
+
+// The windows placed in the order given, each where it adds least width:
+// on a stack of a band with the height left for it, else as a new stack in
+// a band with the width left for it, else in a new band below.
+BandPlan PackBands(const std::vector<QSize>& minimums, const std::vector<int>& order,
+                   const QSize& workspace) {
+  BandPlan plan;
+  for (int i : order) {
+    const QSize m = minimums[static_cast<std::size_t>(i)];
+    int bestBand = -1;
+    int bestStack = -1;
+    long bestGrowth = std::numeric_limits<long>::max();
+    long bestLeft = std::numeric_limits<long>::max();
+    const auto consider = [&](int band, int stack, long growth, long left) {
+      if (growth < bestGrowth || (growth == bestGrowth && left < bestLeft)) {
+        bestBand = band;
+        bestStack = stack;
+        bestGrowth = growth;
+        bestLeft = left;
+      }
+    };
+    for (std::size_t b = 0; b < plan.bands.size(); ++b) {
+      const Band& band = plan.bands[b];
+      for (std::size_t k = 0; k < band.stacks.size(); ++k) {
+        const Stack& stack = band.stacks[k];
+        const int growth = std::max(0, m.width() - stack.width);
+        if (stack.height + m.height() <= band.height && band.width + growth <= workspace.width())
+          consider(static_cast<int>(b), static_cast<int>(k), growth,
+                   band.height - stack.height - m.height());
+      }
+      if (m.height() <= band.height && band.width + m.width() <= workspace.width())
+        consider(static_cast<int>(b), -1, m.width(), band.height - m.height());
+    }
+    if (bestBand < 0) {
+      plan.bands.emplace_back();
+      plan.bands.back().height = m.height();
+      bestBand = static_cast<int>(plan.bands.size()) - 1;
+    }
+    Band& band = plan.bands[static_cast<std::size_t>(bestBand)];
+    if (bestStack < 0) {
+      band.stacks.emplace_back();
+      bestStack = static_cast<int>(band.stacks.size()) - 1;
+    }
+    Stack& stack = band.stacks[static_cast<std::size_t>(bestStack)];
+    band.width += std::max(0, m.width() - stack.width);
+    stack.width = std::max(stack.width, m.width());
+    stack.height += m.height();
+    stack.windows.push_back(i);
+  }
+  long height = 0;
+  long wider = 0;
+  for (const Band& band : plan.bands) {
+    height += band.height;
+    wider = std::max(wider, static_cast<long>(band.width) - workspace.width());
+  }
+  plan.overflow = std::max(0L, height - workspace.height()) + wider;
+  return plan;
+}
+
+// The best banding found: the windows tallest first, then the same order
+// with a few windows exchanged, try after try (the same tries every time),
+// until one fits.
+BandPlan PlanBands(const std::vector<QSize>& minimums, const QSize& workspace) {
+  std::vector<int> tallestFirst(minimums.size());
+  std::iota(tallestFirst.begin(), tallestFirst.end(), 0);
+  std::stable_sort(tallestFirst.begin(), tallestFirst.end(), [&minimums](int a, int b) {
+    return minimums[static_cast<std::size_t>(a)].height() >
+           minimums[static_cast<std::size_t>(b)].height();
+  });
+  constexpr int kTries = 3000;
+  std::mt19937 shuffle(1);
+  BandPlan best;
+  for (int t = 0; t < kTries && best.overflow > 0; ++t) {
+    std::vector<int> order = tallestFirst;
+    for (int swaps = t == 0 ? 0 : 1 + t % 6; swaps > 0 && order.size() > 1; --swaps)
+      std::swap(order[shuffle() % order.size()], order[shuffle() % order.size()]);
+    BandPlan plan = PackBands(minimums, order, workspace);
+    if (plan.overflow < best.overflow) best = std::move(plan);
+  }
+  // In reading order: the stacks of a band and the windows of a stack as
+  // the windows come.
+  for (Band& band : best.bands) {
+    for (Stack& stack : band.stacks) std::sort(stack.windows.begin(), stack.windows.end());
+    std::sort(band.stacks.begin(), band.stacks.end(),
+              [](const Stack& a, const Stack& b) { return a.windows.front() < b.windows.front(); });
+  }
+  return best;
+}
+
+// The bands laid out: each as tall as the workspace allows and its minimum
+// needs, its stacks sharing the width and each stack's windows the band's
+// height likewise.
+std::vector<QRect> PlaceBands(const BandPlan& plan, const std::vector<QSize>& minimums,
+                              const QSize& workspace) {
+  std::vector<int> bandMin;
+  for (const Band& band : plan.bands) bandMin.push_back(band.height);
+  const std::vector<int> bandHeight = Share(workspace.height(), bandMin);
+  std::vector<QRect> rects(minimums.size());
+  int y = 0;
+  for (std::size_t b = 0; b < plan.bands.size(); ++b) {
+    const Band& band = plan.bands[b];
+    std::vector<int> stackMin;
+    for (const Stack& stack : band.stacks) stackMin.push_back(stack.width);
+    const std::vector<int> widths = Share(workspace.width(), stackMin);
+    int x = 0;
+    for (std::size_t k = 0; k < band.stacks.size(); ++k) {
+      std::vector<int> rowMin;
+      for (int i : band.stacks[k].windows)
+        rowMin.push_back(minimums[static_cast<std::size_t>(i)].height());
+      const std::vector<int> heights = Share(bandHeight[b], rowMin);
+      int top = y;
+      for (std::size_t r = 0; r < band.stacks[k].windows.size(); ++r) {
+        rects[static_cast<std::size_t>(band.stacks[k].windows[r])] =
+            QRect(x, top, widths[k], heights[r]);
+        top += heights[r];
+      }
+      x += widths[k];
+    }
+    y += bandHeight[b];
+  }
+  return rects;
+}
+
+std::vector<QRect> Transposed(std::vector<QRect> rects) {
+  for (QRect& r : rects) r = QRect(r.y(), r.x(), r.height(), r.width());
+  return rects;
+}
+
 }  // namespace
 
 std::vector<QRect> TileLayout(const std::vector<QSize>& minimums, const QSize& workspace) {
@@ -218,10 +366,20 @@ std::vector<QRect> TileLayout(const std::vector<QSize>& minimums, const QSize& w
   std::vector<QSize> transposed;
   for (const QSize& m : minimums) transposed.push_back(m.transposed());
   const TilePlan rows = PlanColumns(transposed, workspace.transposed(), 3.0 / 4.0);
-  if (rows.overflow >= columns.overflow) return PlaceColumns(columns.columns, minimums, workspace);
-  std::vector<QRect> rects = PlaceColumns(rows.columns, transposed, workspace.transposed());
-  for (QRect& r : rects) r = QRect(r.y(), r.x(), r.height(), r.width());
-  return rects;
+  if (rows.overflow == 0)
+    return Transposed(PlaceColumns(rows.columns, transposed, workspace.transposed()));
+  // Fuller still: bands of stacked windows across the workspace, or down it.
+  const BandPlan across = PlanBands(minimums, workspace);
+  if (across.overflow == 0) return PlaceBands(across, minimums, workspace);
+  const BandPlan down = PlanBands(transposed, workspace.transposed());
+  if (down.overflow == 0) return Transposed(PlaceBands(down, transposed, workspace.transposed()));
+  // Nothing holds every minimum: what overflows least.
+  const long least = std::min({columns.overflow, rows.overflow, across.overflow, down.overflow});
+  if (columns.overflow == least) return PlaceColumns(columns.columns, minimums, workspace);
+  if (rows.overflow == least)
+    return Transposed(PlaceColumns(rows.columns, transposed, workspace.transposed()));
+  if (across.overflow == least) return PlaceBands(across, minimums, workspace);
+  return Transposed(PlaceBands(down, transposed, workspace.transposed()));
 }
 
 }  // namespace zelvo::gui

@@ -27,9 +27,10 @@ std::vector<QRect> CascadeLayout(const std::vector<QSize>& minimums, const QSize
 // Tile: the windows in columns filled top to bottom, the column count chosen
 // so that every window gets at least its minimum and the cells are as near to
 // 4:3 as possible; the space left over is shared out. A workspace too crowded
-// for columns gets rows filled left to right, where they hold every minimum.
-// When nothing holds all minimums, the arrangement that overflows least is
-// used.
+// for columns gets rows filled left to right, where they hold every minimum,
+// and one more crowded still gets bands across (or down) it, in which short
+// windows are stacked beside tall ones. When nothing holds all minimums, the
+// arrangement that overflows least is used.
 std::vector<QRect> TileLayout(const std::vector<QSize>& minimums, const QSize& workspace);
 
 }  // namespace zelvo::gui

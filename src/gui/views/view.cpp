@@ -188,9 +188,10 @@ QWidget* ScrollingForm(const CView* view) {
   return scroll != nullptr ? scroll->widget() : nullptr;
 }
 
-// A form that scrolls asks at most this much of its window; the rest of it
-// is reached with the scroll bars.
-constexpr QSize kScrollingFormMinimum(280, 160);
+// A form that scrolls asks at most this much of its window (about five rows
+// of fields high, so that every view still finds room when all of them are
+// tiled); the rest of it is reached with the scroll bars.
+constexpr QSize kScrollingFormMinimum(280, 120);
 // Views that set no minimum of their own (1 x 1 or less).
 constexpr QSize kGraphicMinimum(200, 150);
 constexpr QSize kListMinimum(200, 96);

@@ -7,17 +7,19 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
 #include "messages/cdata.h"
 #include "platform/host.h"
+#include "views/side_by_side.h"
 
 namespace zelvo::gui {
 
@@ -58,20 +60,60 @@ const char* const kRows[] = {"Epochs",        "3-D fixes",     "Availability", "
 
 }  // namespace
 
+// ------------------------------------------------------------------ picture
+
+AccuracyPicture AccuracyPicture::From(const AccuracyStats& stats) {
+  AccuracyPicture pic;
+  const std::vector<zelvo::eval::Enu>& offsets = stats.offsets;
+  const std::size_t n = offsets.size();
+  pic.fixes = n;
+  pic.cep50 = stats.cep50;
+  pic.cep95 = stats.cep95;
+  pic.meanE = stats.meanE;
+  pic.meanN = stats.meanN;
+  pic.refGiven = stats.refGiven;
+  if (n == 0) return pic;
+
+  // Scatter range: every dot in view, unless a few far ones would shrink the
+  // cloud to a point.
+  double far = 0;
+  for (const auto& o : offsets) far = std::max(far, std::hypot(o.e, o.n));
+  if (std::isfinite(stats.cep95)) far = std::max(std::min(far, 4 * stats.cep95), stats.cep95);
+  pic.rangeMetres = NiceStep(std::max(far * 1.05, 0.5));
+
+  // Dots spread evenly over the whole run, the newest always among them.
+  const std::size_t dots = std::min(n, kMaxDots);
+  pic.dots.reserve(dots);
+  for (std::size_t k = 0; k < dots; ++k) pic.dots.push_back(offsets[(n - 1) - k * n / dots]);
+  std::reverse(pic.dots.begin(), pic.dots.end());
+
+  // The error curves: the peak of each run of fixes, so that no outlier is
+  // thinned away.
+  const std::size_t buckets = std::min(n, kMaxBuckets);
+  pic.horizontal.assign(buckets, 0.0F);
+  pic.vertical.assign(buckets, 0.0F);
+  std::vector<double> all;
+  all.reserve(2 * n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double h = std::hypot(offsets[i].e, offsets[i].n);
+    const double v = std::fabs(offsets[i].u);
+    const std::size_t b = i * buckets / n;
+    pic.horizontal[b] = std::max(pic.horizontal[b], static_cast<float>(h));
+    pic.vertical[b] = std::max(pic.vertical[b], static_cast<float>(v));
+    all.push_back(h);
+    all.push_back(v);
+  }
+  // A few wild fixes do not flatten the rest: the top is the 99th percentile.
+  const auto at = all.begin() + static_cast<long>(all.size() * 99 / 100);
+  std::nth_element(all.begin(), at, all.end());
+  pic.chartTop = NiceStep(std::max(*at, 1.0));
+  return pic;
+}
+
 // ------------------------------------------------------------------ scatter
 
 CAccuracyScatter::CAccuracyScatter(QWidget* parent) : QWidget(parent) {
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-}
-
-double CAccuracyScatter::RangeMetres() const {
-  if (m_Stats == nullptr || m_Stats->offsets.empty()) return 5.0;
-  double far = 0;
-  for (const auto& o : m_Stats->offsets) far = std::max(far, std::hypot(o.e, o.n));
-  // Every dot in view, unless a few far ones would shrink the cloud to a point.
-  if (std::isfinite(m_Stats->cep95)) far = std::min(far, 4 * m_Stats->cep95);
-  far = std::max(far, std::isfinite(m_Stats->cep95) ? m_Stats->cep95 : 0.0);
-  return NiceStep(std::max(far * 1.05, 0.5));
 }
 
 void CAccuracyScatter::paintEvent(QPaintEvent*) {
@@ -101,25 +143,28 @@ void CAccuracyScatter::paintEvent(QPaintEvent*) {
 
   p.save();
   p.setClipRect(plot);
-  if (m_Stats != nullptr) {
+  if (m_Picture != nullptr) {
     QColor dot = kHorizontalColour;
     dot.setAlpha(110);
-    p.setPen(Qt::NoPen);
-    p.setBrush(dot);
-    for (const auto& o : m_Stats->offsets)
-      p.drawEllipse(QPointF(centre.x() + o.e * perMetre, centre.y() - o.n * perMetre), 2.2, 2.2);
+    // Round points of one pen: one call for every dot.
+    QPolygonF points;
+    points.reserve(static_cast<int>(m_Picture->dots.size()));
+    for (const auto& o : m_Picture->dots)
+      points << QPointF(centre.x() + o.e * perMetre, centre.y() - o.n * perMetre);
+    p.setPen(QPen(dot, 4.4, Qt::SolidLine, Qt::RoundCap));
+    p.drawPoints(points);
     p.setBrush(Qt::NoBrush);
     const auto circle = [&](double metres, const QColor& c) {
       if (!std::isfinite(metres)) return;
       p.setPen(QPen(c, 2));
       p.drawEllipse(centre, metres * perMetre, metres * perMetre);
     };
-    circle(m_Stats->cep50, kCep50Colour);
-    circle(m_Stats->cep95, kCep95Colour);
+    circle(m_Picture->cep50, kCep50Colour);
+    circle(m_Picture->cep95, kCep95Colour);
     // The mean of the fixes, where it is not the reference itself.
-    if (!m_Stats->offsets.empty() && m_Stats->refGiven) {
-      const QPointF m(centre.x() + m_Stats->meanE * perMetre,
-                      centre.y() - m_Stats->meanN * perMetre);
+    if (m_Picture->fixes > 0 && m_Picture->refGiven) {
+      const QPointF m(centre.x() + m_Picture->meanE * perMetre,
+                      centre.y() - m_Picture->meanN * perMetre);
       p.setPen(QPen(Qt::black, 2));
       p.drawLine(m + QPointF(-5, -5), m + QPointF(5, 5));
       p.drawLine(m + QPointF(-5, 5), m + QPointF(5, -5));
@@ -138,8 +183,8 @@ void CAccuracyScatter::paintEvent(QPaintEvent*) {
     p.drawText(QRectF(legend.x() + 18, y, plot.width() - 24, line),
                Qt::AlignLeft | Qt::AlignVCenter, text);
   };
-  const double cep50 = m_Stats != nullptr ? m_Stats->cep50 : NAN;
-  const double cep95 = m_Stats != nullptr ? m_Stats->cep95 : NAN;
+  const double cep50 = m_Picture != nullptr ? m_Picture->cep50 : NAN;
+  const double cep95 = m_Picture != nullptr ? m_Picture->cep95 : NAN;
   legendRow(0, kCep50Colour, QStringLiteral("CEP50 ") + MetresText(cep50));
   legendRow(1, kCep95Colour, QStringLiteral("CEP95 ") + MetresText(cep95));
   const double bar = range / 2;
@@ -151,7 +196,7 @@ void CAccuracyScatter::paintEvent(QPaintEvent*) {
   p.drawLine(QPointF(plot.left() + 8 + barPx, y - 4), QPointF(plot.left() + 8 + barPx, y + 2));
   p.drawText(QRectF(plot.left() + 8, y - 4 - line, barPx + 60, line),
              Qt::AlignLeft | Qt::AlignBottom, ScaleText(bar));
-  if (m_Stats == nullptr || m_Stats->offsets.empty())
+  if (m_Picture == nullptr || m_Picture->fixes == 0)
     p.drawText(plot, Qt::AlignCenter, QStringLiteral("No 3-D fix yet"));
 }
 
@@ -170,23 +215,8 @@ void CAccuracyErrorChart::paintEvent(QPaintEvent*) {
   const int left = fm.horizontalAdvance(QStringLiteral("888.8 m")) + 8;
   const QRectF plot(left, line + 6, std::max(10, width() - left - 10),
                     std::max(10, height() - 2 * line - 12));
-  const std::vector<zelvo::eval::Enu>* offsets = m_Stats != nullptr ? &m_Stats->offsets : nullptr;
-  const std::size_t n = offsets != nullptr ? offsets->size() : 0;
-
-  double top = 0;
-  if (n > 0) {
-    std::vector<double> all;
-    all.reserve(2 * n);
-    for (const auto& o : *offsets) {
-      all.push_back(std::hypot(o.e, o.n));
-      all.push_back(std::fabs(o.u));
-    }
-    // A few wild fixes do not flatten the rest: the top is the 99th percentile.
-    std::nth_element(all.begin(), all.begin() + static_cast<long>(all.size() * 99 / 100),
-                     all.end());
-    top = all[all.size() * 99 / 100];
-  }
-  top = NiceStep(std::max(top, 1.0));
+  const std::size_t n = m_Picture != nullptr ? m_Picture->fixes : 0;
+  const double top = m_Picture != nullptr ? m_Picture->chartTop : 1.0;
 
   p.setPen(QPen(QColor(210, 210, 210), 1));
   for (int k = 0; k <= 2; ++k) {
@@ -211,28 +241,23 @@ void CAccuracyErrorChart::paintEvent(QPaintEvent*) {
   };
   double x = legend(plot.left(), kHorizontalColour, QStringLiteral("horizontal error"));
   legend(x, kVerticalColour, QStringLiteral("vertical error"));
-  if (n < 2) return;
+  if (n < 2 || m_Picture->horizontal.size() < 2) return;
 
   p.save();
   p.setClipRect(plot.adjusted(-1, -1, 1, 1));
-  const auto series = [&](bool vertical, const QColor& c) {
-    QPainterPath path;
-    for (std::size_t i = 0; i < n; ++i) {
-      const auto& o = (*offsets)[i];
-      const double v = vertical ? std::fabs(o.u) : std::hypot(o.e, o.n);
-      const QPointF pt(
-          plot.left() + plot.width() * static_cast<double>(i) / static_cast<double>(n - 1),
-          plot.bottom() - plot.height() * std::min(v, top * 1.02) / top);
-      if (i == 0)
-        path.moveTo(pt);
-      else
-        path.lineTo(pt);
-    }
+  const auto series = [&](const std::vector<float>& values, const QColor& c) {
+    const std::size_t m = values.size();
+    QPolygonF line;
+    line.reserve(static_cast<int>(m));
+    for (std::size_t i = 0; i < m; ++i)
+      line << QPointF(
+          plot.left() + plot.width() * static_cast<double>(i) / static_cast<double>(m - 1),
+          plot.bottom() - plot.height() * std::min<double>(values[i], top * 1.02) / top);
     p.setPen(QPen(c, 1.2));
-    p.drawPath(path);
+    p.drawPolyline(line);
   };
-  series(true, kVerticalColour);
-  series(false, kHorizontalColour);
+  series(m_Picture->vertical, kVerticalColour);
+  series(m_Picture->horizontal, kHorizontalColour);
   p.restore();
 }
 
@@ -328,11 +353,16 @@ void CDlgAccuracyReference::accept() {
 // --------------------------------------------------------------------- view
 
 CViewAccuracy::CViewAccuracy(QWidget* parent) : CView(kSlotAccuracy, parent) {
-  // The content scrolls when the window is smaller than it (a tile among many).
+  // The content scrolls up and down when the window is smaller than it (a
+  // tile among many); the scatter and the statistics go one above the other
+  // when the width does not hold both.
   auto* scroll = new QScrollArea(this);
+  m_Scroll = scroll;
+  scroll->setObjectName(QStringLiteral("formScroll"));
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   auto* content = new QWidget;
+  m_Content = content;
   m_Scatter = new CAccuracyScatter(content);
   m_Chart = new CAccuracyErrorChart(content);
   m_Table = new QTableWidget(static_cast<int>(std::size(kRows)), 2, content);
@@ -370,12 +400,10 @@ CViewAccuracy::CViewAccuracy(QWidget* parent) : CView(kSlotAccuracy, parent) {
   buttons->addWidget(m_SetRef);
   buttons->addWidget(m_Reset);
   side->addLayout(buttons);
-  auto* top = new QHBoxLayout;
-  top->addWidget(m_Scatter, 3);
-  top->addLayout(side, 2);
+  auto* top = new CSideBySide(m_Scatter, side, 3, 2, content);
   auto* layout = new QVBoxLayout(content);
   layout->setContentsMargins(6, 6, 6, 6);
-  layout->addLayout(top, 3);
+  layout->addWidget(top, 3);
   layout->addWidget(m_Chart, 1);
   scroll->setWidget(content);
   auto* outer = new QVBoxLayout(this);
@@ -392,13 +420,29 @@ CViewAccuracy::CViewAccuracy(QWidget* parent) : CView(kSlotAccuracy, parent) {
       m_Table->fontMetrics().horizontalAdvance(QStringLiteral("Mean offset N  -8888.888 m")) +
       2 * m_Table->frameWidth() + 24);
   m_Table->horizontalHeader()->setStretchLastSection(true);
+  m_RefreshTimer = new QTimer(this);
+  m_RefreshTimer->setSingleShot(true);
+  connect(m_RefreshTimer, &QTimer::timeout, this, [this] { Refresh(); });
   Refresh();
+}
+
+QSize CViewAccuracy::MinimumViewSize() const {
+  // Up and down the content scrolls; across it never has to.
+  QSize minimum = CView::MinimumViewSize();
+  const int bar = m_Scroll->verticalScrollBar()->sizeHint().width();
+  minimum.setWidth(std::max(
+      minimum.width(), m_Content->minimumSizeHint().width() + bar + 2 * m_Scroll->frameWidth()));
+  return minimum;
 }
 
 void CViewAccuracy::OnUpdate(int hint, CData* store) {
   if (hint == kHintMessage && store != nullptr && store->mid == 2 && !store->lastWasUnknown) {
     m_Collector.OnMessage(*store);
-    RefreshLater();
+    // Shown with the next refresh: at once after a quiet spell, else one
+    // interval after the last one.
+    if (!m_RefreshTimer->isActive())
+      m_RefreshTimer->start(
+          static_cast<int>(std::max<qint64>(0, m_RefreshInterval - m_SinceRefresh.elapsed())));
   } else if (hint == kHintInitial) {
     Refresh();
   }
@@ -444,7 +488,15 @@ QString CViewAccuracy::StatText(const QString& name) const {
 }
 
 void CViewAccuracy::Refresh() {
+  m_RefreshTimer->stop();
+  m_SinceRefresh.start();
   m_Stats = m_Collector.Compute(m_Ref);
+  m_Picture = AccuracyPicture::From(m_Stats);
+  // The statistics sort every fix: a test of hours at a high rate waits
+  // longer between refreshes, so that they never take more than about a
+  // twentieth of the time.
+  m_RefreshInterval = static_cast<int>(
+      std::clamp<qint64>(20 * m_SinceRefresh.elapsed(), kRefreshMs, 20 * kRefreshMs));
   const AccuracyStats& s = m_Stats;
   const QString values[] = {
       QString::number(s.epochs),
@@ -470,8 +522,8 @@ void CViewAccuracy::Refresh() {
   else
     ref = QStringLiteral("Reference: the mean of the fixes");
   m_RefLabel->setText(ref);
-  m_Scatter->SetData(&m_Stats);
-  m_Chart->SetData(&m_Stats);
+  m_Scatter->SetData(&m_Picture);
+  m_Chart->SetData(&m_Picture);
 }
 
 }  // namespace zelvo::gui

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QWidget>
 #include <optional>
 #include <vector>
@@ -16,9 +17,32 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QTableWidget;
+class QTimer;
 
 namespace zelvo::gui {
+
+// What the plots draw, taken from the statistics when they are computed: a
+// bounded number of points however many fixes there are (the statistics
+// themselves are over every fix).
+struct AccuracyPicture {
+  static constexpr std::size_t kMaxDots = 2000;    // scatter dots drawn
+  static constexpr std::size_t kMaxBuckets = 600;  // points of each error curve
+
+  std::size_t fixes = 0;
+  std::vector<zelvo::eval::Enu> dots;  // the offsets, evenly thinned out
+  // The largest horizontal and vertical error of consecutive runs of fixes,
+  // oldest first.
+  std::vector<float> horizontal, vertical;
+  double rangeMetres = 5.0;  // centre to edge of the scatter (a 1-2-5 step)
+  double chartTop = 1.0;     // the error chart's top (a 1-2-5 step)
+  double cep50 = 0.0, cep95 = 0.0;
+  double meanE = 0.0, meanN = 0.0;
+  bool refGiven = false;
+
+  static AccuracyPicture From(const zelvo::eval::AccuracyStats& stats);
+};
 
 // The east and north offsets as dots round the reference, with the CEP50 and
 // CEP95 circles, a cross through the reference and a scale bar.
@@ -26,20 +50,20 @@ class CAccuracyScatter : public QWidget {
   Q_OBJECT
  public:
   explicit CAccuracyScatter(QWidget* parent = nullptr);
-  void SetData(const zelvo::eval::AccuracyStats* stats) {
-    m_Stats = stats;
+  void SetData(const AccuracyPicture* picture) {
+    m_Picture = picture;
     update();
   }
   QSize sizeHint() const override { return {300, 300}; }
   QSize minimumSizeHint() const override { return {200, 200}; }
   // The metres from the centre to the edge of the plot (a 1-2-5 step).
-  double RangeMetres() const;
+  double RangeMetres() const { return m_Picture != nullptr ? m_Picture->rangeMetres : 5.0; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  const zelvo::eval::AccuracyStats* m_Stats = nullptr;
+  const AccuracyPicture* m_Picture = nullptr;
 };
 
 // The horizontal and vertical error of every fix, oldest on the left.
@@ -47,8 +71,8 @@ class CAccuracyErrorChart : public QWidget {
   Q_OBJECT
  public:
   explicit CAccuracyErrorChart(QWidget* parent = nullptr);
-  void SetData(const zelvo::eval::AccuracyStats* stats) {
-    m_Stats = stats;
+  void SetData(const AccuracyPicture* picture) {
+    m_Picture = picture;
     update();
   }
   QSize sizeHint() const override { return {500, 150}; }
@@ -58,7 +82,7 @@ class CAccuracyErrorChart : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  const zelvo::eval::AccuracyStats* m_Stats = nullptr;
+  const AccuracyPicture* m_Picture = nullptr;
 };
 
 // "Set Reference...": a typed point, the mean of the fixes so far, or the
@@ -110,12 +134,19 @@ class CViewAccuracy : public CView {
   // Forgets every epoch; the reference stays.
   void ResetEpochs();
 
+  // The statistics as last shown. New epochs are shown at most every
+  // kRefreshMs (the statistics and the plots are computed again then), so
+  // that a fast receiver costs no more than a slow one; when computing them
+  // takes long (very many fixes), less often still.
+  static constexpr int kRefreshMs = 500;
   const zelvo::eval::AccuracyStats& Stats() const { return m_Stats; }
+  const AccuracyPicture& Picture() const { return m_Picture; }
   // The text of a row of the statistics table ("" for none).
   QString StatText(const QString& name) const;
   QPushButton* ReferenceButton() const { return m_SetRef; }
   QPushButton* ResetButton() const { return m_Reset; }
 
+  QSize MinimumViewSize() const override;
   QSize PreferredViewSize() const override { return {760, 560}; }
 
  protected:
@@ -127,6 +158,12 @@ class CViewAccuracy : public CView {
   zelvo::eval::CAccuracyCollector m_Collector;
   std::optional<zelvo::eval::Lla> m_Ref;
   zelvo::eval::AccuracyStats m_Stats;
+  AccuracyPicture m_Picture;
+  QTimer* m_RefreshTimer;
+  QScrollArea* m_Scroll;
+  QWidget* m_Content;
+  QElapsedTimer m_SinceRefresh;
+  int m_RefreshInterval = kRefreshMs;
   CAccuracyScatter* m_Scatter;
   CAccuracyErrorChart* m_Chart;
   QTableWidget* m_Table;

@@ -3,7 +3,6 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -24,6 +23,8 @@
 #include "messages/cdata.h"
 #include "output/text_file_io.h"
 #include "platform/clock.h"
+#include "views/form_view.h"
+#include "views/side_by_side.h"
 
 namespace zelvo::gui {
 
@@ -79,12 +80,12 @@ void CTtffHistogram::paintEvent(QPaintEvent*) {
   const int right = width() - margin - fm.horizontalAdvance(QStringLiteral("000.0")) / 2;
   const QRect plot(QPoint(left, top), QPoint(right, bottom));
   p.setPen(palette().text().color());
-  p.drawLine(plot.bottomLeft(), plot.bottomRight());
-  p.drawLine(plot.bottomLeft(), plot.topLeft());
   const QString axis = QStringLiteral("TTFF [s]");
   p.drawText(QRect(left, bottom + fm.height() + 2, plot.width(), fm.height()), Qt::AlignHCenter,
              axis);
   if (m_Values.empty() || plot.width() < 20 || plot.height() < 20) {
+    p.drawLine(plot.bottomLeft(), plot.bottomRight());
+    p.drawLine(plot.bottomLeft(), plot.topLeft());
     p.drawText(plot, Qt::AlignCenter, QStringLiteral("No fix measured yet"));
     return;
   }
@@ -116,6 +117,9 @@ void CTtffHistogram::paintEvent(QPaintEvent*) {
     p.drawRect(QRectF(plot.left() + i * barWidth, plot.bottom() - h, barWidth, h));
   }
   p.setPen(palette().text().color());
+  // The axes over the bars' edges.
+  p.drawLine(plot.bottomLeft(), plot.bottomRight());
+  p.drawLine(plot.bottomLeft(), plot.topLeft());
   // The count scale: 0 and the highest bar.
   p.drawText(QRect(margin, plot.top() - fm.height() / 2, left - margin - 4, fm.height()),
              Qt::AlignRight | Qt::AlignVCenter, QString::number(most));
@@ -137,116 +141,120 @@ void CTtffHistogram::paintEvent(QPaintEvent*) {
 
 CViewTtff::CViewTtff(QWidget* parent, eval::ITtffLink* link, const IClock* clock)
     : CView(kSlotTtff, parent), m_TestLink(link), m_Clock(clock ? clock : &IClock::System()) {
-  auto* layout = new QVBoxLayout(this);
+  // The content scrolls up and down in a window smaller than it (a tile
+  // among many); the controls take as many columns as the width holds and
+  // the results go one under the other when narrow.
+  QWidget* form = MakeScrollingForm(this);
+  auto* layout = new QVBoxLayout(form);
   layout->setContentsMargins(6, 6, 6, 6);
 
-  auto* controls = new QGridLayout;
-  const auto label = [this](const char* text, QWidget* buddy) {
-    auto* l = new QLabel(QString::fromUtf8(text), this);
+  auto* controlBox = new QWidget(form);
+  auto* controls = new CFormColumns(controlBox);
+  controls->setContentsMargins(0, 0, 0, 0);
+  controls->SetRowMajor(true);
+  controls->SetPreferredColumns(4);
+  controls->SetMaxColumns(4);
+  const auto label = [controlBox](const char* text, QWidget* buddy) {
+    auto* l = new QLabel(QString::fromUtf8(text), controlBox);
     l->setBuddy(buddy);
     return l;
   };
-  m_Start = new QComboBox(this);
+  m_Start = new QComboBox(controlBox);
   m_Start->setObjectName(QStringLiteral("startType"));
   for (const char* s : kStartLabels) m_Start->addItem(QString::fromUtf8(s));
   m_Start->setCurrentIndex(2);
   m_Start->setToolTip(QStringLiteral(
       "The initialisation of every cycle: hot (reset bits 0x40), warm (0x02), cold (0x04) or "
       "factory (0x08)"));
-  m_Cycles = new QSpinBox(this);
+  m_Cycles = new QSpinBox(controlBox);
   m_Cycles->setObjectName(QStringLiteral("cycles"));
   m_Cycles->setRange(1, 100000);
   m_Cycles->setValue(20);
   m_Cycles->setToolTip(QStringLiteral("Cycles to measure; a cycle cut by a lost link is repeated"));
-  m_Timeout = new QDoubleSpinBox(this);
+  m_Timeout = new QDoubleSpinBox(controlBox);
   m_Timeout->setObjectName(QStringLiteral("timeout"));
   m_Timeout->setRange(1, 86400);
   m_Timeout->setDecimals(1);
   m_Timeout->setValue(120);
   m_Timeout->setToolTip(QStringLiteral("A cycle without a qualifying fix after this is a timeout"));
-  m_Settle = new QDoubleSpinBox(this);
+  m_Settle = new QDoubleSpinBox(controlBox);
   m_Settle->setObjectName(QStringLiteral("settle"));
   m_Settle->setRange(0, 86400);
   m_Settle->setDecimals(1);
   m_Settle->setValue(10);
   m_Settle->setToolTip(
       QStringLiteral("Wait between the end of a cycle and the next initialisation"));
-  m_Criterion = new QComboBox(this);
+  m_Criterion = new QComboBox(controlBox);
   m_Criterion->setObjectName(QStringLiteral("criterion"));
   m_Criterion->addItem(QStringLiteral("3-D fix"));
   m_Criterion->addItem(QStringLiteral("2-D or 3-D fix"));
   m_Criterion->setToolTip(QStringLiteral(
       "The first solution that counts: navigation type 4 or 6 for a 3-D fix (GSA fix type 3 in "
       "NMEA)"));
-  m_Reference = new QLineEdit(this);
+  m_Reference = new QLineEdit(controlBox);
   m_Reference->setObjectName(QStringLiteral("reference"));
   m_Reference->setPlaceholderText(QStringLiteral("lat,lon,height (optional)"));
   m_Reference->setToolTip(QStringLiteral(
       "A reference position in degrees and metres above the WGS-84 ellipsoid: every fix's "
       "error to it is shown"));
-  m_Within = new QDoubleSpinBox(this);
+  m_Reference->setMinimumWidth(
+      m_Reference->fontMetrics().horizontalAdvance(QStringLiteral("-47.37690,-8.54170,430.0")) +
+      12);
+  m_Within = new QDoubleSpinBox(controlBox);
   m_Within->setObjectName(QStringLiteral("within"));
   m_Within->setRange(0, 100000);
   m_Within->setDecimals(1);
   m_Within->setSpecialValueText(QStringLiteral("any"));
   m_Within->setToolTip(QStringLiteral("A fix counts only this close to the reference"));
-  controls->addWidget(label("S&tart type:", m_Start), 0, 0);
-  controls->addWidget(m_Start, 0, 1);
-  controls->addWidget(label("C&ycles:", m_Cycles), 0, 2);
-  controls->addWidget(m_Cycles, 0, 3);
-  controls->addWidget(label("T&imeout (s):", m_Timeout), 0, 4);
-  controls->addWidget(m_Timeout, 0, 5);
-  controls->addWidget(label("S&ettle (s):", m_Settle), 0, 6);
-  controls->addWidget(m_Settle, 0, 7);
-  controls->addWidget(label("First &fix:", m_Criterion), 1, 0);
-  controls->addWidget(m_Criterion, 1, 1);
-  controls->addWidget(label("&Reference:", m_Reference), 1, 2);
-  controls->addWidget(m_Reference, 1, 3, 1, 3);
-  controls->addWidget(label("&Within (m):", m_Within), 1, 6);
-  controls->addWidget(m_Within, 1, 7);
-  controls->setColumnStretch(3, 1);
-  controls->setColumnStretch(5, 1);
-  layout->addLayout(controls);
+  controls->AddField(label("S&tart type:", m_Start), m_Start);
+  controls->AddField(label("C&ycles:", m_Cycles), m_Cycles);
+  controls->AddField(label("T&imeout (s):", m_Timeout), m_Timeout);
+  controls->AddField(label("S&ettle (s):", m_Settle), m_Settle);
+  controls->AddField(label("First &fix:", m_Criterion), m_Criterion);
+  controls->AddField(label("&Reference:", m_Reference), m_Reference);
+  controls->AddField(label("&Within (m):", m_Within), m_Within);
+  layout->addWidget(controlBox);
 
   auto* runRow = new QHBoxLayout;
-  m_StartButton = new QPushButton(QStringLiteral("&Start"), this);
+  m_StartButton = new QPushButton(QStringLiteral("&Start"), form);
   m_StartButton->setObjectName(QStringLiteral("start"));
-  m_StopButton = new QPushButton(QStringLiteral("St&op"), this);
+  m_StopButton = new QPushButton(QStringLiteral("St&op"), form);
   m_StopButton->setObjectName(QStringLiteral("stop"));
-  m_Progress = new QProgressBar(this);
+  m_Export = new QPushButton(QStringLiteral("E&xport CSV..."), form);
+  m_Export->setObjectName(QStringLiteral("exportCsv"));
+  m_Progress = new QProgressBar(form);
   m_Progress->setObjectName(QStringLiteral("progress"));
   m_Progress->setRange(0, 1);
   m_Progress->setValue(0);
   m_Progress->setFormat(QStringLiteral("%v / %m cycles"));
-  m_Export = new QPushButton(QStringLiteral("E&xport CSV..."), this);
-  m_Export->setObjectName(QStringLiteral("exportCsv"));
+  m_Progress->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("888 / 888 cycles")));
   runRow->addWidget(m_StartButton);
   runRow->addWidget(m_StopButton);
   runRow->addWidget(m_Progress, 1);
   runRow->addWidget(m_Export);
   layout->addLayout(runRow);
-  m_Status = new QLabel(this);
+  m_Status = new QLabel(form);
   m_Status->setObjectName(QStringLiteral("status"));
+  m_Status->setWordWrap(true);
   layout->addWidget(m_Status);
 
-  auto* results = new QHBoxLayout;
-  m_Table = new QTableWidget(0, kColumns, this);
+  m_Table = new QTableWidget(0, kColumns, form);
   m_Table->setObjectName(QStringLiteral("cycles"));
   m_Table->setHorizontalHeaderLabels({QStringLiteral("Cycle"), QStringLiteral("Start"),
                                       QStringLiteral("Result"), QStringLiteral("TTFF [s]"),
                                       QStringLiteral("SVs"), QStringLiteral("HDOP"),
                                       QStringLiteral("Error [m]")});
   m_Table->verticalHeader()->hide();
-  m_Table->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+  const int rowHeight = fontMetrics().height() + 6;
+  m_Table->verticalHeader()->setDefaultSectionSize(rowHeight);
   m_Table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   m_Table->horizontalHeader()->setStretchLastSection(true);
   m_Table->setEditTriggers(QAbstractItemView::NoEditTriggers);
   m_Table->setSelectionBehavior(QAbstractItemView::SelectRows);
-  results->addWidget(m_Table, 3);
-  auto* right = new QVBoxLayout;
-  m_Histogram = new CTtffHistogram(this);
-  right->addWidget(m_Histogram, 1);
-  m_Stats = new QTableWidget(kStatRows, 1, this);
+  // A few cycles in view however small the window.
+  m_Table->setMinimumHeight(6 * rowHeight + 2 * m_Table->frameWidth());
+  m_Histogram = new CTtffHistogram(form);
+  m_Stats = new QTableWidget(kStatRows, 1, form);
   m_Stats->setObjectName(QStringLiteral("statistics"));
   m_Stats->setVerticalHeaderLabels({QStringLiteral("Cycles"), QStringLiteral("Timeouts"),
                                     QStringLiteral("Min [s]"), QStringLiteral("Mean [s]"),
@@ -266,12 +274,19 @@ CViewTtff::CViewTtff(QWidget* parent, eval::ITtffLink* link, const IClock* clock
   }
   m_Stats->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m_Stats->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  m_Stats->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+  m_Stats->verticalHeader()->setDefaultSectionSize(rowHeight);
   // Every row and nothing below them.
-  m_Stats->setFixedHeight(kStatRows * (fontMetrics().height() + 6) + 2 * m_Stats->frameWidth());
+  m_Stats->setFixedHeight(kStatRows * rowHeight + 2 * m_Stats->frameWidth());
+  auto* right = new QVBoxLayout;
+  right->addWidget(m_Histogram, 1);
   right->addWidget(m_Stats);
-  results->addLayout(right, 2);
-  layout->addLayout(results, 1);
+  m_Results = new CSideBySide(m_Table, right, 3, 2, form);
+  // Beside each other once the table's columns have their usual width.
+  m_Results->SetSideBySideWidth(
+      fontMetrics().horizontalAdvance(
+          QStringLiteral("Cycle  Factory  link lost  TTFF [s]  SVs  HDOP  Error [m]  ")) +
+      m_Histogram->minimumSizeHint().width() + 2 * m_Table->frameWidth() + 24);
+  layout->addWidget(m_Results, 1);
 
   connect(m_StartButton, &QPushButton::clicked, this, [this] { StartRun(); });
   connect(m_StopButton, &QPushButton::clicked, this, [this] { StopRun(); });
@@ -279,7 +294,6 @@ CViewTtff::CViewTtff(QWidget* parent, eval::ITtffLink* link, const IClock* clock
   connect(m_Reference, &QLineEdit::textChanged, this, [this] { ShowControls(); });
   m_Timer = new QTimer(this);
   connect(m_Timer, &QTimer::timeout, this, &CViewTtff::Tick);
-  setMinimumSize(560, 320);
   ShowControls();
   ShowRun();
 }
@@ -287,7 +301,7 @@ CViewTtff::CViewTtff(QWidget* parent, eval::ITtffLink* link, const IClock* clock
 CViewTtff::~CViewTtff() = default;
 
 QSize CViewTtff::PreferredViewSize() const {
-  return QSize(900, 520).expandedTo(MinimumViewSize());
+  return QSize(900, 600).expandedTo(MinimumViewSize());
 }
 
 void CViewTtff::OnInitialUpdate() {

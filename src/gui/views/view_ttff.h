@@ -25,6 +25,8 @@ class QTimer;
 
 namespace zelvo::gui {
 
+class CSideBySide;
+
 // The TTFF of the fixed cycles as a histogram, with the count on the left
 // and the seconds below.
 class CTtffHistogram : public QWidget {
@@ -73,6 +75,7 @@ class CViewTtff : public CView {
   QComboBox* Criterion() const { return m_Criterion; }
   QLineEdit* Reference() const { return m_Reference; }
   QDoubleSpinBox* Within() const { return m_Within; }
+  const CSideBySide* Results() const { return m_Results; }
   QString StatusText() const;
   // The statistics as shown: cycles, timeouts, min, mean, median, p95, max.
   QString StatisticText(int row) const;
@@ -124,6 +127,7 @@ class CViewTtff : public CView {
   QTableWidget* m_Table;
   CTtffHistogram* m_Histogram;
   QTableWidget* m_Stats;
+  CSideBySide* m_Results;
   QTimer* m_Timer;
 };
 
