@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "messages/records.h"
+#include "output/output_path.h"
 
 namespace {
 
@@ -38,8 +39,18 @@ bool CKmlFile::Open(const std::string& path, bool writeHeader) {
     m_File = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
     if (m_File == nullptr && fd >= 0) ::close(fd);
   } else {
-    m_File = std::fopen(path.c_str(), "r+b");  // the file must exist
-    if (m_File != nullptr) std::fseek(m_File, 0, SEEK_END);
+    const zelvo::OutputTarget target = zelvo::ResolveOutput(path);
+    if (target.kind == zelvo::OutputKind::kInPlace) {
+      // A device or a FIFO is written as it is, write-only: a FIFO waits
+      // for its reader here, so nothing is written into a pipe nobody reads
+      // (and lost when it is closed again).
+      const int fd = zelvo::OpenOutput(target);
+      m_File = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+      if (m_File == nullptr && fd >= 0) ::close(fd);
+    } else if (!target.Refused()) {
+      m_File = std::fopen(path.c_str(), "r+b");  // the file must exist
+      if (m_File != nullptr) std::fseek(m_File, 0, SEEK_END);
+    }
   }
   if (m_File == nullptr) return false;
   m_Good = true;

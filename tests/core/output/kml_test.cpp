@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "../text_files.h"
 #include "messages/records.h"
 #include "output/kml_file.h"
+#include "path_kinds.h"
 
 namespace {
 
@@ -198,6 +200,34 @@ TEST_F(KmlTest, MissingFileIsNotCreated) {
   CKmlFile kml;
   EXPECT_FALSE(kml.Open(path + ".missing/x.kml", true));
   EXPECT_FALSE(kml.AddPointFromText("$GPGGA,000001,,N,01131.000,E,2,05"));
+}
+
+// A FIFO whose reader comes late still gets the whole track: the writer
+// waits for the reader instead of filling a pipe that is thrown away when
+// it is closed unread.
+TEST_F(KmlTest, FifoReaderThatComesLateGetsTheTrack) {
+  const std::string fifo = path + ".fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto writer = std::async(std::launch::async, [&] {
+    CKmlFile kml;
+    if (!kml.Open(fifo, true)) return false;
+    zelvo::GeodNavRecord g{};
+    g.navType = 4;
+    kml.AddPoint(g);
+    kml.Close(true);
+    return kml.Good();
+  });
+  // Give a writer that does not wait time to finish before anyone reads;
+  // one that waits is not finished by then, and either way the reader
+  // below then opens the FIFO.
+  writer.wait_for(std::chrono::seconds(2));
+  zelvo::test::FifoReader reader(fifo);
+  EXPECT_TRUE(writer.get());
+  const std::string text = reader.Finish();
+  EXPECT_EQ(text.rfind("<?xml", 0), 0u) << text.substr(0, 80);
+  EXPECT_NE(text.find("<Placemark>"), std::string::npos);
+  EXPECT_EQ(text.size() >= 19 ? text.substr(text.size() - 19) : text, "</Document>\n</kml>\n");
+  std::remove(fifo.c_str());
 }
 
 }  // namespace

@@ -120,6 +120,10 @@ TEST(OutputPath, AFifoIsWrittenToItsReader) {
     EXPECT_EQ(reader.Finish(), "through the pipe\n");
     EXPECT_EQ(zelvo::test::TypeOf(fifo), FileType::kFifo);
   }
+  // A writer that never comes (a program that fails before it opens its
+  // output) leaves the reader with nothing, not waiting.
+  zelvo::test::FifoReader idle(fifo);
+  EXPECT_EQ(idle.Finish(), "");
 }
 
 }  // namespace

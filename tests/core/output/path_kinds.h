@@ -5,12 +5,15 @@
 #pragma once
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <future>
 #include <string>
@@ -54,33 +57,53 @@ inline bool MakeSocketFile(const std::string& path) {
 }
 
 // Reads a FIFO to its end on a thread of its own: everything its writers
-// wrote. Also opens the FIFO for writing once, so that a writer that never
-// comes does not leave the reader waiting forever (nothing is written then).
+// wrote. The FIFO is opened for reading at once, before any writer comes, so
+// a writer never waits for the reader nor writes into a pipe nobody holds.
+// Finish() never waits for a writer that does not come: once called, what is
+// in the pipe is read and the reading ends.
 class FifoReader {
  public:
   explicit FifoReader(std::string path) : m_Path(std::move(path)) {
+    m_Fd = ::open(m_Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     m_Result = std::async(std::launch::async, [this] {
       std::string got;
-      const int fd = ::open(m_Path.c_str(), O_RDONLY);
-      if (fd < 0) return got;
+      if (m_Fd < 0) return got;
       char buf[4096];
-      for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;)
-        got.append(buf, static_cast<std::size_t>(n));
-      ::close(fd);
+      for (;;) {
+        const bool stopping = m_Stop.load();
+        pollfd p{m_Fd, POLLIN, 0};
+        ::poll(&p, 1, stopping ? 0 : 20);
+        const ssize_t n = ::read(m_Fd, buf, sizeof buf);
+        if (n > 0) {
+          got.append(buf, static_cast<std::size_t>(n));
+          continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        // The writers came and went (before any writer came, a read gives 0
+        // too, without the hang-up), or the pipe is empty and Finish() was
+        // called, or the FIFO cannot be read.
+        if ((n == 0 && (p.revents & POLLHUP) != 0) || stopping || (n < 0 && errno != EAGAIN)) break;
+      }
       return got;
     });
   }
-  // What was read; when no writer came, unblocks the reader first.
+  FifoReader(const FifoReader&) = delete;
+  FifoReader& operator=(const FifoReader&) = delete;
+  ~FifoReader() {
+    m_Stop = true;
+    if (m_Result.valid()) m_Result.wait();
+    if (m_Fd >= 0) ::close(m_Fd);
+  }
+  // What was read. Called when the writers are done (or never came).
   std::string Finish() {
-    if (m_Result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
-      const int fd = ::open(m_Path.c_str(), O_WRONLY | O_NONBLOCK);
-      if (fd >= 0) ::close(fd);
-    }
+    m_Stop = true;
     return m_Result.get();
   }
 
  private:
   std::string m_Path;
+  int m_Fd = -1;
+  std::atomic<bool> m_Stop{false};
   std::future<std::string> m_Result;
 };
 
