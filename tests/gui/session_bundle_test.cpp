@@ -7,7 +7,9 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStatusBar>
 #include <QtTest>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -16,6 +18,7 @@
 #include "app/session_bundle_save.h"
 #include "gui_test_util.h"
 #include "output/log_file.h"
+#include "output/session_capture.h"
 #include "settings/inifile.h"
 #include "settings/settings.h"
 #include "views/text_list_view.h"
@@ -46,6 +49,7 @@ class SessionBundleTest : public QObject {
     CDemoMode demo;
     QVERIFY2(demo.Prepare(dir.Path()), demo.Error().c_str());
     const std::string bundle = dir.File("session.zvs");
+    std::string copyPath;
     {
       CZelvoDemoApp app;
       app.SetPrompt(&prompt);
@@ -82,10 +86,28 @@ class SessionBundleTest : public QObject {
       QCOMPARE(manifest["receiver_software_version"], "ZLV-TGA3.2.0_ZELVOSIM-1.0");
       QVERIFY(manifest["source"].get<std::string>().starts_with("TCP:"));
       QVERIFY(prompt.calls.empty());
+      QVERIFY(!manifest.contains("capture_cut"));
+
+      // The copy stops at its limit, says so in the status bar, and a
+      // bundle saved then says its capture is cut; the copy is gone once
+      // the program ends.
+      zelvo::CSessionCapture& copy = *f.SessionCapture();
+      copy.SetLimit(copy.Bytes() + 1);
+      QTRY_VERIFY_WITH_TIMEOUT(copy.Cut(), 60000);
+      QTRY_VERIFY_WITH_TIMEOUT(f.statusBar()->currentMessage().contains(
+                                   QStringLiteral("received bytes reached 2 GiB and stopped")),
+                               30000);
+      const std::uint64_t kept = copy.Bytes();
+      QVERIFY2(SaveSessionBundle(f, bundle, &problem), problem.c_str());
+      QCOMPARE(Member(bundle, zelvo::kBundleCapture).size(), std::size_t{kept});
+      QCOMPARE(nlohmann::json::parse(Member(bundle, zelvo::kBundleManifest))["capture_cut"], true);
+      copyPath = copy.Path();
+      QVERIFY(std::filesystem::exists(copyPath));
 
       f.OnCommand(cmd::kOpenDataSource);
       app.ExitInstance();
     }
+    QVERIFY(!std::filesystem::exists(copyPath));
     demo.Stop();
   }
 

@@ -136,7 +136,7 @@ bool WriteArchiveTo(int fd, const BundleManifest& manifest,
     sizes.push_back(size);
     list.push_back({{"name", m.name}, {"size", size}});
   }
-  const nlohmann::json json = {
+  nlohmann::json json = {
       {"format", "ZelvoDemo session bundle"},
       {"format_version", 1},
       {"program", manifest.program},
@@ -149,6 +149,8 @@ bool WriteArchiveTo(int fd, const BundleManifest& manifest,
                                         ? nlohmann::json(nullptr)
                                         : nlohmann::json(manifest.softwareVersion)},
       {"members", list}};
+  // Said only of a capture that stopped at its size limit.
+  if (manifest.captureCut) json["capture_cut"] = true;
   const std::string manifestText =
       json.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 

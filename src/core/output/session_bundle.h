@@ -52,6 +52,7 @@ struct BundleManifest {
   std::int64_t startedUtc = 0;  // session start and end, seconds since 1970 (0: unknown)
   std::int64_t endedUtc = 0;
   std::string softwareVersion;  // the receiver's, "" when it never said
+  bool captureCut = false;      // the capture holds only the session's beginning
 };
 
 // Writes the bundle at path ("-": to standard output). Members whose file

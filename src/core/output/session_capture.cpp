@@ -19,6 +19,7 @@ void CSessionCapture::Drop() {
   m_Path.clear();
   m_Bytes = 0;
   m_Failed = false;
+  m_Cut = false;
 }
 
 void CSessionCapture::Restart() {
@@ -27,7 +28,14 @@ void CSessionCapture::Restart() {
 }
 
 void CSessionCapture::WriteRawData(const std::uint8_t* bytes, int length) {
-  if (bytes != nullptr && length > 0 && !m_Failed) {
+  if (bytes != nullptr && length > 0 && !m_Failed && !m_Cut &&
+      m_Bytes + static_cast<std::uint64_t>(length) > m_Limit) {
+    // Whole chunks only: the copy ends where a chunk ended.
+    m_Cut = true;
+    if (m_File != nullptr && std::fflush(m_File) != 0) m_Failed = true;
+    if (m_OnCut) m_OnCut();
+  }
+  if (bytes != nullptr && length > 0 && !m_Failed && !m_Cut) {
     if (m_File == nullptr) {
       if (m_Started == 0) m_Started = static_cast<std::int64_t>(std::time(nullptr));
       const int fd = CreateTempFile("zelvodemo-capture", &m_Path, nullptr);

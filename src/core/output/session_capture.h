@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "platform/host.h"
@@ -13,6 +14,9 @@ namespace zelvo {
 
 class CSessionCapture : public ILogSink {
  public:
+  // The most the copy keeps of a session; what comes after is not kept.
+  static constexpr std::uint64_t kDefaultLimit = std::uint64_t{2} << 30;  // 2 GiB
+
   explicit CSessionCapture(ILogSink& log) : m_Log(log) {}
   ~CSessionCapture() override;
   CSessionCapture(const CSessionCapture&) = delete;
@@ -25,6 +29,12 @@ class CSessionCapture : public ILogSink {
   bool Flush();
   const std::string& Path() const { return m_Path; }
   bool Failed() const { return m_Failed; }
+  // The copy reached its limit and holds only the session's beginning.
+  bool Cut() const { return m_Cut; }
+  void SetLimit(std::uint64_t bytes) { m_Limit = bytes; }
+  std::uint64_t Limit() const { return m_Limit; }
+  // Called once per session when the copy is cut (on the receiving thread).
+  void SetOnCut(std::function<void()> onCut) { m_OnCut = std::move(onCut); }
   std::uint64_t Bytes() const { return m_Bytes; }
   // When the session began, seconds since 1970.
   std::int64_t StartedUtc() const { return m_Started; }
@@ -49,6 +59,9 @@ class CSessionCapture : public ILogSink {
   std::string m_Path;
   std::uint64_t m_Bytes = 0;
   bool m_Failed = false;
+  bool m_Cut = false;
+  std::uint64_t m_Limit = kDefaultLimit;
+  std::function<void()> m_OnCut;
   std::int64_t m_Started = 0;
 };
 

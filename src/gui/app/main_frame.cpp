@@ -785,7 +785,19 @@ void CMainFrame::CreateDocument() {
   SourceServices services;
   services.ini = &m_App.Ini();
   // The log, with the received bytes kept for a session bundle.
-  if (!m_SessionCapture) m_SessionCapture = std::make_unique<zelvo::CSessionCapture>(m_App.Log());
+  if (!m_SessionCapture) {
+    m_SessionCapture = std::make_unique<zelvo::CSessionCapture>(m_App.Log());
+    m_SessionCapture->SetOnCut([this] {
+      QMetaObject::invokeMethod(
+          this,
+          [this] {
+            statusBar()->showMessage(QStringLiteral(
+                "The copy of the received bytes reached 2 GiB and stopped: a session bundle "
+                "saved now holds only the beginning of the session."));
+          },
+          Qt::QueuedConnection);
+    });
+  }
   m_SessionCapture->Restart();
   services.log = m_SessionCapture.get();
   services.prompt = &m_App.Prompt();

@@ -74,6 +74,8 @@ bool SaveSessionBundle(CMainFrame& frame, const std::string& path, std::string* 
       frame.SessionCapture() != nullptr ? frame.SessionCapture()->StartedUtc() : 0;
   manifest.endedUtc = static_cast<std::int64_t>(std::time(nullptr));
   manifest.softwareVersion = parts.softwareVersion;
+  manifest.captureCut =
+      !playback && frame.SessionCapture() != nullptr && frame.SessionCapture()->Cut();
   return zelvo::WriteSessionBundle(path, manifest, zelvo::SessionMembers(parts), problem);
 }
 

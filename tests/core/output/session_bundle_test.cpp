@@ -103,6 +103,7 @@ TEST_F(SessionBundleTest, WrittenAndReadBackByteIdentical) {
   EXPECT_EQ(manifest["started_utc"], "2027-01-15T08:00:00Z");
   EXPECT_EQ(manifest["ended_utc"], "2027-01-15T08:01:00Z");
   EXPECT_EQ(manifest["receiver_software_version"], "GSW3.5.0");
+  EXPECT_FALSE(manifest.contains("capture_cut"));
   ASSERT_EQ(manifest["members"].size(), 5u);
   EXPECT_EQ(manifest["members"][0]["name"], "capture.bin");
   EXPECT_EQ(manifest["members"][0]["size"], m_Capture.size());
