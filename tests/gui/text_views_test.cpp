@@ -2,6 +2,7 @@
 // the messages it shows.
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScrollBar>
 #include <QtTest>
 #include <cstring>
 
@@ -90,6 +91,42 @@ class ViewsTest : public QObject {
     QCOMPARE(v.LineCount(), 0);
     v.AddText("again\n");
     QCOMPARE(Lines(v), QStringList{"again"});
+  }
+
+  // Rows share one size: a long line must still be reachable when it is not
+  // the first, and the scroll range must not follow whichever line is first
+  // as the oldest lines are trimmed (the scroll bar would come and go).
+  void longLinesStayReachableAndTheRangeHoldsStill() {
+    CViewOutput v;
+    v.resize(300, 200);
+    v.show();
+    QScrollBar* h = v.List()->horizontalScrollBar();
+    const std::string wide = std::string(200, 'W') + "\n";
+    std::string fill;  // enough lines for the vertical scroll bar to show
+    for (int i = 0; i < 50; ++i) fill += "line\n";
+    v.AddText("short\n" + wide + fill);
+    QTRY_VERIFY_WITH_TIMEOUT(h->maximum() > 0 && v.List()->verticalScrollBar()->isVisible(), 30000);
+    const int range = h->maximum();
+    int changes = 0;
+    connect(h, &QScrollBar::rangeChanged, &v, [&] { ++changes; });
+    // Deliveries of short lines push the long one out of the list, and a
+    // shorter line than before becomes the first, again and again.
+    for (int i = 0; i < 40; ++i) {
+      std::string batch;
+      for (int j = 0; j < 10; ++j) batch += std::string(1 + (i * 7 + j) % 30, 'x') + "\n";
+      v.AddText(batch);
+      const QModelIndex last = v.List()->model()->index(v.LineCount() - 1, 0);
+      QTRY_VERIFY_WITH_TIMEOUT(v.List()->viewport()->rect().intersects(v.List()->visualRect(last)),
+                               30000);
+    }
+    QCOMPARE(v.LineCount(), CTextListView::kMaxLines);
+    QVERIFY(!v.Line(0).startsWith('W'));
+    QCOMPARE(h->maximum(), range);
+    QCOMPARE(changes, 0);
+    // Clearing lets the rows narrow again.
+    v.Clear();
+    v.AddText("short\n");
+    QTRY_COMPARE_WITH_TIMEOUT(h->maximum(), 0, 30000);
   }
 
   void outputShowsEveryMessage() {

@@ -10,6 +10,7 @@
 #include <QTime>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 #include "output/text_file_io.h"
 
@@ -48,14 +49,39 @@ void CTextListModel::Clear() {
   endResetModel();
 }
 
+namespace {
+
+// A line's width as the item's layout rounds it (up, whole pixels).
+int TextWidth(const QFontMetricsF& metrics, const QString& line) {
+  return static_cast<int>(std::ceil(metrics.horizontalAdvance(line)));
+}
+
+}  // namespace
+
+QSize CTextLineDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                  const QModelIndex& index) const {
+  QSize size = QStyledItemDelegate::sizeHint(option, index);
+  // The hint holds this row's text plus the style's margins around it.
+  const int text = TextWidth(QFontMetricsF(option.font), index.data(Qt::DisplayRole).toString());
+  // Never narrower than before: the margins come out a pixel apart for
+  // different first rows.
+  m_RowWidth = std::max({m_RowWidth, size.width(), size.width() - text + m_TextWidth});
+  size.setWidth(m_RowWidth);
+  return size;
+}
+
 void CTextList::mouseDoubleClickEvent(QMouseEvent* event) {
   event->accept();
   emit clearRequested();
 }
 
 CTextListView::CTextListView(int slot, QWidget* parent)
-    : CView(slot, parent), m_Model(new CTextListModel(this)), m_List(new CTextList(this)) {
+    : CView(slot, parent),
+      m_Model(new CTextListModel(this)),
+      m_List(new CTextList(this)),
+      m_Delegate(new CTextLineDelegate(this)) {
   m_List->setModel(m_Model);
+  m_List->setItemDelegate(m_Delegate);
   m_List->setUniformItemSizes(true);
   m_List->setSelectionMode(QAbstractItemView::ExtendedSelection);
   m_List->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -186,11 +212,23 @@ void CTextListView::AppendLine(QString line) {
 }
 
 void CTextListView::Flush() const {
-  if (!m_Pending.empty()) m_Model->Append(m_Pending, kMaxLines);
+  if (m_Pending.empty()) return;
+  // Measuring a line lays its text out, too dear for every line at full
+  // rate: of a delivery only the line with the most characters is measured,
+  // and not even that one when its characters could not be wider than the
+  // rows already are at the font's widest.
+  const QString* longest = &m_Pending.front();
+  for (const QString& line : m_Pending)
+    if (line.size() > longest->size()) longest = &line;
+  const QFontMetricsF metrics(m_List->font());
+  if (longest->size() * metrics.maxWidth() > m_Delegate->Widest())
+    m_Delegate->Widen(TextWidth(metrics, *longest));
+  m_Model->Append(m_Pending, kMaxLines);
 }
 
 void CTextListView::Clear() {
   m_Pending.clear();
+  m_Delegate->Reset();
   m_Model->Clear();
 }
 

@@ -10,6 +10,8 @@
 #include <QAbstractListModel>
 #include <QListView>
 #include <QString>
+#include <QStyledItemDelegate>
+#include <algorithm>
 #include <deque>
 #include <string_view>
 
@@ -37,6 +39,27 @@ class CTextListModel : public QAbstractListModel {
 
  private:
   std::deque<QString> m_Lines;
+};
+
+// Draws the lines as usual but sizes every row to the widest line the list
+// has held since it was last emptied. The rows share one size taken from the
+// first row, so without this the scroll range (and the horizontal scroll bar)
+// would follow whichever line happens to be first, changing with almost every
+// delivery once the oldest lines are trimmed, and longer lines would be cut
+// off without a way to scroll to them.
+class CTextLineDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  // Widens the rows to hold a line of this many pixels of text; never narrows.
+  void Widen(int textWidth) { m_TextWidth = std::max(m_TextWidth, textWidth); }
+  int Widest() const { return m_TextWidth; }
+  void Reset() { m_TextWidth = m_RowWidth = 0; }
+
+ private:
+  int m_TextWidth = 0;
+  mutable int m_RowWidth = 0;
 };
 
 // The list control: a double-click anywhere on it asks for clearing.
@@ -96,6 +119,7 @@ class CTextListView : public CView {
 
   CTextListModel* m_Model;
   CTextList* m_List;
+  CTextLineDelegate* m_Delegate;
   // Lines appended since the list last took them; never more than the list
   // keeps.
   mutable std::deque<QString> m_Pending;
