@@ -196,9 +196,9 @@ class CommandsUiTest : public QObject {
     QCOMPARE(f->TopMenu(5)->title(), QStringLiteral("&Window"));
 
     f->UpdateCommandUi();
-    QCOMPARE(Items(file),
-             (QStringList{"Data &Source Setup...\tCtrl+O", "&Open Data Source\tCtrl+D",
-                          "Open &Log File...", "-", "&Export", "Export &Report...", "-", "E&xit"}));
+    QCOMPARE(Items(file), (QStringList{"Data &Source Setup...\tCtrl+O", "&Open Data Source\tCtrl+D",
+                                       "Open &Log File...", "-", "&Export", "Export &Report...",
+                                       "Save Session &Bundle...", "-", "E&xit"}));
     QCOMPARE(Items(help),
              (QStringList{"&Manual", "&Keyboard Shortcuts", "-", "&About ZelvoDemo..."}));
     QCOMPARE(f->Action(cmd::kExit)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
