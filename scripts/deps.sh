@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  g++ cmake ninja-build pkg-config
+  g++ cmake ninja-build pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libgcrypt20-dev
   qt6-base-dev libgl-dev xvfb xauth openbox fonts-dejavu-core fonts-liberation2
