@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -416,9 +417,12 @@ class CommandDialogsTest : public QObject {
           }
         });
         closer.start(10);
+        // The evaluation items of the Navigation menu open their views.
+        const qsizetype views = p.frame->MdiArea()->subWindowList().size();
         p.frame->OnCommand(id);
         closer.stop();
-        const bool acted = dialogs > 0 || !p.sent.empty() || !p.prompt.calls.empty();
+        const bool acted = dialogs > 0 || !p.sent.empty() || !p.prompt.calls.empty() ||
+                           p.frame->MdiArea()->subWindowList().size() != views;
         QVERIFY2(acted, qPrintable(QStringLiteral("T%1: %2").arg(target).arg(a->text())));
       }
     }
