@@ -562,10 +562,16 @@ Json Fields(const CData& m) {
       return f;
     case 10: {
       const std::size_t n = std::min<std::size_t>(m.error.count, kMaxErrorParams);
-      f["errorId"] = m.error.errorId;
+      // The record is packed in wire order: its members are copied out
+      // before the library takes them by reference.
+      const std::uint16_t errorId = m.error.errorId;
+      f["errorId"] = errorId;
       f["count"] = n;
       Json params = Json::array();
-      for (std::size_t i = 0; i < n; ++i) params.push_back(m.error.param[i]);
+      for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t param = m.error.param[i];
+        params.push_back(param);
+      }
       f["param"] = std::move(params);
       return f;
     }
