@@ -134,8 +134,10 @@ bool CView::ShowsStaleness(int slot) {
     case kSlotEphInfo:
     case kSlotZelvoSenseGraph:
     case kSlotSignalFromTracker:
+    case kSlotAccuracy:  // its picture and figures stop growing while no fix comes
       return true;
-    default:  // the text lists keep a history; Link Health shows the ages itself
+    default:  // the text lists keep a history; Link Health shows the ages itself; the
+              // TTFF Test marks a lost link in its own run
       return false;
   }
 }
