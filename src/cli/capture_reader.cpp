@@ -17,6 +17,7 @@
 #include "output/output_path.h"
 #include "platform/host.h"
 #include "platform/prompt.h"
+#include "transport/message_sinks.h"
 #include "transport/rxframer.h"
 #include "transport/src_meas.h"
 
@@ -28,54 +29,6 @@ namespace {
 // is taken as the sample that tells the kind (a live receiver piped in
 // sends its first epoch and then waits).
 constexpr int kSamplePauseMs = 500;
-
-// The framing of a raw capture: every decoded message to the callback.
-class MessageHost : public IRxFramerHost {
- public:
-  explicit MessageHost(const std::function<void(const CData&)>& onMessage)
-      : m_OnMessage(onMessage) {}
-  void OnMessage(CData& store, const std::uint8_t*, int) override { m_OnMessage(store); }
-
- private:
-  const std::function<void(const CData&)>& m_OnMessage;
-};
-
-// What the playback sources ask of the program: only the messages matter.
-class MessageDocument : public IDocumentSink {
- public:
-  explicit MessageDocument(const std::function<void(const CData&)>& onMessage)
-      : m_OnMessage(onMessage) {}
-  void Notify(int code, CData* store) override {
-    if (code == kNotifyMessage && store != nullptr) m_OnMessage(*store);
-  }
-  void UpdateViews(int, CData*) override {}
-  void ReportText(const char*) override {}
-  void SetStatusText(const char*) override {}
-  void RefreshTitle() override {}
-  void NmeaHook() override {}
-  bool NmeaMode() const override { return m_NmeaMode; }
-  void SetNmeaMode(bool on) override { m_NmeaMode = on; }
-  void OnSoftwareVersion(const char*) override {}
-  bool StartTargetDetection() override { return false; }
-  void EndTargetDetectionRequest() override {}
-
- private:
-  const std::function<void(const CData&)>& m_OnMessage;
-  bool m_NmeaMode = false;
-};
-
-// The playback's message boxes (a file that cannot be opened) become the problem.
-class ProblemPrompt : public IPrompt {
- public:
-  explicit ProblemPrompt(std::string* problem) : m_Problem(problem) {}
-  int MessageBox(const char* text, const char*, unsigned) override {
-    if (m_Problem != nullptr && m_Problem->empty()) *m_Problem = text;
-    return kIdOk;
-  }
-
- private:
-  std::string* m_Problem;
-};
 
 void Say(std::string* problem, const std::string& text) {
   if (problem != nullptr) *problem = text;
@@ -238,12 +191,12 @@ bool FrameCapture(CCaptureInput& input, IRxFramerHost& host, std::string* proble
 bool ReadCaptureMessages(CCaptureInput& input, const std::function<void(const CData&)>& onMessage,
                          std::string* problem, std::string* noMessage) {
   if (!input.Lines()) {
-    MessageHost host(onMessage);
+    zelvo::CMessageFramerHost host(onMessage);
     return FrameCapture(input, host, problem, noMessage);
   }
-  MessageDocument doc(onMessage);
+  zelvo::CMessageDocument doc(onMessage);
   std::string told;
-  ProblemPrompt prompt(&told);
+  zelvo::CProblemPrompt prompt(&told);
   CSrcMeas meas(SourceServices{nullptr, &doc, nullptr, &prompt});
   CLinePlayback playback(meas, input.FilePath(), input.Format());
   if (!playback.Open()) {

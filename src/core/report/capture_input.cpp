@@ -12,6 +12,7 @@
 #include "platform/host.h"
 #include "platform/prompt.h"
 #include "transport/capture_format.h"
+#include "transport/message_sinks.h"
 #include "transport/rxframer.h"
 #include "transport/src_data_file.h"
 #include "transport/src_data_hex_file.h"
@@ -21,54 +22,8 @@ namespace zelvo::report {
 
 namespace {
 
-using MessageFn = std::function<void(const CData&)>;
+using MessageFn = MessageCallback;
 using ProgressFn = std::function<bool(std::int64_t, std::int64_t)>;
-
-// The framing of a raw capture: every decoded message to the callback.
-class MessageHost : public IRxFramerHost {
- public:
-  explicit MessageHost(const MessageFn& onMessage) : m_OnMessage(onMessage) {}
-  void OnMessage(CData& store, const std::uint8_t*, int) override { m_OnMessage(store); }
-
- private:
-  const MessageFn& m_OnMessage;
-};
-
-// What the playback sources ask of their program: only the messages matter.
-class MessageDocument : public IDocumentSink {
- public:
-  explicit MessageDocument(const MessageFn& onMessage) : m_OnMessage(onMessage) {}
-  void Notify(int code, CData* store) override {
-    if (code == kNotifyMessage && store != nullptr) m_OnMessage(*store);
-  }
-  void UpdateViews(int, CData*) override {}
-  void ReportText(const char*) override {}
-  void SetStatusText(const char*) override {}
-  void RefreshTitle() override {}
-  void NmeaHook() override {}
-  bool NmeaMode() const override { return m_NmeaMode; }
-  void SetNmeaMode(bool on) override { m_NmeaMode = on; }
-  void OnSoftwareVersion(const char*) override {}
-  bool StartTargetDetection() override { return false; }
-  void EndTargetDetectionRequest() override {}
-
- private:
-  const MessageFn& m_OnMessage;
-  bool m_NmeaMode = false;
-};
-
-// The playback's message boxes (a file that cannot be opened) become the problem.
-class ProblemPrompt : public IPrompt {
- public:
-  explicit ProblemPrompt(std::string& problem) : m_Problem(problem) {}
-  int MessageBox(const char* text, const char*, unsigned) override {
-    if (m_Problem.empty()) m_Problem = text;
-    return kIdOk;
-  }
-
- private:
-  std::string& m_Problem;
-};
 
 std::int64_t FileSize(std::FILE* f) {
   struct stat st {};
@@ -83,8 +38,8 @@ std::int64_t FileSize(const std::string& path) {
 CaptureReadResult ReadLines(const std::string& path, CaptureFormat format,
                             const MessageFn& onMessage, const ProgressFn& progress) {
   CaptureReadResult r;
-  MessageDocument doc(onMessage);
-  ProblemPrompt prompt(r.problem);
+  CMessageDocument doc(onMessage);
+  CProblemPrompt prompt(&r.problem);
   CSrcMeas meas(SourceServices{nullptr, &doc, nullptr, &prompt});
   std::unique_ptr<CSrcDataLineFile> file;
   if (format == CaptureFormat::kHexDump)
@@ -143,7 +98,7 @@ CaptureReadResult ReadCapture(const std::string& path, const MessageFn& onMessag
   }
   const std::int64_t total = FileSize(in);
   auto store = std::make_unique<CData>();
-  MessageHost host(onMessage);
+  CMessageFramerHost host(onMessage);
   CRxFramer framer(*store, host);
   auto buffer = std::make_unique<std::uint8_t[]>(1 << 16);
   std::size_t n;
