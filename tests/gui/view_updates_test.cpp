@@ -20,6 +20,7 @@
 #include "views/view_sense_graph.h"
 #include "views/view_signal.h"
 #include "views/view_timing.h"
+#include "views/view_wheeltick.h"
 #include "views_model/dgps_timing_model.h"
 
 using namespace zelvo::gui;
@@ -86,6 +87,24 @@ std::unique_ptr<CData> SensorMessage(int k) {
       d->sensorData.entry[s].value[v] =
           static_cast<std::int16_t>(((k * 37 + s * 11 + v * 53) % 400) - 200) *
           (v == 0 || v == 4 ? 10 : 8);
+  return d;
+}
+
+// A wheel-tick message: the speed and both differences swinging through
+// their ranges, some samples invalid (red).
+std::unique_ptr<CData> WheelTickMessage(int k) {
+  auto d = std::make_unique<CData>();
+  d->mid = 172;
+  d->sid = 9;
+  d->wheelTick = {};
+  d->wheelTick.count = 10;
+  for (int i = 0; i < 10; ++i) {
+    zelvo::WheelTickEntry& e = d->wheelTick.entry[i];
+    e.validity = (k + i) % 7 == 0 ? 0x3A : 0x3F;
+    e.odoSpeed = static_cast<std::uint16_t>((k * 131 + i * 97) % 1200);
+    for (int w = 0; w < 4; ++w)
+      e.wheel[w] = static_cast<std::uint16_t>((k * 53 + i * 29 + w * 71) % 400);
+  }
   return d;
 }
 
@@ -539,7 +558,8 @@ class ViewUpdatesTest : public QObject {
   // The graphic views draw a delivery's messages when they are painted; the
   // picture after a burst of messages is the one painted after each of them:
   // the strip charts moved once per message, the texts, colours and the sky
-  // of the last one.
+  // of the last one. The burst is longer than the charts keep messages for
+  // a paint, and rows are emptied and filled again on the way.
   void graphicViewsPaintABurstAsEachMessage_data() {
     QTest::addColumn<int>("graphType");
     QTest::newRow("bar graph") << 0;
@@ -559,9 +579,11 @@ class ViewUpdatesTest : public QObject {
     CViewSignal eachSignal, burstSignal;
     CViewRadar eachRadar, burstRadar;
     CViewZelvoSenseGraph eachSense, burstSense;
-    std::vector<CView*> each = {&eachSignal, &eachRadar, &eachSense};
-    std::vector<CView*> burst = {&burstSignal, &burstRadar, &burstSense};
+    CViewWheeltick eachWheel, burstWheel;
+    std::vector<CView*> each = {&eachSignal, &eachRadar, &eachSense, &eachWheel};
+    std::vector<CView*> burst = {&burstSignal, &burstRadar, &burstSense, &burstWheel};
     for (CViewSignal* v : {&eachSignal, &burstSignal}) v->SetEnv(env);
+    for (CViewWheeltick* v : {&eachWheel, &burstWheel}) v->SetEnv(env);
     for (CViewRadar* v : {&eachRadar, &burstRadar}) v->SetEnv(env);
     for (auto* views : {&each, &burst})
       for (CView* v : *views) {
@@ -572,7 +594,7 @@ class ViewUpdatesTest : public QObject {
       }
     QCOMPARE(eachSignal.grab().toImage(), burstSignal.grab().toImage());
 
-    const auto messages = SkyMessages(9);
+    const auto messages = SkyMessages(40);
     for (const auto& m : messages) {
       ms += 100;
       for (CView* v : each) {
@@ -587,6 +609,13 @@ class ViewUpdatesTest : public QObject {
         v->grab();
       }
     }
+    for (int k = 0; k < 30; ++k) {
+      const auto m = WheelTickMessage(k);
+      for (CView* v : each) {
+        v->OnUpdate(kHintMessage, m.get());
+        v->grab();
+      }
+    }
     ms = 1000;
     for (const auto& m : messages) {
       ms += 100;
@@ -594,6 +623,10 @@ class ViewUpdatesTest : public QObject {
     }
     for (int k = 0; k < 6; ++k) {
       const auto m = SensorMessage(k);
+      for (CView* v : burst) v->OnUpdate(kHintMessage, m.get());
+    }
+    for (int k = 0; k < 30; ++k) {
+      const auto m = WheelTickMessage(k);
       for (CView* v : burst) v->OnUpdate(kHintMessage, m.get());
     }
     // The charts moved: the pictures are not the empty ones.
@@ -604,6 +637,9 @@ class ViewUpdatesTest : public QObject {
     QCOMPARE(burstRadar.grab().toImage(), eachRadar.grab().toImage());
     QCOMPARE(burstSense.Square(), eachSense.Square());
     QCOMPARE(burstSense.grab().toImage(), eachSense.grab().toImage());
+    QVERIFY(eachWheel.grab().toImage() != CViewWheeltick().grab().toImage());
+    QCOMPARE(burstWheel.Canvas(), eachWheel.Canvas());
+    QCOMPARE(burstWheel.grab().toImage(), eachWheel.grab().toImage());
   }
 
   // A form fed a burst of messages in one delivery shows the last one's

@@ -244,6 +244,10 @@ QString CView::FrameTitle() const {
 CFrameView::CFrameView(CView* view, CIniFile* ini, std::function<void(CFrameView*)> onClose)
     : m_View(view), m_Ini(ini), m_OnClose(std::move(onClose)) {
   setAttribute(Qt::WA_DeleteOnClose);
+  // The view covers the frame's client area with its own background: a
+  // child of the view that repaints (a scroll bar, a label) then has the
+  // view painted under it, not the frame with its title bar as well.
+  if (!view->testAttribute(Qt::WA_OpaquePaintEvent)) view->setAutoFillBackground(true);
   setWidget(view);
   ApplyMinimumSize();
   // A form's content is laid out again when a value grew past the widest

@@ -197,6 +197,7 @@ void CViewSignal::Relayout() {
     if (r.wg <= 0 || r.h <= 0) continue;
     chart = MakeImage(QSize(r.wg, r.h), dpr, WindowColour());
     FillEmptyChart(i);
+    m_PendingCharts[static_cast<std::size_t>(i)] = {};
     if (scaleHeight > 0) {
       p.drawText(QPoint(r.graphRight, r.top + p.fontMetrics().ascent()), QStringLiteral("50"));
       p.drawText(QPoint(r.graphRight, r.bottom - scaleHeight + p.fontMetrics().ascent()),
@@ -344,7 +345,7 @@ bool CViewSignal::event(QEvent* event) {
   return CView::event(event);
 }
 
-void CViewSignal::FillEmptyChart(int i) {
+void CViewSignal::FillEmptyChart(int i) const {
   const SignalRowGeometry& r = m_Layout.rows[static_cast<std::size_t>(i)];
   QImage& chart = m_Charts[static_cast<std::size_t>(i)];
   if (chart.isNull()) return;
@@ -383,31 +384,54 @@ void CViewSignal::DrawRow(int i, const views::SignalRow& row, QRect& dirty) {
   m_PendingRows[static_cast<std::size_t>(i)] = row;
   m_TextPending[static_cast<std::size_t>(i)] = true;
 
-  // Chart: history one cycle to the left, the newest cycle cleared to the
-  // window colour, then the ten samples of this second.
-  QImage& chart = m_Charts[static_cast<std::size_t>(i)];
+  // Chart: moved and plotted when painted.
+  const QImage& chart = m_Charts[static_cast<std::size_t>(i)];
   if (!r.HasChart() || chart.isNull()) return;
-  int& lastY = m_LastY[static_cast<std::size_t>(i)];
-  for (int g = 0; g <= m_GapCycles; ++g) {
-    ScrollImage(chart, QRect(r.wc, 1, r.w4 + 1, r.h - 3), 1 - r.wc, 0);
-    QPainter empty(&chart);
-    empty.fillRect(QRect(r.w4 + 1, 1, r.wc - 3, r.h - 3), WindowColour());
-  }
-  // A line does not join samples across a gap.
-  if (m_GapCycles > 0) lastY = r.SampleY(row.channel.cno[0]);
-  QPainter c(&chart);
-  c.setPen(QPen(colour, 1));
-  for (int n = 0; n < views::kSamplesPerCycle; ++n) {
-    const int x = r.SampleX(n);
-    const int y = r.SampleY(row.channel.cno[n]);
-    if (m_GraphType == 1)
-      c.drawLine(x - r.s, lastY, x, y);
-    else
-      c.drawLine(x, r.h - 3, x, y);
-    lastY = y;
-  }
-  c.end();
+  PendingChart& pending = m_PendingCharts[static_cast<std::size_t>(i)];
+  if (pending.count == kMaxPending) DrawChart(i);  // not painted for a while
+  PendingSamples& samples = pending.samples[static_cast<std::size_t>(pending.count++)];
+  std::copy(std::begin(row.channel.cno), std::end(row.channel.cno), samples.cno.begin());
+  samples.colour = colour.rgba();
+  samples.gap = m_GapCycles;
   BlitChart(i, dirty);
+}
+
+void CViewSignal::DrawChart(int i) const {
+  PendingChart& pending = m_PendingCharts[static_cast<std::size_t>(i)];
+  if (pending.empty) {
+    pending.empty = false;
+    FillEmptyChart(i);
+  }
+  if (pending.count == 0) return;
+  const int count = pending.count;
+  pending.count = 0;
+  const SignalRowGeometry& r = m_Layout.rows[static_cast<std::size_t>(i)];
+  QImage& chart = m_Charts[static_cast<std::size_t>(i)];
+  int& lastY = m_LastY[static_cast<std::size_t>(i)];
+  const QColor window = WindowColour();
+  // For every message: history one cycle to the left, the newest cycle
+  // cleared to the window colour, then the ten samples of its second. The
+  // scroll moves the pixels under the painter, which draws on them directly.
+  QPainter c(&chart);
+  for (int m = 0; m < count; ++m) {
+    const PendingSamples& s = pending.samples[static_cast<std::size_t>(m)];
+    for (int g = 0; g <= s.gap; ++g) {
+      ScrollImage(chart, QRect(r.wc, 1, r.w4 + 1, r.h - 3), 1 - r.wc, 0);
+      c.fillRect(QRect(r.w4 + 1, 1, r.wc - 3, r.h - 3), window);
+    }
+    // A line does not join samples across a gap.
+    if (s.gap > 0) lastY = r.SampleY(s.cno[0]);
+    c.setPen(QPen(QColor::fromRgba(s.colour), 1));
+    for (int n = 0; n < views::kSamplesPerCycle; ++n) {
+      const int x = r.SampleX(n);
+      const int y = r.SampleY(s.cno[static_cast<std::size_t>(n)]);
+      if (m_GraphType == 1)
+        c.drawLine(x - r.s, lastY, x, y);
+      else
+        c.drawLine(x, r.h - 3, x, y);
+      lastY = y;
+    }
+  }
 }
 
 void CViewSignal::DrawPending() const {
@@ -445,6 +469,7 @@ void CViewSignal::DrawPending() const {
     pending = false;
     const QImage& chart = m_Charts[static_cast<std::size_t>(i)];
     if (chart.isNull()) continue;
+    DrawChart(i);
     const qreal dpr = chart.devicePixelRatio();
     const QRect target = ChartArea(i);
     QPainter p(&m_Canvas);
@@ -466,7 +491,14 @@ void CViewSignal::ClearRow(int i, QRect& dirty) {
   p.end();
   dirty |= texts;
   if (!r.HasChart() || m_Charts[static_cast<std::size_t>(i)].isNull()) return;
-  FillEmptyChart(i);
+  // The chart starts empty; what was kept for it is not drawn, but the line
+  // of the next samples starts where it ended.
+  PendingChart& pending = m_PendingCharts[static_cast<std::size_t>(i)];
+  if (pending.count > 0)
+    m_LastY[static_cast<std::size_t>(i)] =
+        r.SampleY(pending.samples[static_cast<std::size_t>(pending.count - 1)].cno.back());
+  pending.count = 0;
+  pending.empty = true;
   BlitChart(i, dirty);
 }
 

@@ -76,7 +76,10 @@ class CViewSignal : public CView {
   // has not been shown.
   void DrawPending() const;
   void ClearRow(int i, QRect& dirty);
-  void FillEmptyChart(int i);
+  void FillEmptyChart(int i) const;
+  // Brings row i's chart up to its newest message: emptied if the row was
+  // cleared, then moved and plotted once for every message kept since.
+  void DrawChart(int i) const;
   // Marks the chart for copying into the canvas.
   void BlitChart(int i, QRect& dirty);
   // Where row i's chart shows in the canvas: rows 1..h-3 of it, the
@@ -107,8 +110,22 @@ class CViewSignal : public CView {
   // Rows cleared with nothing drawn into them since: clearing them again
   // changes nothing.
   std::array<bool, views::kSignalRows> m_Cleared{};
-  std::array<QImage, views::kSignalRows> m_Charts;
-  std::array<int, views::kSignalRows> m_LastY{};
+  mutable std::array<QImage, views::kSignalRows> m_Charts;
+  mutable std::array<int, views::kSignalRows> m_LastY{};
+  // A row's chart moves once per message, but is drawn when the view is
+  // painted: the samples of the messages since, one painter for them all.
+  struct PendingSamples {
+    std::array<std::uint8_t, views::kSamplesPerCycle> cno{};
+    QRgb colour = 0;
+    int gap = 0;  // empty cycles before them
+  };
+  static constexpr int kMaxPending = 16;
+  struct PendingChart {
+    bool empty = false;  // the row was cleared: the chart starts empty
+    int count = 0;
+    std::array<PendingSamples, kMaxPending> samples{};
+  };
+  mutable std::array<PendingChart, views::kSignalRows> m_PendingCharts{};
   int m_GraphType = 0;
   int m_GapCycles = 0;  // empty cycles before the rows drawn now
   QFont m_TextFont;

@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
+#include <optional>
 
 #include "messages/cdata.h"
 #include "platform/host.h"
@@ -67,6 +68,7 @@ void CViewWheeltick::resizeEvent(QResizeEvent* event) {
 void CViewWheeltick::paintEvent(QPaintEvent* event) {
   QPainter p(this);
   if (m_Canvas.isNull()) Relayout();
+  DrawPending();
   const QRect r = event->rect();
   const qreal dpr = m_Canvas.devicePixelRatio();
   p.drawImage(r, m_Canvas, QRectF(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr));
@@ -77,6 +79,7 @@ void CViewWheeltick::Relayout() {
   m_Layout = views::LayoutWheeltickView(width(), height());
   m_Canvas = MakeImage(size(), dpr, Qt::white);
   m_LastY.fill(0);
+  m_PendingCount = 0;  // drawn into the charts made anew below
   QPainter p(&m_Canvas);
   p.setPen(Qt::black);
 
@@ -157,52 +160,72 @@ void CViewWheeltick::DrawScale(QPainter& p, int i) {
 
 void CViewWheeltick::Plot(const zelvo::WheelTickRecord& record) {
   if (m_Canvas.isNull()) Relayout();
-  const views::WheeltickSamples samples = views::WheeltickSamplesOf(record);
   // Seconds in which a live receiver sent nothing stay empty in the charts.
   const int gap = ChartGapCycles(views::kSignalCycles);
+  if (m_PendingCount == kMaxPending) DrawPending();  // not painted for a while
+  m_Pending[static_cast<std::size_t>(m_PendingCount++)] = {views::WheeltickSamplesOf(record), gap};
+  if (m_PendingCount > 1) return;  // the charts' areas are marked already
   QRect dirty;
-  QPainter p(&m_Canvas);
+  for (int i = 0; i < kWheeltickRows; ++i) {
+    const SignalRowGeometry& r = m_Layout.rows[static_cast<std::size_t>(i)];
+    if (r.HasChart() && !m_Charts[static_cast<std::size_t>(i)].isNull())
+      dirty |= QRect(kSignalTextRight, r.top + 1, r.wg, r.h - 3);
+  }
+  if (!dirty.isEmpty()) update(dirty);
+}
+
+void CViewWheeltick::DrawPending() const {
+  if (m_PendingCount == 0 || m_Canvas.isNull()) return;
+  const int count = m_PendingCount;
+  m_PendingCount = 0;
+  std::optional<QPainter> p;
   for (int i = 0; i < kWheeltickRows; ++i) {
     const SignalRowGeometry& r = m_Layout.rows[static_cast<std::size_t>(i)];
     QImage& chart = m_Charts[static_cast<std::size_t>(i)];
     if (!r.HasChart() || chart.isNull()) continue;
     const views::WheeltickScale& scale = m_Scales[static_cast<std::size_t>(i)];
-    for (int g = 0; g <= gap; ++g) {
-      ScrollImage(chart, QRect(r.wc, 1, r.w4 + 1, r.h - 3), 1 - r.wc, 0);
-      QPainter empty(&chart);
-      empty.fillRect(QRect(r.w4 + 1, 1, r.wc - 3, r.h - 3), Qt::white);
-    }
-    QPainter c(&chart);
-    c.setClipRect(QRect(1, 1, r.wg - 2, r.h - 3));
     const int y0 = scale.SampleY(r, 0);
     int& lastY = m_LastY[static_cast<std::size_t>(i)];
-    // A line does not join samples across a gap.
-    if (gap > 0) lastY = scale.SampleY(r, samples[static_cast<std::size_t>(i)][0].value);
-    for (int n = 0; n < views::kWheeltickSamples; ++n) {
-      const views::TickSample& s =
-          samples[static_cast<std::size_t>(i)][static_cast<std::size_t>(n)];
-      const int x = r.SampleX(n);
-      const int y = scale.SampleY(r, s.value);
-      c.setPen(QPen(Qt::black, 1, Qt::DotLine));
-      c.drawLine(x - r.s, y0, x, y0);
-      c.setPen(QPen(SatQColor(s.colour), 1));
-      // Bars stand on the zero line: the differences are signed, and a bar
-      // from the bottom would show a small negative value as a tall one.
-      if (m_GraphType == 1)
-        c.drawLine(x - r.s, lastY, x, y);
-      else
-        c.drawLine(x, std::clamp(y0, 1, r.h - 3), x, y);
-      lastY = y;
+    const QRect plot(1, 1, r.wg - 2, r.h - 3);
+    const QRect newest(r.w4 + 1, 1, r.wc - 3, r.h - 3);  // inside the plot
+    const QPen zero(Qt::black, 1, Qt::DotLine);
+    // One painter for all the messages: the scroll moves the chart's pixels
+    // under it, which it draws on directly.
+    QPainter c(&chart);
+    c.setClipRect(plot);
+    for (int m = 0; m < count; ++m) {
+      const PendingPlot& pending = m_Pending[static_cast<std::size_t>(m)];
+      const std::array<views::TickSample, views::kWheeltickSamples>& samples =
+          pending.samples[static_cast<std::size_t>(i)];
+      for (int g = 0; g <= pending.gap; ++g) {
+        ScrollImage(chart, QRect(r.wc, 1, r.w4 + 1, r.h - 3), 1 - r.wc, 0);
+        c.fillRect(newest, Qt::white);
+      }
+      // A line does not join samples across a gap.
+      if (pending.gap > 0) lastY = scale.SampleY(r, samples[0].value);
+      for (int n = 0; n < views::kWheeltickSamples; ++n) {
+        const views::TickSample& s = samples[static_cast<std::size_t>(n)];
+        const int x = r.SampleX(n);
+        const int y = scale.SampleY(r, s.value);
+        c.setPen(zero);
+        c.drawLine(x - r.s, y0, x, y0);
+        c.setPen(QPen(SatQColor(s.colour), 1));
+        // Bars stand on the zero line: the differences are signed, and a bar
+        // from the bottom would show a small negative value as a tall one.
+        if (m_GraphType == 1)
+          c.drawLine(x - r.s, lastY, x, y);
+        else
+          c.drawLine(x, std::clamp(y0, 1, r.h - 3), x, y);
+        lastY = y;
+      }
     }
     c.end();
+    if (!p) p.emplace(&m_Canvas);
     const qreal dpr = chart.devicePixelRatio();
-    const QRect target(kSignalTextRight, r.top + 1, r.wg, r.h - 3);
     // The scale right of the chart stays as Relayout drew it.
-    p.drawImage(target, chart, QRectF(0, dpr, r.wg * dpr, (r.h - 3) * dpr));
-    dirty |= target;
+    p->drawImage(QRect(kSignalTextRight, r.top + 1, r.wg, r.h - 3), chart,
+                 QRectF(0, dpr, r.wg * dpr, (r.h - 3) * dpr));
   }
-  p.end();
-  if (!dirty.isEmpty()) update(dirty);
 }
 
 void CViewWheeltick::OpenSettings() {

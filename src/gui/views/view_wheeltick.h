@@ -28,7 +28,11 @@ class CViewWheeltick : public CView {
     return m_Scales;
   }
   int GraphType() const { return m_GraphType; }
-  const QImage& Canvas() const { return m_Canvas; }
+  // What the view shows, as drawn (logical pixels).
+  const QImage& Canvas() const {
+    DrawPending();
+    return m_Canvas;
+  }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -42,13 +46,27 @@ class CViewWheeltick : public CView {
   void FillEmptyChart(int i);
   void DrawScale(QPainter& p, int i);
   void Plot(const zelvo::WheelTickRecord& record);
+  // Moves the charts once for every message kept since the last paint and
+  // plots its samples, then copies the charts into the canvas.
+  void DrawPending() const;
   void OpenSettings();
+
+  // A message's samples, kept until the view is painted: the charts move
+  // once per message, but are drawn and copied into the canvas once per
+  // paint.
+  struct PendingPlot {
+    views::WheeltickSamples samples;
+    int gap = 0;  // empty cycles before it
+  };
+  static constexpr int kMaxPending = 16;
 
   views::WheeltickLayout m_Layout;
   std::array<views::WheeltickScale, views::kWheeltickRows> m_Scales{};
-  QImage m_Canvas;
-  std::array<QImage, views::kWheeltickRows> m_Charts;
-  std::array<int, views::kWheeltickRows> m_LastY{};
+  mutable QImage m_Canvas;
+  mutable std::array<QImage, views::kWheeltickRows> m_Charts;
+  mutable std::array<int, views::kWheeltickRows> m_LastY{};
+  mutable std::array<PendingPlot, kMaxPending> m_Pending{};
+  mutable int m_PendingCount = 0;
   int m_GraphType = 0;
   ViewEnv m_Env;
 };
