@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -133,6 +134,26 @@ class AccuracyViewTest : public QObject {
     QCOMPARE(view.Picture().dots.size(), std::size_t{27});
     QCOMPARE(view.Picture().horizontal.size(), std::size_t{27});
     QVERIFY(!view.grab().isNull());
+  }
+
+  // A fix that comes once the interval since the last refresh has passed is
+  // shown with the delivery that brought it: by the posted events that
+  // follow the delivery, before the window is repainted, not by a timer of
+  // its own that would repaint the window once more between deliveries.
+  void fixAfterTheIntervalShowsWithItsDelivery() {
+    CViewAccuracy view;
+    FeedStaticReceiver(view, 10, 3);
+    const std::size_t shown = view.Stats().epochs;
+    QElapsedTimer since;
+    since.start();
+    QTRY_VERIFY(since.elapsed() > CViewAccuracy::kRefreshMs + 50);
+    CData store;
+    store.mid = 2;
+    store.measNav = {};
+    store.measNav.mid = 2;
+    view.OnUpdate(kHintMessage, &store);
+    QCoreApplication::sendPostedEvents();  // no timers
+    QCOMPARE(view.Stats().epochs, shown + 1);
   }
 
   void setReferenceTypedMeanAndFix() {

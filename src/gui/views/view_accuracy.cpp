@@ -414,6 +414,9 @@ CViewAccuracy::CViewAccuracy(QWidget* parent) : CView(kSlotAccuracy, parent) {
   m_Table->resizeColumnsToContents();
   int tableHeight = 2 * m_Table->frameWidth();
   m_Table->resizeRowsToContents();
+  // The rows keep that height: each holds one line, and a new value does
+  // not have every row measured again.
+  m_Table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   tableHeight += m_Table->verticalHeader()->length();
   m_Table->setFixedHeight(tableHeight);
   m_Table->setMinimumWidth(
@@ -438,11 +441,17 @@ QSize CViewAccuracy::MinimumViewSize() const {
 void CViewAccuracy::OnUpdate(int hint, CData* store) {
   if (hint == kHintMessage && store != nullptr && store->mid == 2 && !store->lastWasUnknown) {
     m_Collector.OnMessage(*store);
-    // Shown with the next refresh: at once after a quiet spell, else one
-    // interval after the last one.
-    if (!m_RefreshTimer->isActive())
-      m_RefreshTimer->start(
-          static_cast<int>(std::max<qint64>(0, m_RefreshInterval - m_SinceRefresh.elapsed())));
+    // Shown once an interval has passed since the last refresh, with the
+    // delivery that brought the fix, so that the view is repainted with the
+    // other views and not in a repaint of its own between deliveries. The
+    // timer shows the last fixes when no more come.
+    const qint64 left = m_RefreshInterval - m_SinceRefresh.elapsed();
+    if (left <= 0) {
+      m_RefreshTimer->stop();
+      RefreshLater();
+    } else if (!m_RefreshTimer->isActive()) {
+      m_RefreshTimer->start(static_cast<int>(left) + kQuietMs);
+    }
   } else if (hint == kHintInitial) {
     Refresh();
   }
@@ -489,6 +498,7 @@ QString CViewAccuracy::StatText(const QString& name) const {
 
 void CViewAccuracy::Refresh() {
   m_RefreshTimer->stop();
+  CancelRefresh();
   m_SinceRefresh.start();
   m_Stats = m_Collector.Compute(m_Ref);
   m_Picture = AccuracyPicture::From(m_Stats);

@@ -139,6 +139,9 @@ class CViewAccuracy : public CView {
   // that a fast receiver costs no more than a slow one; when computing them
   // takes long (very many fixes), less often still.
   static constexpr int kRefreshMs = 500;
+  // How long after the interval the last fixes wait for another delivery
+  // to be shown with.
+  static constexpr int kQuietMs = 100;
   const zelvo::eval::AccuracyStats& Stats() const { return m_Stats; }
   const AccuracyPicture& Picture() const { return m_Picture; }
   // The text of a row of the statistics table ("" for none).
