@@ -7,13 +7,16 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QTextLayout>
 #include <QtTest>
+#include <random>
 
 #include "../core/settings/temp_dir.h"
 #include "messages/cdata.h"
 #include "platform/host.h"
 #include "settings/inifile.h"
 #include "views/form_view.h"
+#include "views/glyph_line.h"
 #include "views/locale_date.h"
 #include "views/view_output.h"
 #include "views/view_radar.h"
@@ -73,6 +76,40 @@ std::vector<std::unique_ptr<CData>> SkyMessages(int n) {
     out.push_back(std::move(nav));
   }
   return out;
+}
+
+// Texts as the forms show them: numbers, times, coordinates, units,
+// captions with kerned letter pairs, and random strings of the characters
+// the forms use.
+QStringList FormTexts() {
+  QStringList texts = {
+      QStringLiteral("Time: 123456789"),
+      QStringLiteral("Odo Spd: 12.34 m/s"),
+      QStringLiteral("Gyro Hdg Rte: -0.05 deg/s"),
+      QStringLiteral("Lat Acc: -1.235 m/s\u00B2"),
+      QStringLiteral("Validity: 00010111"),
+      QStringLiteral("Reverse: 0 1 0 0 1 0 0 0 0 1"),
+      QStringLiteral("Sensor Package: Gyro & Odo"),
+      QStringLiteral("47.3769012"),
+      QStringLiteral("-122.0841234"),
+      QStringLiteral("12:34:56.789"),
+      QStringLiteral("430.25 m (MSL)"),
+      QStringLiteral("Valid Fix, 3-D, DR off (0x0204)"),
+      QStringLiteral("AVAWA To Ty LT Wa.,; fi ffl"),
+      QStringLiteral("\u00C5ngstr\u00F6m 5\u00B5s 23\u00B0C"),
+      QStringLiteral("  leading"),
+  };
+  std::mt19937 rng(7);
+  const QString alphabet =
+      QStringLiteral("0123456789.-+:,/ () AVWTLYPFkmnrsy deg \u00B0\u00B2\u00B5\u00E9");
+  std::uniform_int_distribution<int> len(1, 24);
+  std::uniform_int_distribution<int> pick(0, static_cast<int>(alphabet.size()) - 1);
+  for (int i = 0; i < 400; ++i) {
+    QString t;
+    for (int n = len(rng); n > 0; --n) t += alphabet[pick(rng)];
+    texts << t;
+  }
+  return texts;
 }
 
 std::unique_ptr<CData> SensorMessage(int k) {
@@ -233,6 +270,154 @@ class ViewUpdatesTest : public QObject {
       const QImage want = plain->grab().toImage();
       const QImage got = value->grab().toImage();
       QVERIFY2(got == want, qPrintable(QStringLiteral("\"%1\" painted otherwise").arg(t)));
+    }
+  }
+
+  // A text put together from its font's glyphs is what laying it out on one
+  // line gives: the same glyphs at the same places and as wide, in the
+  // form's font, a fixed one, a larger one and a serif one; and every text
+  // of digits, signs and spaces is put together so (they are what changes).
+  void glyphLineIsTheLayoutsLine_data() {
+    QTest::addColumn<int>("font");
+    QTest::newRow("form's font") << 0;
+    QTest::newRow("fixed") << 1;
+    QTest::newRow("larger") << 2;
+    QTest::newRow("serif") << 3;
+  }
+  void glyphLineIsTheLayoutsLine() {
+    QFETCH(int, font);
+    QFont f = QLabel().font();
+    if (font == 1) f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    if (font == 2) f.setPointSizeF(f.pointSizeF() * 2.3);
+    if (font == 3) f.setFamily(QStringLiteral("DejaVu Serif"));
+    CGlyphLineFont* glyphs = CGlyphLineFont::For(f);
+    QVERIFY(glyphs != nullptr);
+    QStringList texts = FormTexts();
+    for (int i = 0; i < 200; ++i)
+      texts << QString::number((i * 7919) % 100003 - 50000) + QLatin1Char('.') +
+                   QString::number(i % 97) + QStringLiteral(" 1.5 -0.25");
+    int composed = 0;
+    for (const QString& t : texts) {
+      QList<quint32> indexes;
+      QList<QPointF> positions;
+      std::int32_t width64 = 0;
+      std::int32_t advance64 = 0;
+      const bool ok = glyphs->Compose(t, indexes, positions, width64, advance64);
+      bool numeric = !t.endsWith(QLatin1Char(' '));
+      for (const QChar c : t)
+        if (!c.isDigit() && !QStringLiteral(".-+ ").contains(c)) numeric = false;
+      QVERIFY2(ok || !numeric, qPrintable(QStringLiteral("\"%1\" not put together").arg(t)));
+      if (!ok) continue;
+      ++composed;
+      QTextLayout layout(t, f);
+      QTextOption opt(Qt::AlignLeft);
+      opt.setWrapMode(QTextOption::ManualWrap);
+      layout.setTextOption(opt);
+      layout.beginLayout();
+      QTextLine line = layout.createLine();
+      line.setLineWidth(10000);
+      line.setPosition(QPointF(0, 0));
+      layout.endLayout();
+      const QString what = QStringLiteral("\"%1\"").arg(t);
+      QVERIFY2(width64 == qRound(line.naturalTextWidth() * 64), qPrintable(what));
+      QVERIFY2(glyphs->LineHeight() == line.height(), qPrintable(what));
+      QList<quint32> wantIndexes;
+      QList<QPointF> wantPositions;
+      for (const QGlyphRun& run : layout.glyphRuns()) {
+        QVERIFY2(run.rawFont() == glyphs->RawFont(), qPrintable(what));
+        wantIndexes += run.glyphIndexes();
+        wantPositions += run.positions();
+      }
+      QVERIFY2(indexes == wantIndexes, qPrintable(what));
+      QVERIFY2(positions == wantPositions, qPrintable(what));
+    }
+    QVERIFY(composed > texts.size() / 2);
+  }
+
+  // Labels that put their texts together from glyphs paint them as QLabel
+  // does, in every alignment, also where a text is wider than the label.
+  void glyphLinePaintsAsQLabel() {
+    const QStringList texts = FormTexts();
+    QWidget host;
+    std::vector<std::pair<QLabel*, QLabel*>> pairs;  // plain, value
+    const int aligns[] = {Qt::AlignLeft | Qt::AlignVCenter, Qt::AlignRight | Qt::AlignVCenter,
+                          Qt::AlignCenter, Qt::AlignRight | Qt::AlignBottom};
+    const QSize sizes[] = {QSize(300, 22), QSize(301, 23), QSize(70, 20), QSize(240, 31)};
+    for (std::size_t k = 0; k < std::size(aligns); ++k) {
+      QLabel* plain = new QLabel(&host);
+      QLabel* value = FormLabel(&host);
+      SetUpLike(*plain, false, 0);
+      for (QLabel* l : {plain, value}) {
+        l->setAlignment(Qt::Alignment(aligns[k]));
+        l->setFixedSize(sizes[k]);
+      }
+      plain->move(0, static_cast<int>(k) * 70);
+      value->move(0, static_cast<int>(k) * 70 + 35);
+      pairs.emplace_back(plain, value);
+    }
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    for (const QString& t : texts) {
+      for (auto [plain, value] : pairs) {
+        plain->setText(t);
+        SetValueText(value, t);
+        const QImage want = plain->grab().toImage();
+        const QImage got = value->grab().toImage();
+        QVERIFY2(got == want, qPrintable(QStringLiteral("\"%1\" in alignment %2 painted otherwise")
+                                             .arg(t)
+                                             .arg(int(value->alignment()))));
+      }
+    }
+  }
+
+  // A value label set from a receiver's text shows the newest one: also a
+  // text that comes back after another, after the label was set some other
+  // way in between, and a text given once as a form text ("&&" is one
+  // ampersand) and once as it is.
+  void valueLabelShowsTheNewestSource() {
+    QWidget host;
+    auto* grid = new QGridLayout(&host);
+    QLabel* value = FormLabel(&host, 5);
+    grid->addWidget(new QLabel(QStringLiteral("Caption:"), &host), 0, 0);
+    grid->addWidget(value, 0, 1);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    enum How { kForm, kString, kQString, kSetText };
+    struct Step {
+      How how;
+      const char* text;
+      const char* shown;
+    };
+    const Step steps[] = {
+        {kForm, "12.5 m/s", "12.5 m/s"},
+        {kForm, "13.0 m/s", "13.0 m/s"},
+        {kForm, "12.5 m/s", "12.5 m/s"},
+        {kSetText, "cleared", "cleared"},
+        {kForm, "12.5 m/s", "12.5 m/s"},
+        {kQString, "typed", "typed"},
+        {kForm, "12.5 m/s", "12.5 m/s"},
+        {kForm, "Gyro && Odo", "Gyro & Odo"},
+        {kString, "Gyro && Odo", "Gyro && Odo"},
+        {kForm, "Gyro && Odo", "Gyro & Odo"},
+        {kString, "", ""},
+        {kForm, "12.5 m/s", "12.5 m/s"},
+    };
+    for (const Step& step : steps) {
+      switch (step.how) {
+        case kForm:
+          SetFormText(value, step.text);
+          break;
+        case kString:
+          SetValueString(value, step.text);
+          break;
+        case kQString:
+          SetValueText(value, QString::fromUtf8(step.text));
+          break;
+        case kSetText:
+          value->setText(QString::fromUtf8(step.text));
+          break;
+      }
+      QCOMPARE(value->text(), QString::fromUtf8(step.shown));
     }
   }
 

@@ -96,31 +96,85 @@ const char* NoReverseText(int type) {
   }
 }
 
+// The groups of texts a message writes.
+enum : unsigned {
+  kPackage = 1,
+  kDataType = 2,
+  kValid = 4,
+  kReverse = 8,
+  kValues = 16,  // every cell of every row
+  kTime = 32,
+  kValidity = 64,
+};
+
+// Records kept before the oldest are spelled out anyway (a model whose
+// texts are not read holds no more than this).
+constexpr std::size_t kMostWaiting = 64;
+
 }  // namespace
 
 CDrSensorModel::CDrSensorModel() {
   m_Texts.valid = "# of Valid:";
   m_Texts.reverse = "Reverse:";
+  m_Waiting.reserve(kMostWaiting);
+  m_Skip.reserve(kMostWaiting);
 }
 
 bool CDrSensorModel::OnMessage(const CData& store) {
   if (store.mid == 48 && store.sid == 8) {
-    FromDrDataBlock(store);
+    Keep(store.drDataBlk);
     return true;
   }
   if (store.mid == 172 && store.sid == 9) {
-    FromWheelTick(store);
+    Keep(store.wheelTick);
     return true;
   }
   if (store.mid == 172 && store.sid == 14 && store.sensorData.sensorType == 12) {
-    FromSensorData(store);
+    Keep(store.sensorData);
     return true;
   }
   return false;
 }
 
-void CDrSensorModel::FromDrDataBlock(const CData& store) {
-  const zelvo::DrDataBlkRecord& r = store.drDataBlk;
+const DrSensorTexts& CDrSensorModel::Texts() const {
+  Take();
+  return m_Texts;
+}
+
+void CDrSensorModel::Keep(const Record& record) {
+  if (m_Waiting.size() >= kMostWaiting) Take();
+  m_Waiting.push_back(record);
+}
+
+unsigned CDrSensorModel::Writes(const Record& record) {
+  if (const auto* r = std::get_if<zelvo::DrDataBlkRecord>(&record))
+    return (r->sensorPackage <= 2 ? kPackage : 0u) | kValid | kReverse | kValues | kTime |
+           kValidity;
+  if (const auto* r = std::get_if<zelvo::WheelTickRecord>(&record))
+    return kPackage | kValid | kReverse | kTime | kValidity |
+           (WheelTypeOf(r->sensorType) != nullptr ? kDataType | kValues : 0u);
+  return kPackage | kDataType | kValid | kValues | kTime | kValidity;
+}
+
+void CDrSensorModel::Take() const {
+  // Each text takes the value its last writer gives it, made from that
+  // message's record alone: a message whose every text a later one writes
+  // again changes nothing that shows.
+  const std::size_t n = m_Waiting.size();
+  if (n == 0) return;
+  m_Skip.assign(n, 0);
+  unsigned later = 0;
+  for (std::size_t i = n; i-- > 0;) {
+    const unsigned writes = Writes(m_Waiting[i]);
+    m_Skip[i] = (writes & ~later) == 0;
+    later |= writes;
+  }
+  for (std::size_t i = 0; i < n; ++i)
+    if (m_Skip[i] == 0) std::visit([this](const auto& r) { From(r); }, m_Waiting[i]);
+  m_Waiting.clear();
+}
+
+void CDrSensorModel::From(const zelvo::DrDataBlkRecord& r) const {
   DrSensorTexts& t = m_Texts;
   switch (r.sensorPackage) {
     case 0:
@@ -156,8 +210,7 @@ void CDrSensorModel::FromDrDataBlock(const CData& store) {
   }
 }
 
-void CDrSensorModel::FromWheelTick(const CData& store) {
-  const zelvo::WheelTickRecord& r = store.wheelTick;
+void CDrSensorModel::From(const zelvo::WheelTickRecord& r) const {
   DrSensorTexts& t = m_Texts;
   const int type = r.sensorType;
   t.package = type == 10 ? "Sensor Package: Dashboard DR II" : "Sensor Package: Wheel Speed && Odo";
@@ -184,8 +237,7 @@ void CDrSensorModel::FromWheelTick(const CData& store) {
   }
 }
 
-void CDrSensorModel::FromSensorData(const CData& store) {
-  const zelvo::SensorDataRecord& r = store.sensorData;
+void CDrSensorModel::From(const zelvo::SensorDataRecord& r) const {
   DrSensorTexts& t = m_Texts;
   t.package = "Sensor Package: Gyroscopes && Accelerometers";
   t.dataType =

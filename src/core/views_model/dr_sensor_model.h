@@ -5,7 +5,12 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
+#include <variant>
+#include <vector>
+
+#include "messages/records_dr.h"
 
 class CData;
 
@@ -21,19 +26,31 @@ struct DrSensorTexts {
   bool operator==(const DrSensorTexts&) const = default;
 };
 
+// The texts follow the messages in order. A message's record is kept and
+// spelled out when the texts are read next, and only when a later message
+// does not write every text it writes: a view that reads the texts once
+// per refresh formats a burst's last messages, not all of them.
 class CDrSensorModel {
  public:
   CDrSensorModel();
   // A message (update hint 1); false when the view does not show it.
   bool OnMessage(const CData& store);
-  const DrSensorTexts& Texts() const { return m_Texts; }
+  const DrSensorTexts& Texts() const;
 
  private:
-  void FromDrDataBlock(const CData& store);
-  void FromWheelTick(const CData& store);
-  void FromSensorData(const CData& store);
+  using Record =
+      std::variant<zelvo::DrDataBlkRecord, zelvo::WheelTickRecord, zelvo::SensorDataRecord>;
+  // The texts a record writes (bits of the groups of DrSensorTexts).
+  static unsigned Writes(const Record& record);
+  void Keep(const Record& record);
+  void Take() const;
+  void From(const zelvo::DrDataBlkRecord& r) const;
+  void From(const zelvo::WheelTickRecord& r) const;
+  void From(const zelvo::SensorDataRecord& r) const;
 
-  DrSensorTexts m_Texts;
+  mutable DrSensorTexts m_Texts;
+  mutable std::vector<Record> m_Waiting;
+  mutable std::vector<unsigned char> m_Skip;
 };
 
 }  // namespace zelvo::views

@@ -14,6 +14,8 @@
 #include <QtMath>
 #include <algorithm>
 
+#include "views/glyph_line.h"
+
 namespace zelvo::gui {
 
 QWidget* MakeScrollingForm(QWidget* view) {
@@ -104,7 +106,33 @@ const QTextLayout& CValueLabel::LaidOut(qreal width) const {
   return m_Layout;
 }
 
+bool CValueLabel::Composed() const {
+  const QString t = text();
+  if (m_ComposedValid && (t.isSharedWith(m_ComposedText) || t == m_ComposedText) &&
+      m_ComposedFont == font())
+    return m_ComposedOk;
+  m_ComposedText = t;
+  m_ComposedFont = font();
+  m_ComposedValid = true;
+  m_ComposedOk = false;
+  // Justified text is spread over the line by the layout.
+  if ((alignment() & Qt::AlignJustify) != 0) return false;
+  CGlyphLineFont* glyphs = CGlyphLineFont::For(font());
+  if (glyphs == nullptr) return false;
+  QList<quint32> indexes = m_Run.glyphIndexes();
+  QList<QPointF> positions = m_Run.positions();
+  m_Run = QGlyphRun();
+  if (!glyphs->Compose(t, indexes, positions, m_Width64, m_Advance64)) return false;
+  m_Run.setRawFont(glyphs->RawFont());
+  m_Run.setGlyphIndexes(indexes);
+  m_Run.setPositions(positions);
+  m_LineHeight = glyphs->LineHeight();
+  m_ComposedOk = true;
+  return true;
+}
+
 QSize CValueLabel::TextSize() const {
+  if (OwnLayout() && Composed()) return QSize(qCeil(m_Width64 / 64.0), qCeil(m_LineHeight));
   if (OwnLayout()) {
     // The label's own layout, at the width the label has now: ready to be
     // painted unless the label must grow.
@@ -199,6 +227,19 @@ void CValueLabel::SetValue(const QString& value) {
   if (size != now) setFixedSize(size);
 }
 
+void CValueLabel::SetSource(const std::string& value, bool formText) {
+  // The text still shown is the one this source made (QLabel keeps the
+  // string it was given).
+  if (m_SourceValid && m_SourceForm == formText && m_Source == value &&
+      text().isSharedWith(m_SourceShown))
+    return;
+  SetValue(formText ? FormText(value) : QString::fromStdString(value));
+  m_Source = value;
+  m_SourceShown = text();
+  m_SourceForm = formText;
+  m_SourceValid = true;
+}
+
 void CValueLabel::changeEvent(QEvent* event) {
   QLabel::changeEvent(event);
   if (!m_Pinned) return;
@@ -235,8 +276,9 @@ void CValueLabel::paintEvent(QPaintEvent* event) {
   // Where QLabel puts its document: the contents, the text's line centred
   // (or put at the bottom) in their height, on whole pixels.
   const QRect cr = contentsRect();
-  const QTextLayout& layout = LaidOut(cr.width());
-  const qreal rh = layout.lineAt(0).height();
+  const bool composed = Composed();
+  const QTextLayout* layout = composed ? nullptr : &LaidOut(cr.width());
+  const qreal rh = composed ? m_LineHeight : layout->lineAt(0).height();
   const Qt::Alignment align = alignment();
   qreal yo = 0;
   if ((align & Qt::AlignVCenter) != 0)
@@ -253,7 +295,21 @@ void CValueLabel::paintEvent(QPaintEvent* event) {
   painter.translate(lr.topLeft());
   painter.setClipRect(QRect(0, 0, lr.width(), lr.height()));
   painter.setPen(ink);
-  layout.draw(&painter, QPointF(0, 0));
+  if (layout != nullptr) {
+    layout->draw(&painter, QPointF(0, 0));
+    return;
+  }
+  // Placed on its line as the layout places it: a text wider than the
+  // line starts at its left edge (the line is made as wide as the text);
+  // the room the text's advance leaves goes to the left, or half of it (in
+  // whole 64ths of a pixel), as the label aligns its text.
+  const std::int32_t line64 = std::max<std::int32_t>(cr.width() * 64, m_Width64);
+  std::int32_t x64 = 0;
+  if ((align & Qt::AlignRight) != 0)
+    x64 = line64 - m_Advance64;
+  else if ((align & Qt::AlignHCenter) != 0)
+    x64 = (line64 - m_Advance64) / 2;
+  painter.drawGlyphRun(QPointF(x64 / 64.0, 0), m_Run);
 }
 
 QSize CFormGroupBox::minimumSizeHint() const {
@@ -606,7 +662,17 @@ void SetValueText(QLabel* label, const QString& text) {
 }
 
 void SetFormText(QLabel* label, const std::string& text) {
-  SetValueText(label, FormText(text));
+  if (auto* value = qobject_cast<CValueLabel*>(label))
+    value->SetSource(text, true);
+  else
+    SetValueText(label, FormText(text));
+}
+
+void SetValueString(QLabel* label, const std::string& text) {
+  if (auto* value = qobject_cast<CValueLabel*>(label))
+    value->SetSource(text, false);
+  else
+    SetValueText(label, QString::fromStdString(text));
 }
 
 }  // namespace zelvo::gui

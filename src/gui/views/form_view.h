@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QFont>
+#include <QGlyphRun>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
@@ -13,6 +14,7 @@
 #include <QString>
 #include <QStyle>
 #include <QTextLayout>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -38,7 +40,9 @@ QWidget* MakeScrollingForm(QWidget* view);
 // QLabel puts every new text into its document when it paints, and asks
 // itself to be painted again while doing so. QLabel's document takes over
 // whenever the user works with the text (a press, a menu, a key), and
-// paints while text is selected.
+// paints while text is selected. Where the text can be put together from
+// its font's glyphs measured once (CGlyphLineFont), the label measures and
+// paints those instead of shaping the text anew.
 //
 // Values set with SetValue() (SetFormText, SetValueText) keep the label at
 // a fixed size whose width only grows: as wide as the widest text it has
@@ -59,6 +63,10 @@ class CValueLabel : public QLabel {
 
   // Shows text; nothing happens when it is the text shown.
   void SetValue(const QString& text);
+  // Shows a text made as UTF-8, as a form shows a receiver's text
+  // (FormText) when formText, else as it is; nothing happens when it is the
+  // text last set this way and still shown, which costs no conversion.
+  void SetSource(const std::string& text, bool formText);
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -70,6 +78,9 @@ class CValueLabel : public QLabel {
   bool OwnHint() const;
   bool OwnLayout() const;
   const QTextLayout& LaidOut(qreal width) const;
+  // The text shown put together from its font's glyphs (m_Run); false when
+  // it must be laid out.
+  bool Composed() const;
   QSize TextSize() const;
   bool PinToLayout();
 
@@ -85,6 +96,22 @@ class CValueLabel : public QLabel {
   mutable Qt::Alignment m_LayoutAlign;
   mutable qreal m_LayoutWidth = -1;
   mutable bool m_LayoutValid = false;
+  // The text as glyphs of its font: m_ComposedText with m_ComposedFont,
+  // m_Width64 64ths of a pixel wide (m_Advance64 without the last glyph's
+  // overhang), m_LineHeight high.
+  mutable QGlyphRun m_Run;
+  mutable QString m_ComposedText;
+  mutable QFont m_ComposedFont;
+  mutable std::int32_t m_Width64 = 0;
+  mutable std::int32_t m_Advance64 = 0;
+  mutable qreal m_LineHeight = 0;
+  mutable bool m_ComposedValid = false;
+  mutable bool m_ComposedOk = false;
+  // The receiver's text last given to SetSource, and the text it showed.
+  std::string m_Source;
+  QString m_SourceShown;
+  bool m_SourceValid = false;
+  bool m_SourceForm = false;
   bool m_Pinned = false;  // fixed at the largest size shown so far
   QSize m_FloorMinimum;   // the minimum and maximum sizes set before it
   QSize m_FloorMaximum;   // was pinned
@@ -205,5 +232,7 @@ void SetFormText(QLabel* label, const std::string& text);
 // Sets a label's text when it differs, through CValueLabel::SetValue when
 // the label is one.
 void SetValueText(QLabel* label, const QString& text);
+// The same with a UTF-8 text shown as it is (no "&&" to undo).
+void SetValueString(QLabel* label, const std::string& text);
 
 }  // namespace zelvo::gui

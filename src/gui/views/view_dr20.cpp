@@ -53,6 +53,7 @@ CViewDr20::CViewDr20(QWidget* parent)
 void CViewDr20::OnInitialUpdate() {
   CView::OnInitialUpdate();
   m_Texts = views::DrStatusInitialTexts();
+  m_NewNavStatus = m_NewNavState = m_NewNavSubsys = false;
   Push();
 }
 
@@ -60,13 +61,16 @@ void CViewDr20::OnUpdate(int hint, CData* store) {
   if ((hint & 0xFFFF) != kHintMessage || store == nullptr || store->mid != 48) return;
   switch (store->sid) {
     case 1:
-      m_Texts.status = views::DrNavStatusLines(store->drNavStatus);
+      m_NavStatus = store->drNavStatus;
+      m_NewNavStatus = true;
       break;
     case 2:
-      m_Texts.state = views::DrNavStateRows(store->drNavState);
+      m_NavState = store->drNavState;
+      m_NewNavState = true;
       break;
     case 3:
-      m_Texts.subsys = views::NavSubsysRows(store->navSubsys);
+      m_NavSubsys = store->navSubsys;
+      m_NewNavSubsys = true;
       break;
     case 8:
       break;
@@ -80,7 +84,15 @@ void CViewDr20::Refresh() {
   Push();
 }
 
+void CViewDr20::TakeRecords() const {
+  if (m_NewNavStatus) m_Texts.status = views::DrNavStatusLines(m_NavStatus);
+  if (m_NewNavState) m_Texts.state = views::DrNavStateRows(m_NavState);
+  if (m_NewNavSubsys) m_Texts.subsys = views::NavSubsysRows(m_NavSubsys);
+  m_NewNavStatus = m_NewNavState = m_NewNavSubsys = false;
+}
+
 void CViewDr20::Push() {
+  TakeRecords();
   for (std::size_t i = 0; i < m_Status.size(); ++i) SetFormText(m_Status[i], m_Texts.status[i]);
   for (std::size_t i = 0; i < m_State.size(); ++i) {
     SetFormText(m_State[i][0], m_Texts.state[i].value);

@@ -20,7 +20,10 @@ class CViewDr20 : public CView {
   void OnUpdate(int hint, CData* store) override;
 
   // What the form shows (model texts, before "&&" becomes "&").
-  const views::DrStatusTexts& Texts() const { return m_Texts; }
+  const views::DrStatusTexts& Texts() const {
+    TakeRecords();
+    return m_Texts;
+  }
   QLabel* StatusLine(int i) const { return m_Status[static_cast<std::size_t>(i)]; }
   QLabel* StateValue(int i) const { return m_State[static_cast<std::size_t>(i)][0]; }
 
@@ -29,8 +32,18 @@ class CViewDr20 : public CView {
 
  private:
   void Push();
+  // Spells out the newest record of each kind that came since the last
+  // time: each kind's texts follow from its newest record alone, so a
+  // delivery of many messages is spelled out once.
+  void TakeRecords() const;
 
-  views::DrStatusTexts m_Texts;
+  mutable views::DrStatusTexts m_Texts;
+  zelvo::DrNavStatusRecord m_NavStatus{};
+  zelvo::DrNavStateRecord m_NavState{};
+  zelvo::NavSubsysRecord m_NavSubsys{};
+  mutable bool m_NewNavStatus = false;
+  mutable bool m_NewNavState = false;
+  mutable bool m_NewNavSubsys = false;
   std::array<QLabel*, views::kDrStatusLines> m_Status{};
   std::array<std::array<QLabel*, 2>, views::kDrStateRows> m_State{};
   std::array<std::array<QLabel*, 2>, views::kDrSubsysRows> m_Subsys{};

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <QLabel>
+#include <QLocale>
+#include <QString>
 #include <map>
 
 #include "views/view.h"
@@ -43,6 +45,11 @@ class CViewGeod : public CView {
   zelvo::GeodNavRecord m_Geod{};
   bool m_GeodByTarget = false;
   int m_GeodTarget = -1;
+  // The date last written, in the locale it was written for: the date
+  // changes once a day, the time on every refresh.
+  int m_DateKey = -1;
+  QLocale m_DateLocale;
+  QString m_DateText;
 };
 
 }  // namespace zelvo::gui

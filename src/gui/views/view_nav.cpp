@@ -105,8 +105,7 @@ void CViewNav::Push() {
   const views::NavFields& f = m_Model.Fields();
   auto set = [this](const Field& field, const views::NavFields& fields) {
     QLabel* l = m_Controls[field.id];
-    const QString text = QString::fromStdString(fields.*field.text);
-    SetValueText(l, text);
+    SetValueString(l, fields.*field.text);
   };
   for (const Field& field : kLeft) set(field, f);
   for (const Field& field : kRight) set(field, f);

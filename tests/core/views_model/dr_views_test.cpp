@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "messages/cdata.h"
@@ -301,6 +303,50 @@ TEST_F(DrSensorTest, SensorDataOfTypeTwelveOnly) {
   EXPECT_EQ(t.time[0], "Time: 777");
   EXPECT_EQ(t.validity[0], "Validity: 11111111") << "low eight bits";
   EXPECT_EQ(t.valid, "# of Valid: 1");
+}
+
+// A model read once after a burst of messages shows what one read after
+// every message shows: the three kinds mixed, with unknown packages and
+// wheel-tick types (which leave some texts as they were), sensor data of
+// another type (not shown), and bursts longer than the records it keeps.
+TEST(DrSensorBursts, ReadOnceShowsWhatEachMessageShows) {
+  std::mt19937 rng(11);
+  auto byte = [&rng] { return static_cast<std::uint8_t>(rng() & 0xFF); };
+  auto fill = [&byte](void* p, std::size_t n) {
+    auto* b = static_cast<std::uint8_t*>(p);
+    for (std::size_t i = 0; i < n; ++i) b[i] = byte();
+  };
+  auto store = std::make_unique<CData>();
+  CDrSensorModel eachMessage, onceABurst;
+  for (int burst = 0; burst < 300; ++burst) {
+    const int length = 1 + static_cast<int>(rng() % 90);
+    for (int k = 0; k < length; ++k) {
+      switch (rng() % 3) {
+        case 0:
+          store->mid = 48;
+          store->sid = 8;
+          fill(&store->drDataBlk, sizeof store->drDataBlk);
+          store->drDataBlk.sensorPackage =
+              static_cast<std::uint8_t>(rng() % 4 == 3 ? 9 : rng() % 3);
+          break;
+        case 1:
+          store->mid = 172;
+          store->sid = 9;
+          fill(&store->wheelTick, sizeof store->wheelTick);
+          store->wheelTick.sensorType = static_cast<std::uint8_t>(rng() % 12);  // 0, 11 unknown
+          break;
+        default:
+          store->mid = 172;
+          store->sid = 14;
+          fill(&store->sensorData, sizeof store->sensorData);
+          store->sensorData.sensorType = rng() % 5 == 0 ? 11 : 12;
+          break;
+      }
+      EXPECT_EQ(eachMessage.OnMessage(*store), onceABurst.OnMessage(*store));
+      (void)eachMessage.Texts();
+    }
+    ASSERT_EQ(onceABurst.Texts(), eachMessage.Texts()) << "burst " << burst;
+  }
 }
 
 TEST(WheeltickGraph, LayoutOfThreeRows) {

@@ -1,0 +1,164 @@
+#include "views/glyph_line.h"
+
+#include <QGlyphRun>
+#include <QTextLayout>
+#include <QTextOption>
+#include <QtMath>
+#include <memory>
+#include <utility>
+
+namespace zelvo::gui {
+
+namespace {
+
+constexpr char16_t kLastComposable = 0x24F;
+
+bool LatinLetter(char16_t c) {
+  const QChar q(c);
+  return q.isLetter() && q.script() == QChar::Script_Latin;
+}
+
+std::int32_t To64(qreal v) {
+  return static_cast<std::int32_t>(qRound(v * 64));
+}
+
+}  // namespace
+
+bool CGlyphLineFont::Composable(char16_t c) {
+  // Printable Latin, without the no-break space and the soft hyphen, which
+  // a layout treats apart from the glyph they have.
+  return (c >= 0x20 && c <= 0x7E) || (c >= 0xA1 && c <= kLastComposable && c != 0xAD);
+}
+
+CGlyphLineFont::CGlyphLineFont(const QFont& font)
+    : m_Font(font), m_Glyphs(static_cast<std::size_t>(kLastComposable) + 1) {
+  // The font's own face, baseline and line height, as a letter shows them.
+  Shaped n;
+  QTextLayout layout(QStringLiteral("n"), m_Font);
+  QTextOption opt(Qt::AlignLeft);
+  opt.setWrapMode(QTextOption::ManualWrap);
+  opt.setTextDirection(Qt::LeftToRight);
+  layout.setTextOption(opt);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  if (!line.isValid()) return;
+  line.setLineWidth(1 << 20);
+  line.setPosition(QPointF(0, 0));
+  layout.endLayout();
+  const QList<QGlyphRun> runs = layout.glyphRuns();
+  if (runs.size() != 1 || runs[0].glyphIndexes().size() != 1 || runs[0].flags() != 0) return;
+  m_Raw = runs[0].rawFont();
+  m_Baseline = runs[0].positions().at(0).y();
+  m_LineHeight = line.height();
+  m_Usable = m_Raw.isValid() && runs[0].positions().at(0).x() == 0;
+}
+
+CGlyphLineFont* CGlyphLineFont::For(const QFont& font) {
+  // Only the user-interface thread lays text out.
+  static std::vector<std::pair<QFont, std::unique_ptr<CGlyphLineFont>>> fonts;
+  for (auto& [f, table] : fonts)
+    if (f == font) return table->Usable() ? table.get() : nullptr;
+  fonts.emplace_back(font, std::make_unique<CGlyphLineFont>(font));
+  CGlyphLineFont* table = fonts.back().second.get();
+  return table->Usable() ? table : nullptr;
+}
+
+bool CGlyphLineFont::Shape(const QString& text, Shaped& out) const {
+  // As a value label lays out its text: one line, no wrapping, left to
+  // right.
+  QTextLayout layout(text, m_Font);
+  QTextOption opt(Qt::AlignLeft);
+  opt.setWrapMode(QTextOption::ManualWrap);
+  opt.setTextDirection(Qt::LeftToRight);
+  layout.setTextOption(opt);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  if (!line.isValid()) return false;
+  line.setLineWidth(1 << 20);
+  line.setPosition(QPointF(0, 0));
+  layout.endLayout();
+  if (layout.lineCount() != 1 || line.height() != m_LineHeight) return false;
+  const QList<QGlyphRun> runs = layout.glyphRuns();
+  if (runs.size() != 1) return false;
+  const QGlyphRun& run = runs[0];
+  if (run.flags() != 0 || run.rawFont() != m_Raw) return false;
+  const QList<quint32> glyphs = run.glyphIndexes();
+  const QList<QPointF> positions = run.positions();
+  if (glyphs.size() != text.size() || positions.size() != text.size()) return false;
+  out.glyphs.assign(glyphs.begin(), glyphs.end());
+  out.positions.assign(positions.begin(), positions.end());
+  for (const QPointF& p : out.positions)
+    if (p.y() != m_Baseline) return false;
+  out.natural = line.naturalTextWidth();
+  return true;
+}
+
+const CGlyphLineFont::Glyph& CGlyphLineFont::GlyphOf(char16_t c) {
+  Glyph& g = m_Glyphs[c];
+  if (g.state != 0) return g;
+  g.state = 2;
+  Shaped s;
+  if (!Shape(QString(QChar(c)), s) || s.positions[0].x() != 0) return g;
+  g.index = s.glyphs[0];
+  g.last64 = To64(s.natural);
+  const QList<QPointF> advances = m_Raw.advancesForGlyphIndexes(QList<quint32>{g.index});
+  if (advances.size() != 1) return g;
+  g.advance64 = To64(advances[0].x());
+  g.state = 1;
+  return g;
+}
+
+std::int32_t CGlyphLineFont::PairAdvance(char16_t a, char16_t b) {
+  const std::uint32_t key = (std::uint32_t{a} << 16) | b;
+  if (const auto it = m_Pairs.find(key); it != m_Pairs.end()) return it->second;
+  std::int32_t advance = -1;
+  const Glyph& ga = GlyphOf(a);
+  const Glyph& gb = GlyphOf(b);
+  Shaped alone, after;
+  const QString pair = QString(QChar(a)) + QChar(b);
+  // The pair on its own and after a letter: a text may put it into a run
+  // of its own script or into a letter's run.
+  if (ga.state == 1 && gb.state == 1 && Shape(pair, alone) &&
+      Shape(QLatin1Char('n') + pair, after) && alone.glyphs[0] == ga.index &&
+      alone.glyphs[1] == gb.index && alone.positions[0].x() == 0 && after.glyphs[1] == ga.index &&
+      after.glyphs[2] == gb.index) {
+    const std::int32_t inAlone = To64(alone.positions[1].x() - alone.positions[0].x());
+    const std::int32_t inAfter = To64(after.positions[2].x() - after.positions[1].x());
+    // Kerning only between two letters, which are in one run wherever the
+    // pair stands; a pair with a digit, a space or a sign could be kerned
+    // in one text and not in another.
+    if (inAlone == inAfter && (inAlone == ga.advance64 || (LatinLetter(a) && LatinLetter(b))))
+      advance = inAlone;
+  }
+  m_Pairs.emplace(key, advance);
+  return advance;
+}
+
+bool CGlyphLineFont::Compose(QStringView text, QList<quint32>& glyphs, QList<QPointF>& positions,
+                             std::int32_t& width64, std::int32_t& advance64) {
+  const qsizetype n = text.size();
+  // A trailing space is left out of a line's natural width.
+  if (n == 0 || text[n - 1] == QLatin1Char(' ')) return false;
+  glyphs.resize(n);
+  positions.resize(n);
+  std::int32_t x = 0;
+  for (qsizetype i = 0; i < n; ++i) {
+    const char16_t c = text[i].unicode();
+    if (!Composable(c)) return false;
+    const Glyph& g = GlyphOf(c);
+    if (g.state != 1) return false;
+    glyphs[i] = g.index;
+    positions[i] = QPointF(x / 64.0, m_Baseline);
+    if (i + 1 < n) {
+      const std::int32_t advance = PairAdvance(c, text[i + 1].unicode());
+      if (advance < 0) return false;
+      x += advance;
+    } else {
+      width64 = x + g.last64;
+      advance64 = x + g.advance64;
+    }
+  }
+  return true;
+}
+
+}  // namespace zelvo::gui
