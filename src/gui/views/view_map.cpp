@@ -415,6 +415,20 @@ void CopyPixels(const QImage& from, QImage& to, const QRect& r) {
                 static_cast<std::size_t>(bytes));
 }
 
+// Makes to a copy of from, in to's own pixels when it has the same size,
+// format and ratio (no new image: at a few hundred kilobytes each, a new
+// one costs more in fresh pages than the copy itself).
+void CopyImage(const QImage& from, QImage& to) {
+  if (to.size() != from.size() || to.format() != from.format() ||
+      to.devicePixelRatio() != from.devicePixelRatio() || !to.isDetached() ||
+      to.constBits() == from.constBits()) {
+    to = from.copy();
+    to.setDevicePixelRatio(from.devicePixelRatio());
+    return;
+  }
+  CopyPixels(from, to, to.rect());
+}
+
 // Puts the dots of a transparent layer (each pixel opaque or clear) over an
 // image in r: exactly the pixels the dots were drawn with.
 void OverlayDots(const QImage& dots, QImage& to, const QRect& r) {
@@ -496,10 +510,12 @@ void CViewMap::RenderBase(int w, int h, qreal dpr, const QFont& small) {
       }
     }
   }
-  m_Dots = QImage(m_Lines.size(), QImage::Format_ARGB32_Premultiplied);
-  m_Dots.setDevicePixelRatio(dpr);
+  if (m_Dots.size() != m_Lines.size() || m_Dots.devicePixelRatio() != dpr) {
+    m_Dots = QImage(m_Lines.size(), QImage::Format_ARGB32_Premultiplied);
+    m_Dots.setDevicePixelRatio(dpr);
+  }
   m_Dots.fill(Qt::transparent);
-  m_Base = m_Lines;
+  CopyImage(m_Lines, m_Base);
   m_BaseValid = true;
   m_BaseFixes = 0;
   m_BaseScale = view.Scale();
@@ -564,7 +580,7 @@ void CViewMap::Render() {
   // scale bar and the frame are drawn over a copy of it.
   if (!BaseCurrent(w, h, dpr, small)) RenderBase(w, h, dpr, small);
   ExtendBase(w, h);
-  m_Map = m_Base;
+  CopyImage(m_Base, m_Map);
   const views::CMapViewport& view = m_Plot.View();
   const views::CMapTrack& track = m_Plot.Track();
   QPainter p(&m_Map);
