@@ -39,6 +39,32 @@ QStringList Lines(const CTextListView& v) {
   return l;
 }
 
+// Draws every row as the style does, on the rows' widths of the list's own
+// delegate: the picture the text lists showed before they drew rows
+// themselves.
+class StyleDrawnRows : public CTextLineDelegate {
+ public:
+  using CTextLineDelegate::CTextLineDelegate;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    QStyledItemDelegate::paint(painter, option, index);
+  }
+};
+
+// The list's viewport drawn by its own delegate, then by the style on the
+// same rows.
+std::pair<QImage, QImage> OwnAndStyleDrawn(CTextListView& v) {
+  QAbstractItemView* list = v.List();
+  auto* own = qobject_cast<CTextLineDelegate*>(list->itemDelegate());
+  const QImage drawn = list->viewport()->grab().toImage();
+  StyleDrawnRows style;
+  style.Widen(own->Widest());
+  list->setItemDelegate(&style);
+  const QImage styled = list->viewport()->grab().toImage();
+  list->setItemDelegate(own);
+  return {drawn, styled};
+}
+
 // A view in a frame of its own, as the program shows it.
 template <typename View>
 struct Framed {
@@ -127,6 +153,94 @@ class ViewsTest : public QObject {
     v.Clear();
     v.AddText("short\n");
     QTRY_COMPARE_WITH_TIMEOUT(h->maximum(), 0, 30000);
+  }
+
+  // The rows are drawn from only the part of each line in sight; the picture
+  // is the style's, pixel for pixel: kerned pairs, Latin-1 letters, a tab,
+  // lines ending at, inside and far beyond the viewport's edge, scrolled to
+  // the left, the middle and the end of the widest line, a selected row and
+  // the current one, and an inactive list.
+  void rowsLookAsTheStyleDrawsThem() {
+    CViewOutput v;
+    v.resize(320, 260);
+    v.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&v));
+    std::string text;
+    const char* lines[] = {
+        "AVAWAYATAT To Ta Te Yo LT FF WA Pa r. y, 'A' \"V\" ff fi fl ffi",
+        "050 (0x32) SBAS Parameters",
+        "Wheeltick Data: Data Set 1 --- Valid Bitmap=00111111, Time Tag=1000, Odo "
+        "Speed=12.34, Rt Front Wheel=7, Lft Front Wheel=0, Rt. Rear Wheel=0, Lft Rear "
+        "Wheel=0, Reverse=0",
+        "Gr\xfc\xdf"
+        "e \xe4\xf6\xfc \xb5s \xb0"
+        "C \xa9 \xd7\xf7 \xbd",
+        "col\tafter a tab",
+        "$GPGSV,3,1,12,01,40,083,46,02,17,308,41,12,07,344,39,14,22,228,45*75  ",
+        "iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii",
+        "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW",
+    };
+    for (int i = 0; i < 3; ++i)
+      for (const char* line : lines) text += std::string(line) + "\n";
+    v.AddText(text);
+    const QModelIndex last = v.List()->model()->index(v.LineCount() - 1, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(v.List()->viewport()->rect().intersects(v.List()->visualRect(last)),
+                             30000);
+    QScrollBar* h = v.List()->horizontalScrollBar();
+    QVERIFY(h->maximum() > 0);
+    const auto same = [&v](const char* what) {
+      const auto [drawn, styled] = OwnAndStyleDrawn(v);
+      QVERIFY2(drawn == styled, what);
+    };
+    for (const int at : {0, 1, 37, h->maximum() / 2, h->maximum()}) {
+      h->setValue(at);
+      same(qPrintable(QStringLiteral("scrolled to %1").arg(at)));
+    }
+    h->setValue(0);
+    v.List()->setCurrentIndex(v.List()->model()->index(v.LineCount() - 3, 0));
+    v.List()->selectionModel()->select(v.List()->model()->index(v.LineCount() - 5, 0),
+                                       QItemSelectionModel::Select);
+    same("a selected and a current row");
+    v.List()->setEnabled(false);
+    same("disabled");
+  }
+
+  // Every line fits its row, so the horizontal scroll bar reaches its end
+  // and it is never cut off, also when a line of fewer but wider characters
+  // than another comes in the same delivery or after it.
+  void everyLineFitsItsRow_data() {
+    QTest::addColumn<QStringList>("deliveries");
+    const QString narrow(90, 'i');
+    const QString wide(40, 'W');
+    QTest::newRow("wide after narrow, one delivery") << QStringList{narrow + "\n" + wide + "\n"};
+    QTest::newRow("wide before narrow, one delivery") << QStringList{wide + "\n" + narrow + "\n"};
+    QTest::newRow("wide in a later delivery") << QStringList{narrow + "\n", "x\n" + wide + "\n"};
+    QTest::newRow("kerned pairs") << QStringList{"AVAVAVAVAVAVAVAVAVAV\n", "AAAAAAAAAAAAAAAAAAA\n"};
+  }
+  void everyLineFitsItsRow() {
+    QFETCH(QStringList, deliveries);
+    CViewOutput v;
+    v.resize(200, 200);
+    v.show();
+    for (const QString& text : deliveries) {
+      v.AddText(text.toStdString());
+      QCoreApplication::processEvents();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(v.List()->model()->rowCount(), v.LineCount(), 30000);
+    QCoreApplication::processEvents();
+    const QFontMetricsF metrics(v.List()->font());
+    const int margin =
+        v.List()->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, v.List()) + 1;
+    for (int i = 0; i < v.LineCount(); ++i) {
+      const QRect row = v.List()->visualRect(v.List()->model()->index(i, 0));
+      QVERIFY2(row.width() - 2 * margin >= metrics.horizontalAdvance(v.Line(i)),
+               qPrintable(v.Line(i)));
+    }
+    // The end of the widest line comes into the viewport.
+    QScrollBar* h = v.List()->horizontalScrollBar();
+    h->setValue(h->maximum());
+    const QRect first = v.List()->visualRect(v.List()->model()->index(0, 0));
+    QVERIFY(first.right() <= v.List()->viewport()->width());
   }
 
   void outputShowsEveryMessage() {

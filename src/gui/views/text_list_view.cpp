@@ -1,5 +1,6 @@
 #include "views/text_list_view.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -7,6 +8,9 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextLayout>
 #include <QTime>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -25,10 +29,17 @@ QVariant CTextListModel::data(const QModelIndex& index, int role) const {
   return m_Lines[static_cast<std::size_t>(index.row())];
 }
 
-void CTextListModel::Append(std::deque<QString>& lines, int max) {
+void CTextListModel::Append(std::deque<QString>& lines, int max, bool inPlace) {
   if (lines.empty() || max <= 0) return;
   while (static_cast<int>(lines.size()) > max) lines.pop_front();
   const int add = static_cast<int>(lines.size());
+  if (inPlace && static_cast<int>(m_Lines.size()) == max) {
+    m_Lines.erase(m_Lines.begin(), m_Lines.begin() + add);
+    for (QString& line : lines) m_Lines.push_back(std::move(line));
+    lines.clear();
+    emit dataChanged(index(0), index(max - 1), {Qt::DisplayRole});
+    return;
+  }
   const int drop = std::min(static_cast<int>(m_Lines.size()),
                             std::max(0, static_cast<int>(m_Lines.size()) + add - max));
   if (drop > 0) {
@@ -51,6 +62,8 @@ void CTextListModel::Clear() {
 
 namespace {
 
+constexpr qreal kUnbounded = 1 << 20;
+
 // A line's width as the item's layout rounds it (up, whole pixels).
 int TextWidth(const QFontMetricsF& metrics, const QString& line) {
   return static_cast<int>(std::ceil(metrics.horizontalAdvance(line)));
@@ -60,14 +73,149 @@ int TextWidth(const QFontMetricsF& metrics, const QString& line) {
 
 QSize CTextLineDelegate::sizeHint(const QStyleOptionViewItem& option,
                                   const QModelIndex& index) const {
-  QSize size = QStyledItemDelegate::sizeHint(option, index);
+  // The rows share the first row's size, asked for whenever the list lays
+  // its rows out; the style lays the row's text out for it, and so does the
+  // measuring below, so the answer is kept for the same text.
+  const QString text = index.data(Qt::DisplayRole).toString();
+  if (m_HintTextWidth < 0 || text != m_HintText || option.font != m_HintFont ||
+      option.widget != m_HintWidget) {
+    m_Hint = QStyledItemDelegate::sizeHint(option, index);
+    m_HintTextWidth = TextWidth(QFontMetricsF(option.font), text);
+    m_HintText = text;
+    m_HintFont = option.font;
+    m_HintWidget = option.widget;
+  }
+  QSize size = m_Hint;
   // The hint holds this row's text plus the style's margins around it.
-  const int text = TextWidth(QFontMetricsF(option.font), index.data(Qt::DisplayRole).toString());
   // Never narrower than before: the margins come out a pixel apart for
   // different first rows.
-  m_RowWidth = std::max({m_RowWidth, size.width(), size.width() - text + m_TextWidth});
+  m_RowWidth = std::max({m_RowWidth, size.width(), size.width() - m_HintTextWidth + m_TextWidth});
   size.setWidth(m_RowWidth);
   return size;
+}
+
+void CTextLineDelegate::Widen(const std::deque<QString>& lines, const QFont& font) {
+  m_Advances.Take(font);
+  const QFontMetricsF metrics(font);
+  for (const QString& line : lines) {
+    if (line.size() * m_Advances.widest <= m_TextWidth || line == m_WidestLine) continue;
+    // Kerning brings a line in a little, seldom out, from its characters'
+    // own advances; a line that comes out wider than the rows all the same
+    // is drawn as the style draws it, cut off with an ellipsis.
+    qreal sum = 0;
+    for (const QChar c : line) sum += m_Advances.Of(c);
+    if (sum <= m_TextWidth) continue;
+    const int width = TextWidth(metrics, line);
+    if (width > m_TextWidth) {
+      m_TextWidth = width;
+      m_WidestLine = line;
+    }
+  }
+}
+
+void CTextLineDelegate::Advances::Take(const QFont& f) {
+  if (valid && f == font) return;
+  font = f;
+  valid = true;
+  const QFontMetricsF metrics(f);
+  widest = metrics.maxWidth();
+  for (int c = 0; c < 256; ++c) {
+    of[c] = metrics.horizontalAdvance(QChar(c));
+    widest = std::max(widest, of[c]);
+  }
+}
+
+void CTextLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const {
+  const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+  const auto* model = qobject_cast<const CTextListModel*>(index.model());
+  const QStyle::State styled = QStyle::State_Selected | QStyle::State_HasFocus |
+                               QStyle::State_MouseOver | QStyle::State_Editing;
+  const Qt::Alignment across = Qt::AlignRight | Qt::AlignHCenter | Qt::AlignJustify;
+  if (view == nullptr || model == nullptr || (option.state & styled) ||
+      option.direction != Qt::LeftToRight || (option.displayAlignment & across) ||
+      index.row() < 0 || index.row() >= model->rowCount()) {
+    QStyledItemDelegate::paint(painter, option, index);
+    return;
+  }
+  const QString& line = model->Lines()[static_cast<std::size_t>(index.row())];
+  // Where the style puts the text: the row less a margin on each side, the
+  // line's box centred in its height.
+  const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+  const QRect textRect = option.rect.adjusted(margin, 0, -margin, 0);
+  const qreal reach = view->viewport()->width() - textRect.x();
+  if (line.isEmpty() || reach <= 0) return;
+  m_Advances.Take(option.font);
+  const qreal beyond = reach + 2 * m_Advances.widest;
+  qsizetype n = 0;
+  for (qreal x = 0; n < line.size() && x < beyond; ++n) x += m_Advances.Of(line[n]);
+  // The characters laid out reach past the edge by one of the widest, so
+  // that those in sight sit as in the whole line's layout (a pair's kerning
+  // is the farthest that a neighbour moves a glyph).
+  for (;;) {
+    const Shaped& shaped = Shape(n == line.size() ? line : line.left(n), option);
+    if (n == line.size() && shaped.width > textRect.width()) {
+      // A line wider than its row: the style cuts it off with an ellipsis.
+      QStyledItemDelegate::paint(painter, option, index);
+      return;
+    }
+    if (n < line.size() && shaped.width < reach + m_Advances.widest) {
+      n = std::min(line.size(), 2 * n);
+      continue;
+    }
+    const QRect box = QStyle::alignedRect(Qt::LayoutDirectionAuto, option.displayAlignment,
+                                          QSize(textRect.width(), shaped.height), textRect);
+    QPalette::ColorGroup group =
+        option.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+    if (group == QPalette::Normal && !(option.state & QStyle::State_Active))
+      group = QPalette::Inactive;
+    painter->save();
+    painter->setClipRect(option.rect, Qt::IntersectClip);
+    painter->setPen(option.palette.color(group, QPalette::Text));
+    const QPointF at(textRect.x(), box.top());
+    for (const QGlyphRun& run : shaped.runs) painter->drawGlyphRun(at, run);
+    painter->restore();
+    return;
+  }
+}
+
+const CTextLineDelegate::Shaped& CTextLineDelegate::Shape(
+    const QString& text, const QStyleOptionViewItem& option) const {
+  if (option.font != m_ShapedFont) {
+    m_Shaped.clear();
+    m_ShapedFont = option.font;
+  }
+  auto found = m_Shaped.constFind(text);
+  if (found != m_Shaped.constEnd()) return *found;
+  if (m_Shaped.size() >= kShapedKept) m_Shaped.clear();
+  QTextOption textOption;
+  textOption.setWrapMode(QTextOption::ManualWrap);
+  textOption.setTextDirection(Qt::LeftToRight);
+  textOption.setAlignment(QStyle::visualAlignment(Qt::LeftToRight, option.displayAlignment));
+  QTextLayout layout(text, option.font);
+  layout.setTextOption(textOption);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  // Left-aligned text sits where it does on a line of any width.
+  line.setLineWidth(kUnbounded);
+  line.setPosition(QPointF(0, 0));
+  layout.endLayout();
+  Shaped shaped;
+  shaped.runs = layout.glyphRuns();
+  shaped.width = line.naturalTextWidth();
+  shaped.height = QSizeF(0, layout.boundingRect().height()).toSize().height();
+  return *m_Shaped.insert(text, std::move(shaped));
+}
+
+void CTextList::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                            const QList<int>& roles) {
+  const int rows = model() != nullptr ? model()->rowCount() : 0;
+  if (roles == QList<int>{Qt::DisplayRole} && topLeft.row() == 0 && bottomRight.row() == rows - 1 &&
+      !QAccessible::isActive()) {
+    viewport()->update();
+    return;
+  }
+  QListView::dataChanged(topLeft, bottomRight, roles);
 }
 
 void CTextList::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -204,8 +352,14 @@ void CTextListView::AppendLine(QString line) {
           Flush();
           // Lays the rows out now rather than on the list's own timer, which
           // would repaint the window a second time in a later turn.
-          m_List->doItemsLayout();
-          m_List->scrollToBottom();
+          if (m_LayoutPending) {
+            m_List->doItemsLayout();
+            m_List->scrollToBottom();
+          } else {
+            QScrollBar* bar = m_List->verticalScrollBar();
+            bar->setValue(bar->maximum());
+          }
+          m_LayoutPending = false;
         },
         Qt::QueuedConnection);
   }
@@ -213,21 +367,20 @@ void CTextListView::AppendLine(QString line) {
 
 void CTextListView::Flush() const {
   if (m_Pending.empty()) return;
-  // Measuring a line lays its text out, too dear for every line at full
-  // rate: of a delivery only the line with the most characters is measured,
-  // and not even that one when its characters could not be wider than the
-  // rows already are at the font's widest.
-  const QString* longest = &m_Pending.front();
-  for (const QString& line : m_Pending)
-    if (line.size() > longest->size()) longest = &line;
-  const QFontMetricsF metrics(m_List->font());
-  if (longest->size() * metrics.maxWidth() > m_Delegate->Widest())
-    m_Delegate->Widen(TextWidth(metrics, *longest));
-  m_Model->Append(m_Pending, kMaxLines);
+  const int widest = m_Delegate->Widest();
+  m_Delegate->Widen(m_Pending, m_List->font());
+  // A full list whose rows keep their width only has its lines move up,
+  // unless a selection or a current row should move with them.
+  const bool inPlace = m_Delegate->Widest() == widest &&
+                       !m_List->selectionModel()->hasSelection() &&
+                       !m_List->currentIndex().isValid();
+  m_LayoutPending = m_LayoutPending || !inPlace || m_Model->rowCount() < kMaxLines;
+  m_Model->Append(m_Pending, kMaxLines, inPlace);
 }
 
 void CTextListView::Clear() {
   m_Pending.clear();
+  m_LayoutPending = true;
   m_Delegate->Reset();
   m_Model->Clear();
 }

@@ -8,6 +8,8 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QGlyphRun>
+#include <QHash>
 #include <QListView>
 #include <QString>
 #include <QStyledItemDelegate>
@@ -32,8 +34,12 @@ class CTextListModel : public QAbstractListModel {
 
   // Appends the lines in order, keeping the newest max of the whole: the
   // oldest rows go in one removal, the new ones come in one insertion.
+  // With inPlace, a list that holds max lines already keeps its rows and
+  // reports them all changed instead: the rows' places, the scroll range and
+  // the layout stay as they are (no selection or current row may then be
+  // kept, as they would stay on their rows while the lines move up).
   // Takes the lines out of lines.
-  void Append(std::deque<QString>& lines, int max);
+  void Append(std::deque<QString>& lines, int max, bool inPlace = false);
   void Clear();
   const std::deque<QString>& Lines() const { return m_Lines; }
 
@@ -41,8 +47,8 @@ class CTextListModel : public QAbstractListModel {
   std::deque<QString> m_Lines;
 };
 
-// Draws the lines as usual but sizes every row to the widest line the list
-// has held since it was last emptied. The rows share one size taken from the
+// Draws the lines and sizes every row to the widest line the list has held
+// since it was last emptied. The rows share one size taken from the
 // first row, so without this the scroll range (and the horizontal scroll bar)
 // would follow whichever line happens to be first, changing with almost every
 // delivery once the oldest lines are trimmed, and longer lines would be cut
@@ -52,14 +58,61 @@ class CTextLineDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  // A row that is neither selected nor current is drawn as the style draws
+  // it, but only the part of its line up to the viewport's right edge is
+  // laid out: at full rate most of a long line is never seen, and laying
+  // text out is the dearest part of a list's repaint. Other rows go to the
+  // style.
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override;
   // Widens the rows to hold a line of this many pixels of text; never narrows.
   void Widen(int textWidth) { m_TextWidth = std::max(m_TextWidth, textWidth); }
+  // Widens the rows to hold each of these lines in the font. Only a line
+  // that could be wider than the rows is measured: the sum of its
+  // characters' own advances tells, without laying the line out.
+  void Widen(const std::deque<QString>& lines, const QFont& font);
   int Widest() const { return m_TextWidth; }
-  void Reset() { m_TextWidth = m_RowWidth = 0; }
+  void Reset() {
+    m_TextWidth = m_RowWidth = 0;
+    m_WidestLine.clear();
+  }
 
  private:
+  // The advances of the Latin-1 characters in one font: how many of a
+  // line's characters reach a width, told without laying the line out.
+  struct Advances {
+    QFont font;
+    bool valid = false;
+    qreal widest = 0;
+    qreal of[256] = {};
+    void Take(const QFont& f);
+    qreal Of(QChar c) const { return c.unicode() < 256 ? of[c.unicode()] : widest; }
+  };
+
+  // The glyphs of a text as the style lays it out on one line, its width and
+  // the height of its box.
+  struct Shaped {
+    QList<QGlyphRun> runs;
+    qreal width = 0;
+    int height = 0;
+  };
+  // Lines come again and again (a message's label), and a line stays in
+  // sight for several repaints: the texts shaped lately are kept.
+  static constexpr int kShapedKept = 512;
+  const Shaped& Shape(const QString& text, const QStyleOptionViewItem& option) const;
+
   int m_TextWidth = 0;
+  QString m_WidestLine;  // the line measured at m_TextWidth
   mutable int m_RowWidth = 0;
+  // The size hint of the last first row asked for.
+  mutable QString m_HintText;
+  mutable QFont m_HintFont;
+  mutable const QWidget* m_HintWidget = nullptr;
+  mutable QSize m_Hint;
+  mutable int m_HintTextWidth = -1;
+  mutable Advances m_Advances;
+  mutable QFont m_ShapedFont;
+  mutable QHash<QString, Shaped> m_Shaped;
 };
 
 // The list control: a double-click anywhere on it asks for clearing.
@@ -72,6 +125,14 @@ class CTextList : public QListView {
 
  protected:
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  // The texts of every row changed and nothing else (the lines of a full
+  // list moved up): the rows keep their places and sizes, as the delegate
+  // sizes them from the widest line rather than from their texts, so the
+  // viewport is only drawn again. A list view lays every row out again on a
+  // change of data, which would measure a row and update the scroll bars
+  // for every delivery.
+  void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                   const QList<int>& roles) override;
 };
 
 class CTextListView : public CView {
@@ -123,6 +184,8 @@ class CTextListView : public CView {
   // Lines appended since the list last took them; never more than the list
   // keeps.
   mutable std::deque<QString> m_Pending;
+  // The list took lines in a way that moved or resized its rows.
+  mutable bool m_LayoutPending = false;
   bool m_FlushPending = false;
   bool m_TimeStamps = false;
   QMenu* m_Menu = nullptr;
