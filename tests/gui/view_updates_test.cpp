@@ -98,13 +98,19 @@ QStringList FormTexts() {
       QStringLiteral("AVAWA To Ty LT Wa.,; fi ffl"),
       QStringLiteral("\u00C5ngstr\u00F6m 5\u00B5s 23\u00B0C"),
       QStringLiteral("  leading"),
+      QStringLiteral("Error: 0.15 (m)"),
+      QStringLiteral("Validity: 00011111"),
+      QStringLiteral("Hdg Error: 1.82 (deg)"),
+      QStringLiteral("F-Axle Avg Spd: 9.98"),
+      QStringLiteral("T. V, Y; r. y, f: L' P."),
   };
   std::mt19937 rng(7);
-  const QString alphabet =
-      QStringLiteral("0123456789.-+:,/ () AVWTLYPFkmnrsy deg \u00B0\u00B2\u00B5\u00E9");
+  const QString alphabet = QStringLiteral(
+      "0123456789.-+:;,/ () '\"AVWTLYPFEkmnorsy Error deg rr.ry,y:f "
+      "\u00B0\u00B2\u00B5\u00E9");
   std::uniform_int_distribution<int> len(1, 24);
   std::uniform_int_distribution<int> pick(0, static_cast<int>(alphabet.size()) - 1);
-  for (int i = 0; i < 400; ++i) {
+  for (int i = 0; i < 1500; ++i) {
     QString t;
     for (int n = len(rng); n > 0; --n) t += alphabet[pick(rng)];
     texts << t;
@@ -298,8 +304,8 @@ class ViewUpdatesTest : public QObject {
                    QString::number(i % 97) + QStringLiteral(" 1.5 -0.25");
     int composed = 0;
     for (const QString& t : texts) {
-      QList<quint32> indexes;
-      QList<QPointF> positions;
+      std::vector<quint32> indexes;
+      std::vector<QPointF> positions;
       std::int32_t width64 = 0;
       std::int32_t advance64 = 0;
       const bool ok = glyphs->Compose(t, indexes, positions, width64, advance64);
@@ -328,8 +334,9 @@ class ViewUpdatesTest : public QObject {
         wantIndexes += run.glyphIndexes();
         wantPositions += run.positions();
       }
-      QVERIFY2(indexes == wantIndexes, qPrintable(what));
-      QVERIFY2(positions == wantPositions, qPrintable(what));
+      QVERIFY2(QList<quint32>(indexes.begin(), indexes.end()) == wantIndexes, qPrintable(what));
+      QVERIFY2(QList<QPointF>(positions.begin(), positions.end()) == wantPositions,
+               qPrintable(what));
     }
     QVERIFY(composed > texts.size() / 2);
   }

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QFontDatabase>
+#include <QGlyphRun>
 #include <QLayout>
 #include <QPaintEvent>
 #include <QPainter>
@@ -55,21 +56,35 @@ bool CValueLabel::PlainLine() const {
          margin() == 0 && pixmap().isNull();
 }
 
+void CValueLabel::Examine() const {
+  // QLabel hands out the string it keeps: the same string is the same text.
+  const QString t = text();
+  if (m_ExaminedValid && t.isSharedWith(m_Examined)) return;
+  m_Examined = t;
+  m_ExaminedValid = true;
+  m_ComposedValid = false;
+  // One line of Latin text: laid out the same in a document and on its
+  // own. Other texts (tabs, line breaks, other scripts) are the document's.
+  m_LatinLine = true;
+  for (const QChar c : t) {
+    const char16_t u = c.unicode();
+    if (u < 0x20 || (u >= 0x7F && u < 0xA0) || u > 0x24F) {
+      m_LatinLine = false;
+      break;
+    }
+  }
+}
+
 bool CValueLabel::OwnHint() const {
   // QLabel gives an empty text a width of its own.
-  return !text().isEmpty() && PlainLine();
+  if (!PlainLine()) return false;
+  Examine();
+  return !m_Examined.isEmpty();
 }
 
 bool CValueLabel::OwnLayout() const {
-  // One line of Latin text, left to right: laid out the same in a document
-  // and on its own. Other texts (tabs, line breaks, other scripts) are the
-  // document's.
-  if (!OwnHint() || layoutDirection() != Qt::LeftToRight) return false;
-  for (const QChar c : text()) {
-    const char16_t u = c.unicode();
-    if (u < 0x20 || (u >= 0x7F && u < 0xA0) || u > 0x24F) return false;
-  }
-  return true;
+  // One line of Latin text, left to right.
+  return OwnHint() && layoutDirection() == Qt::LeftToRight && m_LatinLine;
 }
 
 const QTextLayout& CValueLabel::LaidOut(qreal width) const {
@@ -107,32 +122,24 @@ const QTextLayout& CValueLabel::LaidOut(qreal width) const {
 }
 
 bool CValueLabel::Composed() const {
-  const QString t = text();
-  if (m_ComposedValid && (t.isSharedWith(m_ComposedText) || t == m_ComposedText) &&
-      m_ComposedFont == font())
-    return m_ComposedOk;
-  m_ComposedText = t;
+  // Justified text is spread over the line by the layout.
+  if ((alignment() & Qt::AlignJustify) != 0) return false;
+  Examine();
+  if (m_ComposedValid && m_ComposedFont == font()) return m_ComposedOk;
   m_ComposedFont = font();
   m_ComposedValid = true;
   m_ComposedOk = false;
-  // Justified text is spread over the line by the layout.
-  if ((alignment() & Qt::AlignJustify) != 0) return false;
-  CGlyphLineFont* glyphs = CGlyphLineFont::For(font());
-  if (glyphs == nullptr) return false;
-  QList<quint32> indexes = m_Run.glyphIndexes();
-  QList<QPointF> positions = m_Run.positions();
-  m_Run = QGlyphRun();
-  if (!glyphs->Compose(t, indexes, positions, m_Width64, m_Advance64)) return false;
-  m_Run.setRawFont(glyphs->RawFont());
-  m_Run.setGlyphIndexes(indexes);
-  m_Run.setPositions(positions);
-  m_LineHeight = glyphs->LineHeight();
+  m_Glyphs = CGlyphLineFont::For(font());
+  if (m_Glyphs == nullptr ||
+      !m_Glyphs->Compose(m_Examined, m_GlyphIndexes, m_GlyphPositions, m_Width64, m_Advance64))
+    return false;
   m_ComposedOk = true;
   return true;
 }
 
 QSize CValueLabel::TextSize() const {
-  if (OwnLayout() && Composed()) return QSize(qCeil(m_Width64 / 64.0), qCeil(m_LineHeight));
+  if (OwnLayout() && Composed())
+    return QSize(qCeil(m_Width64 / 64.0), qCeil(m_Glyphs->LineHeight()));
   if (OwnLayout()) {
     // The label's own layout, at the width the label has now: ready to be
     // painted unless the label must grow.
@@ -278,7 +285,7 @@ void CValueLabel::paintEvent(QPaintEvent* event) {
   const QRect cr = contentsRect();
   const bool composed = Composed();
   const QTextLayout* layout = composed ? nullptr : &LaidOut(cr.width());
-  const qreal rh = composed ? m_LineHeight : layout->lineAt(0).height();
+  const qreal rh = composed ? m_Glyphs->LineHeight() : layout->lineAt(0).height();
   const Qt::Alignment align = alignment();
   qreal yo = 0;
   if ((align & Qt::AlignVCenter) != 0)
@@ -309,7 +316,11 @@ void CValueLabel::paintEvent(QPaintEvent* event) {
     x64 = line64 - m_Advance64;
   else if ((align & Qt::AlignHCenter) != 0)
     x64 = (line64 - m_Advance64) / 2;
-  painter.drawGlyphRun(QPointF(x64 / 64.0, 0), m_Run);
+  QGlyphRun run;
+  run.setRawFont(m_Glyphs->RawFont());
+  run.setGlyphIndexes(QList<quint32>(m_GlyphIndexes.begin(), m_GlyphIndexes.end()));
+  run.setPositions(QList<QPointF>(m_GlyphPositions.begin(), m_GlyphPositions.end()));
+  painter.drawGlyphRun(QPointF(x64 / 64.0, 0), run);
 }
 
 QSize CFormGroupBox::minimumSizeHint() const {

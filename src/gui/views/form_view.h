@@ -5,11 +5,11 @@
 #pragma once
 
 #include <QFont>
-#include <QGlyphRun>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
 #include <QPixmap>
+#include <QPointF>
 #include <QSize>
 #include <QString>
 #include <QStyle>
@@ -19,6 +19,10 @@
 #include <vector>
 
 class QGridLayout;
+
+namespace zelvo::gui {
+class CGlyphLineFont;
+}
 
 namespace zelvo::gui {
 
@@ -75,10 +79,11 @@ class CValueLabel : public QLabel {
 
  private:
   bool PlainLine() const;
+  void Examine() const;
   bool OwnHint() const;
   bool OwnLayout() const;
   const QTextLayout& LaidOut(qreal width) const;
-  // The text shown put together from its font's glyphs (m_Run); false when
+  // The text shown put together from its font's glyphs; false when
   // it must be laid out.
   bool Composed() const;
   QSize TextSize() const;
@@ -96,15 +101,20 @@ class CValueLabel : public QLabel {
   mutable Qt::Alignment m_LayoutAlign;
   mutable qreal m_LayoutWidth = -1;
   mutable bool m_LayoutValid = false;
-  // The text as glyphs of its font: m_ComposedText with m_ComposedFont,
-  // m_Width64 64ths of a pixel wide (m_Advance64 without the last glyph's
-  // overhang), m_LineHeight high.
-  mutable QGlyphRun m_Run;
-  mutable QString m_ComposedText;
+  // The text shown when last examined, and whether it is one line of
+  // Latin text.
+  mutable QString m_Examined;
+  mutable bool m_ExaminedValid = false;
+  mutable bool m_LatinLine = false;
+  // That text as glyphs of m_Glyphs, its font's table when composed with
+  // m_ComposedFont: m_Width64 64ths of a pixel wide (m_Advance64 without
+  // the last glyph's overhang).
+  mutable CGlyphLineFont* m_Glyphs = nullptr;
+  mutable std::vector<quint32> m_GlyphIndexes;
+  mutable std::vector<QPointF> m_GlyphPositions;
   mutable QFont m_ComposedFont;
   mutable std::int32_t m_Width64 = 0;
   mutable std::int32_t m_Advance64 = 0;
-  mutable qreal m_LineHeight = 0;
   mutable bool m_ComposedValid = false;
   mutable bool m_ComposedOk = false;
   // The receiver's text last given to SetSource, and the text it showed.

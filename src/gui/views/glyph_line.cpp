@@ -13,11 +13,6 @@ namespace {
 
 constexpr char16_t kLastComposable = 0x24F;
 
-bool LatinLetter(char16_t c) {
-  const QChar q(c);
-  return q.isLetter() && q.script() == QChar::Script_Latin;
-}
-
 std::int32_t To64(qreal v) {
   return static_cast<std::int32_t>(qRound(v * 64));
 }
@@ -31,7 +26,9 @@ bool CGlyphLineFont::Composable(char16_t c) {
 }
 
 CGlyphLineFont::CGlyphLineFont(const QFont& font)
-    : m_Font(font), m_Glyphs(static_cast<std::size_t>(kLastComposable) + 1) {
+    : m_Font(font),
+      m_Glyphs(static_cast<std::size_t>(kLastComposable) + 1),
+      m_AsciiPairs(96 * 96, kUnknown) {
   // The font's own face, baseline and line height, as a letter shows them.
   Shaped n;
   QTextLayout layout(QStringLiteral("n"), m_Font);
@@ -109,8 +106,19 @@ const CGlyphLineFont::Glyph& CGlyphLineFont::GlyphOf(char16_t c) {
 }
 
 std::int32_t CGlyphLineFont::PairAdvance(char16_t a, char16_t b) {
+  if (a >= 0x20 && a < 0x80 && b >= 0x20 && b < 0x80) {
+    std::int32_t& advance = m_AsciiPairs[static_cast<std::size_t>((a - 0x20) * 96 + (b - 0x20))];
+    if (advance == kUnknown) advance = MeasurePair(a, b);
+    return advance;
+  }
   const std::uint32_t key = (std::uint32_t{a} << 16) | b;
   if (const auto it = m_Pairs.find(key); it != m_Pairs.end()) return it->second;
+  const std::int32_t advance = MeasurePair(a, b);
+  m_Pairs.emplace(key, advance);
+  return advance;
+}
+
+std::int32_t CGlyphLineFont::MeasurePair(char16_t a, char16_t b) {
   std::int32_t advance = -1;
   const Glyph& ga = GlyphOf(a);
   const Glyph& gb = GlyphOf(b);
@@ -124,33 +132,35 @@ std::int32_t CGlyphLineFont::PairAdvance(char16_t a, char16_t b) {
       after.glyphs[2] == gb.index) {
     const std::int32_t inAlone = To64(alone.positions[1].x() - alone.positions[0].x());
     const std::int32_t inAfter = To64(after.positions[2].x() - after.positions[1].x());
-    // Kerning only between two letters, which are in one run wherever the
-    // pair stands; a pair with a digit, a space or a sign could be kerned
-    // in one text and not in another.
-    if (inAlone == inAfter && (inAlone == ga.advance64 || (LatinLetter(a) && LatinLetter(b))))
-      advance = inAlone;
+    // A text is shaped in runs of one script, digits, signs and spaces
+    // going with the letters around them (in a run of their own only in a
+    // text without letters): a pair with a letter is kerned as in a
+    // letter's run wherever it stands, a pair without one as alone or as
+    // after a letter, which must agree.
+    if (inAlone == inAfter) advance = inAlone;
   }
-  m_Pairs.emplace(key, advance);
   return advance;
 }
 
-bool CGlyphLineFont::Compose(QStringView text, QList<quint32>& glyphs, QList<QPointF>& positions,
-                             std::int32_t& width64, std::int32_t& advance64) {
-  const qsizetype n = text.size();
+bool CGlyphLineFont::Compose(QStringView text, std::vector<quint32>& glyphs,
+                             std::vector<QPointF>& positions, std::int32_t& width64,
+                             std::int32_t& advance64) {
+  const std::size_t n = static_cast<std::size_t>(text.size());
   // A trailing space is left out of a line's natural width.
-  if (n == 0 || text[n - 1] == QLatin1Char(' ')) return false;
+  if (n == 0 || text.back() == QLatin1Char(' ')) return false;
   glyphs.resize(n);
   positions.resize(n);
   std::int32_t x = 0;
-  for (qsizetype i = 0; i < n; ++i) {
-    const char16_t c = text[i].unicode();
+  const QChar* chars = text.data();
+  for (std::size_t i = 0; i < n; ++i) {
+    const char16_t c = chars[i].unicode();
     if (!Composable(c)) return false;
     const Glyph& g = GlyphOf(c);
     if (g.state != 1) return false;
     glyphs[i] = g.index;
     positions[i] = QPointF(x / 64.0, m_Baseline);
     if (i + 1 < n) {
-      const std::int32_t advance = PairAdvance(c, text[i + 1].unicode());
+      const std::int32_t advance = PairAdvance(c, chars[i + 1].unicode());
       if (advance < 0) return false;
       x += advance;
     } else {

@@ -20,9 +20,10 @@ namespace zelvo::gui {
 // of characters (a pair shaped alone and after a letter), measured by
 // QTextLayout when a text first needs them. A text is put together from
 // them only where that is what shaping it whole gives: every character one
-// glyph of the font's own face, no pair that forms a ligature, and a pair
-// kerned only between two letters (which share a script run in every text,
-// so they are kerned alike everywhere); other texts are left to QTextLayout.
+// glyph of the font's own face, no pair that forms a ligature, and every
+// pair kerned alike alone and after a letter (in a run of its own script
+// and in a letter's run, the two runs a pair can be shaped in); other texts
+// are left to QTextLayout.
 class CGlyphLineFont {
  public:
   explicit CGlyphLineFont(const QFont& font);
@@ -36,7 +37,7 @@ class CGlyphLineFont {
   // the last glyph's overhang) and its advance (which the line's alignment
   // goes by), in 64ths of a pixel. False when the text must be laid out by
   // QTextLayout.
-  bool Compose(QStringView text, QList<quint32>& glyphs, QList<QPointF>& positions,
+  bool Compose(QStringView text, std::vector<quint32>& glyphs, std::vector<QPointF>& positions,
                std::int32_t& width64, std::int32_t& advance64);
 
   const QRawFont& RawFont() const { return m_Raw; }
@@ -64,6 +65,7 @@ class CGlyphLineFont {
   // The advance of a before b in 64ths, or -1 when the pair is not
   // composable.
   std::int32_t PairAdvance(char16_t a, char16_t b);
+  std::int32_t MeasurePair(char16_t a, char16_t b);
 
   QFont m_Font;
   QRawFont m_Raw;
@@ -71,6 +73,10 @@ class CGlyphLineFont {
   qreal m_LineHeight = 0;
   bool m_Usable = false;
   std::vector<Glyph> m_Glyphs;
+  // Pairs of printable ASCII characters by index, others by key; kUnknown
+  // where not measured yet.
+  static constexpr std::int32_t kUnknown = -2;
+  std::vector<std::int32_t> m_AsciiPairs;
   std::unordered_map<std::uint32_t, std::int32_t> m_Pairs;
 };
 
