@@ -73,22 +73,20 @@ int TextWidth(const QFontMetricsF& metrics, const QString& line) {
 
 QSize CTextLineDelegate::sizeHint(const QStyleOptionViewItem& option,
                                   const QModelIndex& index) const {
-  // The rows share the first row's size, asked for whenever the list lays
-  // its rows out; the style lays the row's text out for it, and so does the
-  // measuring below, so the answer is kept for the same text.
-  const QString text = index.data(Qt::DisplayRole).toString();
-  if (m_HintTextWidth < 0 || text != m_HintText || option.font != m_HintFont ||
-      option.widget != m_HintWidget) {
+  // The rows share the size of one row, asked for whenever the list lays its
+  // rows out (the newest row, a new line at each delivery). The style lays
+  // the row's text out for its hint; what it adds to the text is the same
+  // for every line of one font, so it is asked once.
+  const QStyle* style = option.widget != nullptr ? option.widget->style() : nullptr;
+  if (m_HintTextWidth < 0 || option.font != m_HintFont || style != m_HintStyle) {
     m_Hint = QStyledItemDelegate::sizeHint(option, index);
-    m_HintTextWidth = TextWidth(QFontMetricsF(option.font), text);
-    m_HintText = text;
+    m_HintTextWidth = TextWidth(QFontMetricsF(option.font), index.data(Qt::DisplayRole).toString());
     m_HintFont = option.font;
-    m_HintWidget = option.widget;
+    m_HintStyle = style;
   }
   QSize size = m_Hint;
-  // The hint holds this row's text plus the style's margins around it.
-  // Never narrower than before: the margins come out a pixel apart for
-  // different first rows.
+  // The hint holds the text plus the style's margins around it. Never
+  // narrower than before.
   m_RowWidth = std::max({m_RowWidth, size.width(), size.width() - m_HintTextWidth + m_TextWidth});
   size.setWidth(m_RowWidth);
   return size;

@@ -48,11 +48,11 @@ class CTextListModel : public QAbstractListModel {
 };
 
 // Draws the lines and sizes every row to the widest line the list has held
-// since it was last emptied. The rows share one size taken from the
-// first row, so without this the scroll range (and the horizontal scroll bar)
-// would follow whichever line happens to be first, changing with almost every
-// delivery once the oldest lines are trimmed, and longer lines would be cut
-// off without a way to scroll to them.
+// since it was last emptied. The rows share one size taken from a single
+// row (the list asks for the newest), so without this the scroll range (and
+// the horizontal scroll bar) would follow whichever line happens to be
+// asked for, changing with almost every delivery, and longer lines would be
+// cut off without a way to scroll to them.
 class CTextLineDelegate : public QStyledItemDelegate {
   Q_OBJECT
  public:
@@ -104,10 +104,10 @@ class CTextLineDelegate : public QStyledItemDelegate {
   int m_TextWidth = 0;
   QString m_WidestLine;  // the line measured at m_TextWidth
   mutable int m_RowWidth = 0;
-  // The size hint of the last first row asked for.
-  mutable QString m_HintText;
+  // The style's size hint of a row in this font and style, and the width of
+  // that row's text.
   mutable QFont m_HintFont;
-  mutable const QWidget* m_HintWidget = nullptr;
+  mutable const QStyle* m_HintStyle = nullptr;
   mutable QSize m_Hint;
   mutable int m_HintTextWidth = -1;
   mutable Advances m_Advances;
