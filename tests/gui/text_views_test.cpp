@@ -56,7 +56,9 @@ class StyleDrawnRows : public CTextLineDelegate {
 std::pair<QImage, QImage> OwnAndStyleDrawn(CTextListView& v) {
   QAbstractItemView* list = v.List();
   auto* own = qobject_cast<CTextLineDelegate*>(list->itemDelegate());
-  const QImage drawn = list->viewport()->grab().toImage();
+  // Rows drawn often come from pictures of them.
+  QImage drawn;
+  for (int i = 0; i < 4; ++i) drawn = list->viewport()->grab().toImage();
   StyleDrawnRows style;
   style.Widen(own->Widest());
   list->setItemDelegate(&style);
@@ -197,6 +199,17 @@ class ViewsTest : public QObject {
       same(qPrintable(QStringLiteral("scrolled to %1").arg(at)));
     }
     h->setValue(0);
+    {
+      // The list as a person sees it: views/text_list.png (@2x at twice the
+      // pixel density).
+      QString dir = qEnvironmentVariable("ZELVO_ARTIFACTS");
+      if (dir.isEmpty()) dir = QDir::currentPath() + QStringLiteral("/artifacts");
+      dir += QStringLiteral("/views");
+      QDir().mkpath(dir);
+      const QPixmap shot = v.grab();
+      QVERIFY(shot.save(dir +
+                        (shot.devicePixelRatio() > 1.5 ? "/text_list@2x.png" : "/text_list.png")));
+    }
     v.List()->setCurrentIndex(v.List()->model()->index(v.LineCount() - 3, 0));
     v.List()->selectionModel()->select(v.List()->model()->index(v.LineCount() - 5, 0),
                                        QItemSelectionModel::Select);

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextLayout>
@@ -167,25 +168,91 @@ void CTextLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         option.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
     if (group == QPalette::Normal && !(option.state & QStyle::State_Active))
       group = QPalette::Inactive;
+    const QColor pen = option.palette.color(group, QPalette::Text);
+    const QPoint at(textRect.x(), box.top());
+    if (DrawPicture(painter, option, shaped, at, pen)) return;
     painter->save();
     painter->setClipRect(option.rect, Qt::IntersectClip);
-    painter->setPen(option.palette.color(group, QPalette::Text));
-    const QPointF at(textRect.x(), box.top());
+    painter->setPen(pen);
     for (const QGlyphRun& run : shaped.runs) painter->drawGlyphRun(at, run);
     painter->restore();
     return;
   }
 }
 
+bool CTextLineDelegate::DrawPicture(QPainter* painter, const QStyleOptionViewItem& option,
+                                    const Shaped& shaped, QPoint at, const QColor& pen) const {
+  if (++shaped.uses < kUsesForPicture) return false;
+  // The row is the viewport's plain background with the text on it: a
+  // picture of it blended the same way comes out pixel for pixel as the
+  // text drawn there, when the picture is blitted whole pixels apart.
+  const auto* view = static_cast<const QAbstractItemView*>(option.widget);
+  const QWidget* port = view->viewport();
+  const QBrush& ground = port->palette().brush(port->backgroundRole());
+  QPaintEngine* engine = painter->paintEngine();
+  QPaintDevice* device = engine != nullptr ? engine->paintDevice() : nullptr;
+  if (device == nullptr || device->devType() != QInternal::Image || !port->autoFillBackground() ||
+      ground.style() != Qt::SolidPattern || ground.color().alpha() != 255 ||
+      view->alternatingRowColors() || option.backgroundBrush.style() != Qt::NoBrush ||
+      painter->compositionMode() != QPainter::CompositionMode_SourceOver ||
+      painter->opacity() != 1.0)
+    return false;
+  const QTransform& t = painter->deviceTransform();
+  const qreal ratio = t.m11();
+  if (t.type() > QTransform::TxScale || t.m22() != ratio || ratio <= 0 ||
+      t.dx() != std::round(t.dx()) || t.dy() != std::round(t.dy()) ||
+      ratio * option.rect.left() != std::round(ratio * option.rect.left()) ||
+      ratio * option.rect.top() != std::round(ratio * option.rect.top()))
+    return false;
+  const QPoint lead = at - option.rect.topLeft();
+  const int width =
+      std::min(option.rect.width(),
+               lead.x() + static_cast<int>(std::ceil(shaped.width + 2 * m_Advances.widest)));
+  const auto format = static_cast<QImage*>(device)->format();
+  Picture& picture = shaped.picture;
+  if (picture.image.isNull() || picture.pen != pen.rgba() ||
+      picture.ground != ground.color().rgba() || picture.ratio != ratio || picture.lead != lead ||
+      picture.image.format() != format || picture.size != QSize(width, option.rect.height())) {
+    const QSize size(width, option.rect.height());
+    const qsizetype bytes =
+        static_cast<qsizetype>(std::ceil(size.width() * ratio) * std::ceil(size.height() * ratio)) *
+        4;
+    if (width <= 0 || m_PictureBytes + bytes > kPictureBytes) return false;
+    picture.image = QImage(QSize(static_cast<int>(std::ceil(size.width() * ratio)),
+                                 static_cast<int>(std::ceil(size.height() * ratio))),
+                           format);
+    if (picture.image.isNull()) return false;
+    m_PictureBytes += bytes;
+    picture.image.setDevicePixelRatio(ratio);
+    picture.image.fill(ground.color());
+    QPainter draw(&picture.image);
+    draw.setRenderHints(painter->renderHints());
+    draw.setPen(pen);
+    for (const QGlyphRun& run : shaped.runs) draw.drawGlyphRun(lead, run);
+    draw.end();
+    picture.pen = pen.rgba();
+    picture.ground = ground.color().rgba();
+    picture.ratio = ratio;
+    picture.lead = lead;
+    picture.size = size;
+  }
+  painter->drawImage(option.rect.topLeft(), picture.image);
+  return true;
+}
+
 const CTextLineDelegate::Shaped& CTextLineDelegate::Shape(
     const QString& text, const QStyleOptionViewItem& option) const {
   if (option.font != m_ShapedFont) {
     m_Shaped.clear();
+    m_PictureBytes = 0;
     m_ShapedFont = option.font;
   }
   auto found = m_Shaped.constFind(text);
   if (found != m_Shaped.constEnd()) return *found;
-  if (m_Shaped.size() >= kShapedKept) m_Shaped.clear();
+  if (m_Shaped.size() >= kShapedKept) {
+    m_Shaped.clear();
+    m_PictureBytes = 0;
+  }
   QTextOption textOption;
   textOption.setWrapMode(QTextOption::ManualWrap);
   textOption.setTextDirection(Qt::LeftToRight);

@@ -10,6 +10,7 @@
 #include <QAbstractListModel>
 #include <QGlyphRun>
 #include <QHash>
+#include <QImage>
 #include <QListView>
 #include <QString>
 #include <QStyledItemDelegate>
@@ -91,15 +92,35 @@ class CTextLineDelegate : public QStyledItemDelegate {
 
   // The glyphs of a text as the style lays it out on one line, its width and
   // the height of its box.
+  // A row of a text that came often, drawn on the viewport's background.
+  struct Picture {
+    QImage image;
+    QRgb pen = 0;
+    QRgb ground = 0;
+    qreal ratio = 0;
+    QPoint lead;  // where the text begins in the row
+    QSize size;
+  };
   struct Shaped {
     QList<QGlyphRun> runs;
     qreal width = 0;
     int height = 0;
+    mutable int uses = 0;
+    mutable Picture picture;
   };
   // Lines come again and again (a message's label), and a line stays in
   // sight for several repaints: the texts shaped lately are kept.
   static constexpr int kShapedKept = 512;
   const Shaped& Shape(const QString& text, const QStyleOptionViewItem& option) const;
+  // A text drawn this often is kept as a picture of its row (which a
+  // repaint blits instead of drawing each glyph), up to kPictureBytes for
+  // all the pictures.
+  static constexpr int kUsesForPicture = 3;
+  static constexpr qsizetype kPictureBytes = 4 << 20;
+  // Draws the row from its picture (made if need be) when the picture comes
+  // out as the text drawn on the row would; false when it would not.
+  bool DrawPicture(QPainter* painter, const QStyleOptionViewItem& option, const Shaped& shaped,
+                   QPoint at, const QColor& pen) const;
 
   int m_TextWidth = 0;
   QString m_WidestLine;  // the line measured at m_TextWidth
@@ -113,6 +134,7 @@ class CTextLineDelegate : public QStyledItemDelegate {
   mutable Advances m_Advances;
   mutable QFont m_ShapedFont;
   mutable QHash<QString, Shaped> m_Shaped;
+  mutable qsizetype m_PictureBytes = 0;
 };
 
 // The list control: a double-click anywhere on it asks for clearing.
