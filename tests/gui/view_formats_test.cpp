@@ -98,6 +98,14 @@ class ViewFormatsTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(timing.Control(1801)->text(), QStringLiteral("01.06.2025"), 10000);
     QCOMPARE(timing.Control(1802)->text(), QStringLiteral("18 s"));
     QCOMPARE(CaptionOf(timing.Control(1802)), QStringLiteral("UTC Offset:"));
+    // Another locale, or another day, writes the date again.
+    QLocale::setDefault(QLocale(QStringLiteral("en_GB")));
+    timing.OnUpdate(kHintMessage, store.get());
+    QTRY_COMPARE_WITH_TIMEOUT(timing.Control(1801)->text(), QStringLiteral("01/06/2025"), 10000);
+    store->ppsTime.day = 2;
+    timing.OnUpdate(kHintMessage, store.get());
+    QTRY_COMPARE_WITH_TIMEOUT(timing.Control(1801)->text(), QStringLiteral("02/06/2025"), 10000);
+    QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
 
     store->mid = 41;
     store->geodNav.utcYear = 2025;
@@ -110,6 +118,10 @@ class ViewFormatsTest : public QObject {
     geod.OnUpdate(kHintMessage, store.get());
     QTRY_COMPARE_WITH_TIMEOUT(geod.Control(1563)->text(),
                               QStringLiteral("UTC: 01.06.2025 23:04:05.678"), 10000);
+    QLocale::setDefault(QLocale(QStringLiteral("en_GB")));
+    geod.OnUpdate(kHintMessage, store.get());
+    QTRY_COMPARE_WITH_TIMEOUT(geod.Control(1563)->text(),
+                              QStringLiteral("UTC: 01/06/2025 23:04:05.678"), 10000);
     QLocale::setDefault(before);
   }
 

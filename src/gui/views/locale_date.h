@@ -24,4 +24,29 @@ inline QString LocaleDateText(int year, int month, int day, const QLocale& local
   return locale.toString(date, LocaleDateFormat(locale));
 }
 
+// A received date's text, written again only when the date or the default
+// locale changed: views show the receiver's date on every refresh, and it
+// changes once a day.
+class CLocaleDateText {
+ public:
+  const QString& Text(int year, int month, int day) {
+    const QLocale locale;
+    if (!m_Valid || year != m_Year || month != m_Month || day != m_Day || locale != m_Locale) {
+      m_Text = LocaleDateText(year, month, day, locale);
+      m_Locale = locale;
+      m_Year = year;
+      m_Month = month;
+      m_Day = day;
+      m_Valid = true;
+    }
+    return m_Text;
+  }
+
+ private:
+  QString m_Text;
+  QLocale m_Locale;
+  int m_Year = 0, m_Month = 0, m_Day = 0;
+  bool m_Valid = false;
+};
+
 }  // namespace zelvo::gui

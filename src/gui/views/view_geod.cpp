@@ -90,13 +90,7 @@ void CViewGeod::Refresh() {
   views::GeodFields fields = views::GeodFieldsFrom(m_Geod, m_GeodByTarget, m_GeodTarget);
   // The date as the locale writes it, the time of day to the millisecond.
   const std::uint16_t year = m_Geod.utcYear, millis = m_Geod.utcSecond;
-  const int dateKey = (year << 16) | (m_Geod.utcMonth << 8) | m_Geod.utcDay;
-  if (dateKey != m_DateKey || m_DateLocale != QLocale()) {
-    m_DateLocale = QLocale();
-    m_DateText = LocaleDateText(year, m_Geod.utcMonth, m_Geod.utcDay, m_DateLocale);
-    m_DateKey = dateKey;
-  }
-  const QString utc = QStringLiteral("UTC: ") + m_DateText +
+  const QString utc = QStringLiteral("UTC: ") + m_Date.Text(year, m_Geod.utcMonth, m_Geod.utcDay) +
                       QString::asprintf(" %02d:%02d:%06.3f", static_cast<int>(m_Geod.utcHour),
                                         static_cast<int>(m_Geod.utcMinute), millis * 0.001);
   fields.utc = utc.toStdString();

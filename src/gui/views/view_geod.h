@@ -6,10 +6,9 @@
 #pragma once
 
 #include <QLabel>
-#include <QLocale>
-#include <QString>
 #include <map>
 
+#include "views/locale_date.h"
 #include "views/view.h"
 #include "views_model/geod_model.h"
 
@@ -45,11 +44,7 @@ class CViewGeod : public CView {
   zelvo::GeodNavRecord m_Geod{};
   bool m_GeodByTarget = false;
   int m_GeodTarget = -1;
-  // The date last written, in the locale it was written for: the date
-  // changes once a day, the time on every refresh.
-  int m_DateKey = -1;
-  QLocale m_DateLocale;
-  QString m_DateText;
+  CLocaleDateText m_Date;
 };
 
 }  // namespace zelvo::gui

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <array>
 
+#include "views/locale_date.h"
 #include "views/view.h"
 #include "views_model/dgps_timing_model.h"
 
@@ -27,6 +28,7 @@ class CViewTiming : public CView {
  private:
   std::array<QLabel*, 6> m_Controls{};
   zelvo::PpsTimeRecord m_PpsTime{};  // the last message, shown once the delivery is over
+  CLocaleDateText m_Date;
 };
 
 }  // namespace zelvo::gui
