@@ -161,7 +161,7 @@ class ViewsTest : public QObject {
   // is the style's, pixel for pixel: kerned pairs, Latin-1 letters, a tab,
   // lines ending at, inside and far beyond the viewport's edge, scrolled to
   // the left, the middle and the end of the widest line, a selected row and
-  // the current one, and an inactive list.
+  // the current one, a disabled list and one under a style sheet.
   void rowsLookAsTheStyleDrawsThem() {
     CViewOutput v;
     v.resize(320, 260);
@@ -216,6 +216,10 @@ class ViewsTest : public QObject {
     same("a selected and a current row");
     v.List()->setEnabled(false);
     same("disabled");
+    v.List()->setEnabled(true);
+    v.List()->setStyleSheet(
+        QStringLiteral("QListView::item { color: #a03000; background: #f0f0ff; padding: 3px }"));
+    same("items styled by a style sheet");
   }
 
   // Every line fits its row, so the horizontal scroll bar reaches its end

@@ -131,9 +131,11 @@ void CTextLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
   const QStyle::State styled = QStyle::State_Selected | QStyle::State_HasFocus |
                                QStyle::State_MouseOver | QStyle::State_Editing;
   const Qt::Alignment across = Qt::AlignRight | Qt::AlignHCenter | Qt::AlignJustify;
+  // A style sheet may style the items in ways of its own.
   if (view == nullptr || model == nullptr || (option.state & styled) ||
       option.direction != Qt::LeftToRight || (option.displayAlignment & across) ||
-      index.row() < 0 || index.row() >= model->rowCount()) {
+      index.row() < 0 || index.row() >= model->rowCount() ||
+      view->style()->inherits("QStyleSheetStyle")) {
     QStyledItemDelegate::paint(painter, option, index);
     return;
   }
