@@ -1,6 +1,8 @@
 #include "views/glyph_line.h"
 
 #include <QGlyphRun>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTextLayout>
 #include <QTextOption>
 #include <QtMath>
@@ -51,12 +53,21 @@ CGlyphLineFont::CGlyphLineFont(const QFont& font)
 }
 
 CGlyphLineFont* CGlyphLineFont::For(const QFont& font) {
-  // Only the user-interface thread lays text out.
-  static std::vector<std::pair<QFont, std::unique_ptr<CGlyphLineFont>>> fonts;
-  for (auto& [f, table] : fonts)
-    if (f == font) return table->Usable() ? table.get() : nullptr;
-  fonts.emplace_back(font, std::make_unique<CGlyphLineFont>(font));
-  CGlyphLineFont* table = fonts.back().second.get();
+  // A layout without a device measures at the primary screen's resolution;
+  // a table is for one font at one resolution. Only the user-interface
+  // thread lays text out.
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const int dpi = screen != nullptr ? qRound(screen->logicalDotsPerInchY()) : 0;
+  struct Entry {
+    QFont font;
+    int dpi;
+    std::unique_ptr<CGlyphLineFont> table;
+  };
+  static std::vector<Entry> fonts;
+  for (Entry& e : fonts)
+    if (e.dpi == dpi && e.font == font) return e.table->Usable() ? e.table.get() : nullptr;
+  fonts.push_back(Entry{font, dpi, std::make_unique<CGlyphLineFont>(font)});
+  CGlyphLineFont* table = fonts.back().table.get();
   return table->Usable() ? table : nullptr;
 }
 
@@ -113,6 +124,9 @@ std::int32_t CGlyphLineFont::PairAdvance(char16_t a, char16_t b) {
   }
   const std::uint32_t key = (std::uint32_t{a} << 16) | b;
   if (const auto it = m_Pairs.find(key); it != m_Pairs.end()) return it->second;
+  // Texts of other Latin characters come from outside too: past this many
+  // pairs a new one is left to the text layout.
+  if (m_Pairs.size() >= kMostPairs) return -1;
   const std::int32_t advance = MeasurePair(a, b);
   m_Pairs.emplace(key, advance);
   return advance;

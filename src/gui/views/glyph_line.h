@@ -76,6 +76,7 @@ class CGlyphLineFont {
   // Pairs of printable ASCII characters by index, others by key; kUnknown
   // where not measured yet.
   static constexpr std::int32_t kUnknown = -2;
+  static constexpr std::size_t kMostPairs = 20000;
   std::vector<std::int32_t> m_AsciiPairs;
   std::unordered_map<std::uint32_t, std::int32_t> m_Pairs;
 };
