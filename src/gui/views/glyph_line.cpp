@@ -63,11 +63,13 @@ CGlyphLineFont* CGlyphLineFont::For(const QFont& font) {
     int dpi;
     std::unique_ptr<CGlyphLineFont> table;
   };
-  static std::vector<Entry> fonts;
-  for (Entry& e : fonts)
+  // Kept to the end of the process: the glyphs' font engines are not
+  // released after the application's fonts are gone.
+  static auto* fonts = new std::vector<Entry>;
+  for (Entry& e : *fonts)
     if (e.dpi == dpi && e.font == font) return e.table->Usable() ? e.table.get() : nullptr;
-  fonts.push_back(Entry{font, dpi, std::make_unique<CGlyphLineFont>(font)});
-  CGlyphLineFont* table = fonts.back().table.get();
+  fonts->push_back(Entry{font, dpi, std::make_unique<CGlyphLineFont>(font)});
+  CGlyphLineFont* table = fonts->back().table.get();
   return table->Usable() ? table : nullptr;
 }
 
