@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QLocale>
 #include <QString>
+#include <string>
 
 namespace zelvo::gui {
 
@@ -33,6 +34,7 @@ class CLocaleDateText {
     const QLocale locale;
     if (!m_Valid || year != m_Year || month != m_Month || day != m_Day || locale != m_Locale) {
       m_Text = LocaleDateText(year, month, day, locale);
+      m_Utf8 = m_Text.toStdString();
       m_Locale = locale;
       m_Year = year;
       m_Month = month;
@@ -41,9 +43,15 @@ class CLocaleDateText {
     }
     return m_Text;
   }
+  // The same as UTF-8.
+  const std::string& Utf8(int year, int month, int day) {
+    (void)Text(year, month, day);
+    return m_Utf8;
+  }
 
  private:
   QString m_Text;
+  std::string m_Utf8;
   QLocale m_Locale;
   int m_Year = 0, m_Month = 0, m_Day = 0;
   bool m_Valid = false;

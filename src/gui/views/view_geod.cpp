@@ -3,6 +3,7 @@
 #include <QGroupBox>
 #include <QMouseEvent>
 #include <QVBoxLayout>
+#include <cstdio>
 
 #include "messages/cdata.h"
 #include "platform/host.h"
@@ -90,10 +91,10 @@ void CViewGeod::Refresh() {
   views::GeodFields fields = views::GeodFieldsFrom(m_Geod, m_GeodByTarget, m_GeodTarget);
   // The date as the locale writes it, the time of day to the millisecond.
   const std::uint16_t year = m_Geod.utcYear, millis = m_Geod.utcSecond;
-  const QString utc = QStringLiteral("UTC: ") + m_Date.Text(year, m_Geod.utcMonth, m_Geod.utcDay) +
-                      QString::asprintf(" %02d:%02d:%06.3f", static_cast<int>(m_Geod.utcHour),
-                                        static_cast<int>(m_Geod.utcMinute), millis * 0.001);
-  fields.utc = utc.toStdString();
+  char time[48];
+  std::snprintf(time, sizeof time, " %02d:%02d:%06.3f", static_cast<int>(m_Geod.utcHour),
+                static_cast<int>(m_Geod.utcMinute), millis * 0.001);
+  fields.utc = "UTC: " + m_Date.Utf8(year, m_Geod.utcMonth, m_Geod.utcDay) + time;
   Push(fields);
 }
 

@@ -65,7 +65,7 @@ void CViewTiming::OnUpdate(int hint, CData* store) {
 void CViewTiming::Refresh() {
   F f = views::TimingFieldsFrom(m_PpsTime);
   const std::uint16_t year = m_PpsTime.year;
-  f.date = m_Date.Text(year, m_PpsTime.month, m_PpsTime.day).toStdString();
+  f.date = m_Date.Utf8(year, m_PpsTime.month, m_PpsTime.day);
   for (std::size_t i = 0; i < 6; ++i) SetFormText(m_Controls[i], f.*kFields[i].text);
 }
 
