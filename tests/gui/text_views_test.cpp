@@ -260,6 +260,31 @@ class ViewsTest : public QObject {
     QVERIFY(first.right() <= v.List()->viewport()->width());
   }
 
+  // A full list moves its lines up as new ones come; a selected line and
+  // the current one move with their lines (and drop out with them).
+  void selectionFollowsItsLinesInAFullList_data() {
+    QTest::addColumn<bool>("select");
+    QTest::newRow("selected and current") << true;
+    QTest::newRow("current only") << false;
+  }
+  void selectionFollowsItsLinesInAFullList() {
+    QFETCH(bool, select);
+    CViewOutput v;
+    v.resize(300, 200);
+    v.show();
+    for (int i = 1; i <= 300; ++i) v.AddText("line " + std::to_string(i) + "\n");
+    QCOMPARE(v.LineCount(), 300);
+    QAbstractItemModel* model = v.List()->model();
+    v.List()->selectionModel()->setCurrentIndex(
+        model->index(299, 0),
+        select ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::NoUpdate);
+    v.AddText("line 301\nline 302\n");
+    QCoreApplication::processEvents();
+    QCOMPARE(v.List()->currentIndex().data().toString(), QStringLiteral("line 300"));
+    QCOMPARE(v.SelectedText(), select ? QStringLiteral("line 300\n") : QString());
+    QVERIFY(v.CopySelection() == select);
+  }
+
   void outputShowsEveryMessage() {
     CViewOutput v;
     v.OnUpdate(kHintMessage, Store(2).get());
