@@ -285,6 +285,52 @@ class ViewsTest : public QObject {
     QVERIFY(v.CopySelection() == select);
   }
 
+  // A list that grows by a line per delivery (the Debug view at a real
+  // receiver's rate) lays its scroll bars out itself: the vertical bar comes
+  // when the lines no longer fit, scrolled to the newest, and goes when the
+  // list is cleared, and the window is repainted once per delivery.
+  void scrollBarsComeAndGoWithTheLines() {
+    Framed<CViewDebug> framed;
+    CViewDebug& v = *framed.view;
+    framed.area.resize(400, 240);
+    framed.frame->resize(300, 180);
+    framed.area.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&framed.area));
+    struct RepaintCounter : QObject {
+      int repaints = 0;
+      bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::UpdateRequest) ++repaints;
+        return false;
+      }
+    } counter;
+    framed.area.installEventFilter(&counter);
+    QScrollBar* bar = v.List()->verticalScrollBar();
+    const auto settle = [] {
+      for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    };
+    settle();
+    QVERIFY(!bar->isVisible());
+    // Only the delivery that brings the vertical bar has its rows laid out
+    // again in a second turn.
+    int repaintedTwice = 0;
+    for (int i = 1; i <= 40; ++i) {
+      counter.repaints = 0;
+      // The window has a repaint coming for the delivery's other views.
+      framed.area.viewport()->update(QRect(0, 0, 1, 1));
+      v.AddText("line " + std::to_string(i) + "\n");
+      settle();
+      QVERIFY(counter.repaints >= 1);
+      if (counter.repaints > 1) ++repaintedTwice;
+    }
+    QVERIFY2(repaintedTwice <= 1, qPrintable(QString::number(repaintedTwice)));
+    QVERIFY(bar->isVisible());
+    QCOMPARE(bar->value(), bar->maximum());
+    v.Clear();
+    settle();
+    QVERIFY(!bar->isVisible());
+    framed.area.removeEventFilter(&counter);
+  }
+
   void outputShowsEveryMessage() {
     CViewOutput v;
     v.OnUpdate(kHintMessage, Store(2).get());

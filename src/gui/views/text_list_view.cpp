@@ -285,6 +285,43 @@ void CTextList::dataChanged(const QModelIndex& topLeft, const QModelIndex& botto
   QListView::dataChanged(topLeft, bottomRight, roles);
 }
 
+void CTextList::LayOutScrollBarsInTurn() {
+  for (QScrollBar* bar : {verticalScrollBar(), horizontalScrollBar()}) {
+    if (!QObject::disconnect(bar, SIGNAL(rangeChanged(int, int)), this,
+                             SLOT(_q_showOrHideScrollBars())))
+      continue;
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int min, int max) {
+      const Qt::ScrollBarPolicy policy =
+          bar == verticalScrollBar() ? verticalScrollBarPolicy() : horizontalScrollBarPolicy();
+      // Only a bar that must appear or go changes the layout.
+      const bool shown = bar->parentWidget() != nullptr && !bar->parentWidget()->isHidden();
+      const bool needed =
+          policy == Qt::ScrollBarAlwaysOn || (policy == Qt::ScrollBarAsNeeded && min < max);
+      if (shown == needed) return;
+      // Once the change that moved the range is over: at the end of the
+      // delivery's turn when the list takes new lines, else as the scroll
+      // area itself would, in a later turn.
+      m_BarsRelayoutNeeded = true;
+      if (m_BarsRelayoutPosted) return;
+      m_BarsRelayoutPosted = true;
+      QMetaObject::invokeMethod(
+          this,
+          [this] {
+            m_BarsRelayoutPosted = false;
+            LayOutScrollBarsNow();
+          },
+          Qt::QueuedConnection);
+    });
+  }
+}
+
+void CTextList::LayOutScrollBarsNow() {
+  if (!m_BarsRelayoutNeeded) return;
+  m_BarsRelayoutNeeded = false;
+  QEvent relayout(QEvent::LayoutRequest);
+  QCoreApplication::sendEvent(this, &relayout);
+}
+
 void CTextList::mouseDoubleClickEvent(QMouseEvent* event) {
   event->accept();
   emit clearRequested();
@@ -315,6 +352,7 @@ CTextListView::CTextListView(int slot, QWidget* parent)
   copy->setShortcutContext(Qt::WidgetShortcut);
   connect(copy, &QAction::triggered, this, [this] { CopySelection(); });
   m_List->addAction(copy);
+  m_List->LayOutScrollBarsInTurn();
 }
 
 QMenu* CTextListView::ContextMenu() {
@@ -427,6 +465,7 @@ void CTextListView::AppendLine(QString line) {
             bar->setValue(bar->maximum());
           }
           m_LayoutPending = false;
+          m_List->LayOutScrollBarsNow();
         },
         Qt::QueuedConnection);
   }

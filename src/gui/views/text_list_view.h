@@ -142,6 +142,15 @@ class CTextList : public QListView {
   Q_OBJECT
  public:
   using QListView::QListView;
+
+  // A scroll area lays its scroll bars out again, raising them, on a queued
+  // call after every change of a scroll range, so a list that grows by a
+  // line per delivery had the window repainted a second time after each
+  // delivery. The bars are laid out again only when one must appear or go.
+  void LayOutScrollBarsInTurn();
+  // Shows or hides the bars now if a range change asked for it.
+  void LayOutScrollBarsNow();
+
  signals:
   void clearRequested();
 
@@ -155,6 +164,10 @@ class CTextList : public QListView {
   // for every delivery.
   void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                    const QList<int>& roles) override;
+
+ private:
+  bool m_BarsRelayoutPosted = false;
+  bool m_BarsRelayoutNeeded = false;
 };
 
 class CTextListView : public CView {
