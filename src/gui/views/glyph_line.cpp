@@ -19,6 +19,24 @@ std::int32_t To64(qreal v) {
   return static_cast<std::int32_t>(qRound(v * 64));
 }
 
+// Lays text out as a value label does: one line, no wrapping, left to
+// right, from the top left corner. The line is invalid when the layout
+// makes none.
+QTextLine LayOutOneLine(QTextLayout& layout) {
+  QTextOption opt(Qt::AlignLeft);
+  opt.setWrapMode(QTextOption::ManualWrap);
+  opt.setTextDirection(Qt::LeftToRight);
+  layout.setTextOption(opt);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  if (line.isValid()) {
+    line.setLineWidth(1 << 20);
+    line.setPosition(QPointF(0, 0));
+  }
+  layout.endLayout();
+  return line;
+}
+
 }  // namespace
 
 bool CGlyphLineFont::Composable(char16_t c) {
@@ -32,18 +50,9 @@ CGlyphLineFont::CGlyphLineFont(const QFont& font)
       m_Glyphs(static_cast<std::size_t>(kLastComposable) + 1),
       m_AsciiPairs(96 * 96, kUnknown) {
   // The font's own face, baseline and line height, as a letter shows them.
-  Shaped n;
   QTextLayout layout(QStringLiteral("n"), m_Font);
-  QTextOption opt(Qt::AlignLeft);
-  opt.setWrapMode(QTextOption::ManualWrap);
-  opt.setTextDirection(Qt::LeftToRight);
-  layout.setTextOption(opt);
-  layout.beginLayout();
-  QTextLine line = layout.createLine();
+  const QTextLine line = LayOutOneLine(layout);
   if (!line.isValid()) return;
-  line.setLineWidth(1 << 20);
-  line.setPosition(QPointF(0, 0));
-  layout.endLayout();
   const QList<QGlyphRun> runs = layout.glyphRuns();
   if (runs.size() != 1 || runs[0].glyphIndexes().size() != 1 || runs[0].flags() != 0) return;
   m_Raw = runs[0].rawFont();
@@ -74,19 +83,9 @@ CGlyphLineFont* CGlyphLineFont::For(const QFont& font) {
 }
 
 bool CGlyphLineFont::Shape(const QString& text, Shaped& out) const {
-  // As a value label lays out its text: one line, no wrapping, left to
-  // right.
   QTextLayout layout(text, m_Font);
-  QTextOption opt(Qt::AlignLeft);
-  opt.setWrapMode(QTextOption::ManualWrap);
-  opt.setTextDirection(Qt::LeftToRight);
-  layout.setTextOption(opt);
-  layout.beginLayout();
-  QTextLine line = layout.createLine();
+  const QTextLine line = LayOutOneLine(layout);
   if (!line.isValid()) return false;
-  line.setLineWidth(1 << 20);
-  line.setPosition(QPointF(0, 0));
-  layout.endLayout();
   if (layout.lineCount() != 1 || line.height() != m_LineHeight) return false;
   const QList<QGlyphRun> runs = layout.glyphRuns();
   if (runs.size() != 1) return false;
