@@ -28,6 +28,7 @@
 #include "platform/prompt.h"
 #include "progress.h"
 #include "transport/capture_format.h"
+#include "transport/message_sinks.h"
 #include "transport/rxframer.h"
 #include "transport/src_meas.h"
 
@@ -208,29 +209,19 @@ int ReportCapture(const zelvo::CLinkCounters& counters, const std::string& why, 
 
 // What the playback sources ask of the program, for a playback without
 // views: messages and reports go to the printer, if there is one.
-class PlaybackDocument : public IDocumentSink {
+class PlaybackDocument : public zelvo::CQuietDocument {
  public:
   explicit PlaybackDocument(PrintingHost* printer) : m_Printer(printer) {}
   void Notify(int code, CData* store) override {
     if (code == kNotifyMessage && store != nullptr && m_Printer != nullptr)
       m_Printer->OnMessage(*store, nullptr, 0);
   }
-  void UpdateViews(int, CData*) override {}
   void ReportText(const char* text) override {
     if (m_Printer != nullptr) m_Printer->Line(text);
   }
-  void SetStatusText(const char*) override {}
-  void RefreshTitle() override {}
-  void NmeaHook() override {}
-  bool NmeaMode() const override { return m_NmeaMode; }
-  void SetNmeaMode(bool on) override { m_NmeaMode = on; }
-  void OnSoftwareVersion(const char*) override {}
-  bool StartTargetDetection() override { return false; }
-  void EndTargetDetectionRequest() override {}
 
  private:
   PrintingHost* m_Printer;
-  bool m_NmeaMode = false;
 };
 
 // Message boxes of the core go to standard error.

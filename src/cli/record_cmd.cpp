@@ -31,6 +31,7 @@
 #include "platform/host.h"
 #include "platform/prompt.h"
 #include "settings/settings.h"
+#include "transport/message_sinks.h"
 #include "transport/reconnect_backoff.h"
 #include "transport/source_address.h"
 #include "transport/src_data_tcp.h"
@@ -78,7 +79,7 @@ constexpr char kRecordUsage[] =
     "checksums and the fix (or that the link is lost) about once a second.\n";
 
 // The document: counts the messages and keeps the fix for the status line.
-class RecordDocument : public IDocumentSink {
+class RecordDocument : public zelvo::CQuietDocument {
  public:
   void Notify(int code, CData* store) override {
     if (code != kNotifyMessage || store == nullptr) return;
@@ -89,27 +90,15 @@ class RecordDocument : public IDocumentSink {
       haveNav = true;
     }
   }
-  void UpdateViews(int, CData*) override {}
-  void ReportText(const char*) override {}
-  void SetStatusText(const char*) override {}
-  void RefreshTitle() override {}
-  void NmeaHook() override {}
-  bool NmeaMode() const override { return m_NmeaMode; }
-  void SetNmeaMode(bool on) override { m_NmeaMode = on; }
   void OnSoftwareVersion(const char* text) override {
     if (text != nullptr) softwareVersion = text;
   }
-  bool StartTargetDetection() override { return false; }
-  void EndTargetDetectionRequest() override {}
 
   std::uint64_t messages = 0;
   std::string softwareVersion;
   bool fix = false;
   bool haveNav = false;
   int satellites = 0;
-
- private:
-  bool m_NmeaMode = false;
 };
 
 // The log as the sources see it: the text log, the raw copies (the one

@@ -24,6 +24,7 @@
 #include "live_session.h"
 #include "messages/cdata.h"
 #include "platform/host.h"
+#include "transport/message_sinks.h"
 #include "transport/source_address.h"
 #include "transport/src_meas.h"
 
@@ -182,36 +183,22 @@ int ParseOptions(int argc, char** argv, Options& o) {
 
 // The document: hands every message to the runner and tells binary from
 // NMEA by what the receiver sends.
-class TtffDocument : public IDocumentSink {
+class TtffDocument : public zelvo::CQuietDocument {
  public:
   void Notify(int code, CData* store) override {
     if (code != kNotifyMessage || store == nullptr) return;
     if (store->mid == 2) {
-      m_Nmea = false;
+      m_NmeaMode = false;
       heard = true;
     } else if (store->mid == 255 && store->textLen > 6 && store->text[0] == '$' &&
                std::strncmp(store->text + 3, "GGA,", 4) == 0) {
-      m_Nmea = true;
+      m_NmeaMode = true;
       heard = true;
     }
     if (runner != nullptr) runner->OnMessage(*store);
   }
-  void UpdateViews(int, CData*) override {}
-  void ReportText(const char*) override {}
-  void SetStatusText(const char*) override {}
-  void RefreshTitle() override {}
-  void NmeaHook() override {}
-  bool NmeaMode() const override { return m_Nmea; }
-  void SetNmeaMode(bool on) override { m_Nmea = on; }
-  void OnSoftwareVersion(const char*) override {}
-  bool StartTargetDetection() override { return false; }
-  void EndTargetDetectionRequest() override {}
-
   CTtffRunner* runner = nullptr;
   bool heard = false;  // a navigation message has come
-
- private:
-  bool m_Nmea = false;
 };
 
 double Round3(double v) {

@@ -26,13 +26,12 @@ class CMessageFramerHost : public IRxFramerHost {
   const MessageCallback& m_OnMessage;
 };
 
-// What the playback sources ask of the program: only the messages matter.
-class CMessageDocument : public IDocumentSink {
+// A document with no window behind it: the program's duties are left
+// undone, and only the NMEA-mode flag, which the sources read back, is kept.
+// The readers of recordings and the command-line sessions give it what they
+// do with the messages.
+class CQuietDocument : public IDocumentSink {
  public:
-  explicit CMessageDocument(const MessageCallback& onMessage) : m_OnMessage(onMessage) {}
-  void Notify(int code, CData* store) override {
-    if (code == kNotifyMessage && store != nullptr) m_OnMessage(*store);
-  }
   void UpdateViews(int, CData*) override {}
   void ReportText(const char*) override {}
   void SetStatusText(const char*) override {}
@@ -44,9 +43,20 @@ class CMessageDocument : public IDocumentSink {
   bool StartTargetDetection() override { return false; }
   void EndTargetDetectionRequest() override {}
 
+ protected:
+  bool m_NmeaMode = false;
+};
+
+// What the playback sources ask of the program: only the messages matter.
+class CMessageDocument : public CQuietDocument {
+ public:
+  explicit CMessageDocument(const MessageCallback& onMessage) : m_OnMessage(onMessage) {}
+  void Notify(int code, CData* store) override {
+    if (code == kNotifyMessage && store != nullptr) m_OnMessage(*store);
+  }
+
  private:
   const MessageCallback& m_OnMessage;
-  bool m_NmeaMode = false;
 };
 
 // The playback's message boxes (a file that cannot be opened) become the
