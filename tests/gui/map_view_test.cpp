@@ -8,7 +8,9 @@
 // (@2x at twice the pixel density).
 #include <QDir>
 #include <QMdiArea>
+#include <QPainter>
 #include <QtTest>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -143,6 +145,38 @@ QString DotsOnTop(const QImage& image, const views::CMapPlot& plot) {
       return QStringLiteral("fix %1 of %2").arg(j).arg(track.Count());
   }
   return {};
+}
+
+// The largest difference of a colour channel between two pictures of the
+// same size, and how many pixels differ at all.
+struct Difference {
+  int most = 0;
+  int pixels = 0;
+};
+Difference Compare(const QImage& a, const QImage& b) {
+  Difference d;
+  const QImage x = a.convertToFormat(QImage::Format_ARGB32);
+  const QImage y = b.convertToFormat(QImage::Format_ARGB32);
+  if (x.size() != y.size()) return {256, -1};
+  for (int row = 0; row < x.height(); ++row) {
+    const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+    const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+    for (int col = 0; col < x.width(); ++col) {
+      if (p[col] == q[col]) continue;
+      ++d.pixels;
+      d.most = std::max(
+          {d.most, std::abs(qRed(p[col]) - qRed(q[col])), std::abs(qGreen(p[col]) - qGreen(q[col])),
+           std::abs(qBlue(p[col]) - qBlue(q[col])), std::abs(qAlpha(p[col]) - qAlpha(q[col]))});
+    }
+  }
+  return d;
+}
+
+QImage WhiteImage(QSize logical, qreal dpr) {
+  QImage image(logical * dpr, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(dpr);
+  image.fill(Qt::white);
+  return image;
 }
 
 // The map alone, open in the program at the size of a tile of the
@@ -321,15 +355,99 @@ class MapViewTest : public QObject {
           if (s % 3 != 2) continue;
           const QString covered = DotsOnTop(kept, map->Plot());
           QVERIFY2(covered.isEmpty(), qPrintable(covered));
+          const QString what =
+              QStringLiteral("%1, line %2, fix %3").arg(car ? "car" : "wandering").arg(line).arg(s);
+          // The window paints the same picture: drawn into the window's own
+          // pixels, the circle's translucent edge may round a step apart.
+          const Difference shown = Compare(map->MapArea()->grab().toImage(), kept);
+          QVERIFY2(shown.most <= 1,
+                   qPrintable(
+                       what +
+                       QStringLiteral(": %1 pixels, %2 apart").arg(shown.pixels).arg(shown.most)));
           map->SetLine(line);  // draws the whole picture again
           const QImage whole = map->MapImage();
-          QVERIFY2(kept == whole, qPrintable(QStringLiteral("%1, line %2, fix %3")
-                                                 .arg(car ? "car" : "wandering")
-                                                 .arg(line)
-                                                 .arg(s)));
+          QVERIFY2(kept == whole, qPrintable(what));
         }
       }
     }
+  }
+
+  // The plot's texts drawn from their kept glyphs are the pixels of
+  // drawText at the same baseline on whole pixels, in two fonts and at both
+  // pixel densities; their widths are the font's.
+  void shapedTextsDrawAsDrawText() {
+    QFont small = QApplication::font();
+    small.setPointSizeF(std::max(6.0, small.pointSizeF() * 0.85));
+    QFont large = QApplication::font();
+    large.setPointSizeF(large.pointSizeF() * 1.6);
+    const QString texts[] = {QStringLiteral("10 m"), QStringLiteral("1.5 km"),
+                             QStringLiteral("EHPE 4.2 m"), QStringLiteral("100 km"),
+                             QStringLiteral("0.02 m")};
+    const QPointF baselines[] = {{3, 20}, {0, 13}, {11, 17}, {47, 31}, {-4, 25}};
+    CShapedTexts kept;
+    for (const qreal dpr : {1.0, 2.0})
+      for (const QFont& font : {small, large})
+        for (const QString& text : texts)
+          for (const QPointF& at : baselines) {
+            QImage direct = WhiteImage(QSize(160, 40), dpr), shaped = direct;
+            {
+              QPainter p(&direct);
+              p.setFont(font);
+              p.setPen(QColor(0, 150, 70));
+              p.drawText(at, text);
+            }
+            {
+              QPainter p(&shaped);
+              p.setFont(font);
+              p.setPen(QColor(0, 150, 70));
+              CShapedTexts::Draw(p, at, kept.Get(text, font, &shaped));
+            }
+            const QString what = QStringLiteral("\"%1\" at %2,%3, %4 pt, x%5")
+                                     .arg(text)
+                                     .arg(at.x())
+                                     .arg(at.y())
+                                     .arg(font.pointSizeF())
+                                     .arg(dpr);
+            QVERIFY2(direct == shaped, qPrintable(what));
+            QCOMPARE(kept.Get(text, font, &shaped).advance,
+                     QFontMetrics(font, &shaped).horizontalAdvance(text));
+          }
+  }
+
+  // The error circle filled in bands is the one fill: circles small and
+  // large, at fractional places, in the plot and partly outside it, at both
+  // pixel densities.
+  void bandedFillIsOneFill() {
+    struct Circle {
+      double x, y, radius;
+    };
+    const Circle circles[] = {{50, 40, 1.5},   {50.3, 40.7, 14.2}, {120.5, 80.25, 31},
+                              {150, 90, 120},  {10.2, 170.6, 45},  {200, 100, 400},
+                              {299.5, 0.5, 60}};
+    const QRect clip(0, 0, 300, 180);
+    for (const qreal dpr : {1.0, 2.0})
+      for (const Circle& c : circles) {
+        const std::vector<views::PlotPoint> points =
+            views::CirclePolyline({c.x, c.y}, c.radius, clip.width(), clip.height());
+        QPolygonF polygon;
+        for (const views::PlotPoint& q : points) polygon << QPointF(q.x, q.y);
+        QImage one = WhiteImage(QSize(320, 200), dpr), bands = one;
+        for (QImage* image : {&one, &bands}) {
+          QPainter p(image);
+          p.setRenderHint(QPainter::Antialiasing);
+          p.setPen(Qt::NoPen);
+          p.setBrush(QColor(0, 150, 70, 40));
+          p.setClipRect(clip);
+          if (image == &one)
+            p.drawPolygon(polygon);
+          else
+            FillInBands(p, polygon, clip);
+        }
+        QVERIFY2(
+            one == bands,
+            qPrintable(
+                QStringLiteral("circle %1,%2 r %3, x%4").arg(c.x).arg(c.y).arg(c.radius).arg(dpr)));
+      }
   }
 
   // Every view open and tiled on the 1600x1000 desktop: the map's bar

@@ -11,6 +11,7 @@
 #include <QPainterPath>
 #include <QResizeEvent>
 #include <QSignalBlocker>
+#include <QTextLayout>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <cmath>
@@ -92,27 +93,24 @@ const QColor kTrackLine(150, 150, 150);
 const QColor kRingLabel(70, 70, 70);
 const QColor kAccuracy(0, 150, 70);
 
-// The plot: draws the view's image, tells the view of its size.
+// The plot: the view paints it straight into the window.
 class MapCanvas : public QWidget {
  public:
-  MapCanvas(std::function<const QImage&()> image, QWidget* parent)
-      : QWidget(parent), m_Image(std::move(image)) {
+  MapCanvas(std::function<void(QPainter&)> paint, QWidget* parent)
+      : QWidget(parent), m_Paint(std::move(paint)) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(false);
   }
 
  protected:
-  void paintEvent(QPaintEvent* event) override {
+  void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    const QImage& image = m_Image();
-    const QRect r = event->rect();
-    const qreal dpr = image.devicePixelRatio();
-    p.drawImage(r, image, QRectF(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr));
+    m_Paint(p);
   }
 
  private:
-  std::function<const QImage&()> m_Image;
+  std::function<void(QPainter&)> m_Paint;
 };
 
 QPolygonF Polygon(const std::vector<views::PlotPoint>& points) {
@@ -185,7 +183,13 @@ CViewMap::CViewMap(QWidget* parent) : CView(kSlotMap, parent) {
   barLayout->addLayout(m_Grid);
   layout->addWidget(bar);
 
-  m_Canvas = new MapCanvas([this]() -> const QImage& { return MapImage(); }, this);
+  m_Canvas = new MapCanvas(
+      [this](QPainter& p) {
+        Prepare();
+        p.drawImage(QPointF(0, 0), m_Base);
+        DrawOverlay(p);
+      },
+      this);
   m_Canvas->setObjectName(QStringLiteral("MapCanvas"));
   m_Canvas->setToolTip(QStringLiteral(
       "Wheel or + and - to zoom, drag to move the map; double-click for the preferences"));
@@ -389,11 +393,6 @@ void CViewMap::SetLine(bool line) {
   Changed();
 }
 
-const QImage& CViewMap::MapImage() {
-  if (m_Dirty || m_Map.size() != m_Canvas->size() * m_Canvas->devicePixelRatioF()) Render();
-  return m_Map;
-}
-
 namespace {
 
 // The device pixels of a rectangle of the plot, inside the image.
@@ -441,10 +440,12 @@ void OverlayDots(const QImage& dots, QImage& to, const QRect& r) {
 }
 
 // A fix's dot: three pixels square about it, not smoothed.
+QRect DotRect(const views::PlotPoint& at) {
+  return QRect(static_cast<int>(std::floor(at.x)) - 1, static_cast<int>(std::floor(at.y)) - 1, 3,
+               3);
+}
 void DrawDot(QPainter& p, const views::PlotPoint& at, const QColor& colour) {
-  p.fillRect(
-      QRect(static_cast<int>(std::floor(at.x)) - 1, static_cast<int>(std::floor(at.y)) - 1, 3, 3),
-      colour);
+  p.fillRect(DotRect(at), colour);
 }
 
 // The colour of the older fixes.
@@ -455,6 +456,80 @@ QColor OldDotColour() {
 
 }  // namespace
 
+const CShapedTexts::Text& CShapedTexts::Get(const QString& text, const QFont& font,
+                                            const QPaintDevice* device) {
+  const int dpi = device->logicalDpiY();
+  if (m_Font != font || m_Dpi != dpi || m_Texts.size() > 512) {
+    m_Texts.clear();
+    m_Font = font;
+    m_Dpi = dpi;
+  }
+  const auto it = m_Texts.constFind(text);
+  if (it != m_Texts.constEnd()) return *it;
+  // Laid out as QPainter::drawText lays out a line: glyphs and places from
+  // one shaping, moved up onto the baseline.
+  Text shaped;
+  QTextLayout layout(text, font, const_cast<QPaintDevice*>(device));
+  layout.beginLayout();
+  const QTextLine line = layout.createLine();
+  layout.endLayout();
+  const qreal ascent = line.isValid() ? line.ascent() : 0;
+  shaped.runs = layout.glyphRuns();
+  for (QGlyphRun& run : shaped.runs) {
+    QList<QPointF> at = run.positions();
+    for (QPointF& q : at) q.ry() -= ascent;
+    run.setPositions(at);
+  }
+  shaped.advance = QFontMetrics(font, device).horizontalAdvance(text);
+  return *m_Texts.insert(text, std::move(shaped));
+}
+
+void CShapedTexts::Draw(QPainter& p, const QPointF& baseline, const Text& text) {
+  for (const QGlyphRun& run : text.runs) p.drawGlyphRun(baseline, run);
+}
+
+// A fill of more than about 96 spans in one go is shared out over Qt's
+// thread pool and waited for, which costs more than the fill; each band
+// holds fewer. The bands meet on whole device rows, so the pixels are
+// those of one fill.
+void FillInBands(QPainter& p, const QPolygonF& polygon, const QRect& clip) {
+  const qreal dpr = p.device()->devicePixelRatioF();
+  const QRectF box = polygon.boundingRect();
+  const int top = std::max(static_cast<int>(std::floor(box.top() * dpr)) - 1,
+                           static_cast<int>(std::floor(clip.top() * dpr)));
+  const int bottom = std::min(static_cast<int>(std::ceil(box.bottom() * dpr)) + 1,
+                              static_cast<int>(std::ceil((clip.bottom() + 1) * dpr)));
+  // A row of the fill is a span for each pixel along the edge on either
+  // side and one between them; the steepest rows are at the top and bottom.
+  const double radius = std::max(box.width(), box.height()) * dpr / 2;
+  const double cy = (box.top() + box.bottom()) * dpr / 2;
+  constexpr double kMostSpans = 80;
+  auto edgeRun = [&](int row) {
+    // Horizontal run of the circle's edge through one device row.
+    auto half = [&](double y) {
+      const double d = y - cy;
+      return d * d >= radius * radius ? 0.0 : std::sqrt(radius * radius - d * d);
+    };
+    return std::fabs(half(row) - half(row + 1));
+  };
+  int from = top;
+  while (from < bottom) {
+    int to = from;
+    double spans = 0;
+    while (to < bottom) {
+      const double row = 2 * (edgeRun(to) + 3) + 1;
+      if (to > from && spans + row > kMostSpans) break;
+      spans += row;
+      ++to;
+    }
+    const QRectF band(clip.left(), from / dpr, clip.width(), (to - from) / dpr);
+    p.setClipRect(band.intersected(QRectF(clip)));
+    p.drawPolygon(polygon);
+    from = to;
+  }
+  p.setClipRect(clip);
+}
+
 const QFont& CViewMap::SmallFont() {
   // Made again only for another font: a font made anew resolves its glyphs'
   // font engine again for every measure and text.
@@ -463,6 +538,11 @@ const QFont& CViewMap::SmallFont() {
     m_Small = font();
     m_Small.setPointSizeF(std::max(6.0, m_Small.pointSizeF() * 0.85));
     m_SmallValid = true;
+    const QFontMetrics fm(m_Small);
+    m_RingLabelWidth = fm.horizontalAdvance(QStringLiteral("100 km"));
+    m_SmallHeight = fm.height();
+    m_SmallAscent = fm.ascent();
+    m_SmallDescent = fm.descent();
   }
   return m_Small;
 }
@@ -470,34 +550,35 @@ const QFont& CViewMap::SmallFont() {
 bool CViewMap::BaseCurrent(int w, int h, qreal dpr, const QFont& small) const {
   const views::CMapViewport& view = m_Plot.View();
   const views::CMapTrack& track = m_Plot.Track();
-  return m_BaseValid && m_Lines.size() == QSize(qRound(w * dpr), qRound(h * dpr)) &&
-         m_Lines.devicePixelRatio() == dpr && m_BaseScale == view.Scale() &&
+  return m_BaseValid && m_Base.size() == QSize(qRound(w * dpr), qRound(h * dpr)) &&
+         m_Base.devicePixelRatio() == dpr && m_BaseScale == view.Scale() &&
          m_BaseCentre == view.Centre() && m_BaseRings == m_Plot.Geometry().rings &&
          m_BaseLine == m_DrawLine && m_BaseFont == small && track.Count() >= m_BaseFixes &&
          (m_BaseFixes == 0 || track.Fix(0) == m_BaseFirst);
 }
 
 void CViewMap::RenderBase(int w, int h, qreal dpr, const QFont& small) {
-  // The cross through the origin and the rings about it, with their labels.
+  // The cross through the origin and the rings about it, with their labels:
+  // on the line's layer when there is a line, else straight on the base.
   const views::CMapViewport& view = m_Plot.View();
-  if (m_Lines.size() != QSize(qRound(w * dpr), qRound(h * dpr)) ||
-      m_Lines.devicePixelRatio() != dpr)
-    m_Lines = MakeImage(QSize(w, h), dpr, kBackground);
+  QImage& under = m_DrawLine ? m_Lines : m_Base;
+  if (under.size() != QSize(qRound(w * dpr), qRound(h * dpr)) || under.devicePixelRatio() != dpr ||
+      !under.isDetached())
+    under = MakeImage(QSize(w, h), dpr, kBackground);
   else
-    m_Lines.fill(kBackground);
+    under.fill(kBackground);
   {
-    QPainter p(&m_Lines);
+    QPainter p(&under);
     p.setClipRect(QRect(0, 0, w, h));
     p.setFont(small);
-    const QFontMetrics fm(small);
     p.setPen(QPen(Qt::black, 1));
     const views::PlotPoint o = view.ToPlot({0, 0});
     if (o.y >= 0 && o.y < h)
       p.drawLine(QPointF(0, std::floor(o.y) + 0.5), QPointF(w, std::floor(o.y) + 0.5));
     if (o.x >= 0 && o.x < w)
       p.drawLine(QPointF(std::floor(o.x) + 0.5, 0), QPointF(std::floor(o.x) + 0.5, h));
-    const std::vector<views::RingMark> rings = views::PlaceRings(
-        view, m_Plot.Geometry().rings, fm.horizontalAdvance(QStringLiteral("100 km")), fm.height());
+    const std::vector<views::RingMark> rings =
+        views::PlaceRings(view, m_Plot.Geometry().rings, m_RingLabelWidth, m_SmallHeight);
     p.setRenderHint(QPainter::Antialiasing);
     for (const views::RingMark& r : rings) {
       if (!r.drawn) continue;
@@ -505,17 +586,25 @@ void CViewMap::RenderBase(int w, int h, qreal dpr, const QFont& small) {
       p.drawPolyline(Polygon(views::CirclePolyline(o, r.radius, w, h)));
       if (r.labelled) {
         p.setPen(kRingLabel);
-        p.drawText(QPointF(r.labelAt.x, r.labelAt.y - fm.descent()),
+        // At a place between pixels: drawn as drawText draws it.
+        p.drawText(QPointF(r.labelAt.x, r.labelAt.y - m_SmallDescent),
                    QString::fromStdString(r.text));
       }
     }
   }
-  if (m_Dots.size() != m_Lines.size() || m_Dots.devicePixelRatio() != dpr) {
-    m_Dots = QImage(m_Lines.size(), QImage::Format_ARGB32_Premultiplied);
-    m_Dots.setDevicePixelRatio(dpr);
+  if (m_DrawLine) {
+    if (m_Dots.size() != m_Lines.size() || m_Dots.devicePixelRatio() != dpr) {
+      m_Dots = QImage(m_Lines.size(), QImage::Format_ARGB32_Premultiplied);
+      m_Dots.setDevicePixelRatio(dpr);
+    }
+    m_Dots.fill(Qt::transparent);
+    CopyImage(m_Lines, m_Base);
+  } else {
+    // No line: the layers are not needed.
+    m_Lines = QImage();
+    m_Dots = QImage();
   }
-  m_Dots.fill(Qt::transparent);
-  CopyImage(m_Lines, m_Base);
+  m_OldDots.clear();
   m_BaseValid = true;
   m_BaseFixes = 0;
   m_BaseScale = view.Scale();
@@ -555,21 +644,29 @@ void CViewMap::ExtendBase(int w, int h) {
   }
   if (oldDots > drawnDots) {
     const QColor colour = OldDotColour();
-    QPainter dots(&m_Dots), base(&m_Base);
-    for (QPainter* p : {&dots, &base}) p->setClipRect(QRect(0, 0, w, h));
+    QPainter base(&m_Base);
+    base.setClipRect(QRect(0, 0, w, h));
+    QPainter dots;
+    if (m_DrawLine) {
+      dots.begin(&m_Dots);
+      dots.setClipRect(QRect(0, 0, w, h));
+    }
     for (std::size_t i = drawnDots; i < oldDots; ++i) {
       const views::PlotPoint at = view.ToPlot(track.Fix(i));
       if (!view.Contains(at)) continue;
-      DrawDot(dots, at, colour);
-      DrawDot(base, at, colour);
+      const QRect dot = DotRect(at);
+      // A dot on a dot already there adds nothing.
+      if (!m_OldDots.empty() && m_OldDots.back() == dot.topLeft()) continue;
+      m_OldDots.push_back(dot.topLeft());
+      if (m_DrawLine) dots.fillRect(dot, colour);
+      base.fillRect(dot, colour);
     }
   }
   m_BaseFixes = count;
   m_BaseFirst = track.Fix(0);
 }
 
-void CViewMap::Render() {
-  m_Dirty = false;
+void CViewMap::Prepare() {
   const int w = std::max(1, m_Canvas->width()), h = std::max(1, m_Canvas->height());
   const qreal dpr = m_Canvas->devicePixelRatioF();
   m_Plot.SetSize(w, h);
@@ -577,16 +674,19 @@ void CViewMap::Render() {
   // What stays from one fix to the next (the cross, the rings, the line
   // and the older fixes) is kept and only extended while the window onto
   // the map stays where it is; the error circle, the newest fixes, the
-  // scale bar and the frame are drawn over a copy of it.
+  // scale bar and the frame are drawn over it when painted.
   if (!BaseCurrent(w, h, dpr, small)) RenderBase(w, h, dpr, small);
-  ExtendBase(w, h);
-  CopyImage(m_Base, m_Map);
+  if (m_Dirty || m_BaseFixes != m_Plot.Track().Count()) ExtendBase(w, h);
+  m_Dirty = false;
+}
+
+void CViewMap::DrawOverlay(QPainter& p) {
+  const int w = std::max(1, m_Canvas->width()), h = std::max(1, m_Canvas->height());
   const views::CMapViewport& view = m_Plot.View();
   const views::CMapTrack& track = m_Plot.Track();
-  QPainter p(&m_Map);
-  p.setClipRect(QRect(0, 0, w, h));
-  p.setFont(small);
-  const QFontMetrics fm(small);
+  const QRect plot(0, 0, w, h);
+  p.setClipRect(plot);
+  p.setFont(SmallFont());
 
   // The receiver's error estimate round the current fix, under the dots.
   const std::optional<views::WorldPoint> current = m_Plot.Current();
@@ -605,27 +705,33 @@ void CViewMap::Render() {
           fill.setAlpha(40);
           p.setPen(Qt::NoPen);
           p.setBrush(fill);
-          p.drawPolygon(polygon);
+          FillInBands(p, polygon, plot);
           p.setBrush(Qt::NoBrush);
         }
         p.setPen(QPen(kAccuracy, 1));
         p.drawPolyline(polygon);
       }
     }
-    const QString text = QStringLiteral("EHPE %1 m").arg(*m_Plot.Accuracy(), 0, 'f', 1);
-    const int advance = fm.horizontalAdvance(text);
-    const QPointF at(w - 6 - advance, h - 6 - fm.descent());
+    const double metres = *m_Plot.Accuracy();
+    auto ehpe = m_EhpeTexts.constFind(metres);
+    if (ehpe == m_EhpeTexts.constEnd()) {
+      if (m_EhpeTexts.size() > 512) m_EhpeTexts.clear();
+      ehpe = m_EhpeTexts.insert(metres, QStringLiteral("EHPE %1 m").arg(metres, 0, 'f', 1));
+    }
+    const CShapedTexts::Text& text = m_Texts.Get(*ehpe, SmallFont(), p.device());
+    const QPointF at(w - 6 - text.advance, h - 6 - m_SmallDescent);
     p.setPen(kAccuracy);
-    p.drawText(at, text);
-    covered |= QRectF(at.x(), at.y() - fm.ascent(), advance, fm.height());
+    CShapedTexts::Draw(p, at, text);
+    covered |= QRectF(at.x(), at.y() - m_SmallAscent, text.advance, m_SmallHeight);
     p.setRenderHint(QPainter::Antialiasing, false);
     // The older fixes' dots lie over the circle and the text.
+    const QRectF near = covered.adjusted(-3, -3, 3, 3);
     if (!covered.isEmpty()) {
-      p.end();
-      OverlayDots(m_Dots, m_Map, DeviceRect(covered.adjusted(-3, -3, 3, 3), m_Map));
-      p.begin(&m_Map);
-      p.setClipRect(QRect(0, 0, w, h));
-      p.setFont(small);
+      const QColor colour = OldDotColour();
+      for (const QPoint& dot : m_OldDots) {
+        const QRect r(dot, QSize(3, 3));
+        if (near.intersects(r)) p.fillRect(r, colour);
+      }
     }
   }
 
@@ -639,7 +745,13 @@ void CViewMap::Render() {
   }
 
   // Scale bar at the bottom left.
-  const views::ScaleBar bar = views::ChooseScaleBar(view.Scale(), std::max(40, w / 4));
+  if (m_BarScale != view.Scale() || m_BarWidth != w) {
+    m_BarScale = view.Scale();
+    m_BarWidth = w;
+    m_ScaleBar = views::ChooseScaleBar(view.Scale(), std::max(40, w / 4));
+    m_ScaleBarText = QString::fromStdString(m_ScaleBar.text);
+  }
+  const views::ScaleBar& bar = m_ScaleBar;
   if (bar.pixels >= 4) {
     const double x0 = 8, y0 = h - 8;
     p.setPen(QPen(Qt::black, 2));
@@ -647,12 +759,22 @@ void CViewMap::Render() {
     p.setPen(QPen(Qt::black, 1));
     p.drawLine(QPointF(x0, y0 - 4), QPointF(x0, y0 + 1));
     p.drawLine(QPointF(x0 + bar.pixels, y0 - 4), QPointF(x0 + bar.pixels, y0 + 1));
-    p.drawText(QPointF(x0, y0 - 5 - fm.descent()), QString::fromStdString(bar.text));
+    CShapedTexts::Draw(p, QPointF(x0, y0 - 5 - m_SmallDescent),
+                       m_Texts.Get(m_ScaleBarText, SmallFont(), p.device()));
   }
 
   // The frame.
   p.setPen(QPen(Qt::black, 1));
   p.drawRect(QRectF(0.5, 0.5, w - 1, h - 1));
+}
+
+const QImage& CViewMap::MapImage() {
+  // The picture the window shows, drawn as the window draws it.
+  Prepare();
+  CopyImage(m_Base, m_Map);
+  QPainter p(&m_Map);
+  DrawOverlay(p);
+  return m_Map;
 }
 
 void CViewMap::CurrentAsOrigin() {

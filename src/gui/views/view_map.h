@@ -12,20 +12,53 @@
 #pragma once
 
 #include <QCheckBox>
+#include <QGlyphRun>
+#include <QHash>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QUrl>
 #include <functional>
 #include <map>
+#include <vector>
 
 #include "views/view.h"
 #include "views/view_env.h"
 #include "views_model/map_model.h"
 
 class QGridLayout;
+class QPainter;
+class QPaintDevice;
+class QPolygonF;
 
 namespace zelvo::gui {
+
+// Texts drawn again and again (a plot's labels), shaped once per font and
+// paint device and then drawn from their glyphs: the pixels of
+// QPainter::drawText at the same baseline on whole pixels, without shaping
+// the text anew. (Between pixels the two may place a glyph a pixel apart.)
+class CShapedTexts {
+ public:
+  struct Text {
+    QList<QGlyphRun> runs;  // placed on the baseline at x 0
+    int advance = 0;        // QFontMetrics::horizontalAdvance
+  };
+  const Text& Get(const QString& text, const QFont& font, const QPaintDevice* device);
+  // Draws text with its baseline starting at baseline (whole pixels), in
+  // the pen's colour.
+  static void Draw(QPainter& p, const QPointF& baseline, const Text& text);
+
+ private:
+  QHash<QString, Text> m_Texts;
+  QFont m_Font;
+  int m_Dpi = 0;
+};
+
+// Fills a smoothed polygon round about a circle (its bounding box taken as
+// the circle's) with the painter's brush, clipped to clip, in bands of rows:
+// the same pixels as one drawPolygon, without the raster engine sharing out
+// a large fill over Qt's thread pool and waiting for it.
+void FillInBands(QPainter& p, const QPolygonF& polygon, const QRect& clip);
 
 class CViewMap : public CView {
   Q_OBJECT
@@ -82,7 +115,11 @@ class CViewMap : public CView {
   void Changed();
   // A new fix or error estimate: drawn again on what was kept.
   void Redraw();
-  void Render();
+  // Brings the kept picture up to the window and the fixes of now.
+  void Prepare();
+  // What is drawn over the kept picture at every paint: the error circle,
+  // the newest fixes, the scale bar and the frame.
+  void DrawOverlay(QPainter& p);
   // The font of the plot's labels.
   const QFont& SmallFont();
   bool BaseCurrent(int w, int h, qreal dpr, const QFont& small) const;
@@ -98,13 +135,16 @@ class CViewMap : public CView {
   views::CMapModel m_Model;
   QImage m_Map;
   bool m_Dirty = true;
-  // What the map keeps between fixes: the cross, the rings and the line
-  // (m_Lines), the older fixes' dots alone on a clear layer (m_Dots), and
-  // both together (m_Base), for the window onto the map they were drawn
-  // for and the first m_BaseFixes fixes.
+  // What the map keeps between fixes (m_Base): the cross, the rings, the
+  // line and the older fixes' dots, for the window onto the map they were
+  // drawn for and the first m_BaseFixes fixes. With the line, the line
+  // alone (m_Lines) and the dots alone on a clear layer (m_Dots) too: a new
+  // piece of line goes under the dots. m_OldDots: where the older fixes'
+  // dots in the plot are (top left pixel), to put them over the circle.
   QImage m_Lines;
   QImage m_Dots;
   QImage m_Base;
+  std::vector<QPoint> m_OldDots;
   bool m_BaseValid = false;
   std::size_t m_BaseFixes = 0;
   views::WorldPoint m_BaseFirst;
@@ -116,6 +156,14 @@ class CViewMap : public CView {
   QFont m_Small;
   QFont m_SmallFrom;
   bool m_SmallValid = false;
+  // The small font's measures, and the plot's texts shaped once.
+  int m_RingLabelWidth = 0, m_SmallHeight = 0, m_SmallAscent = 0, m_SmallDescent = 0;
+  CShapedTexts m_Texts;
+  QHash<double, QString> m_EhpeTexts;
+  double m_BarScale = 0;
+  int m_BarWidth = 0;
+  views::ScaleBar m_ScaleBar;
+  QString m_ScaleBarText;
   bool m_LaidOut = false;
   bool m_DrawLine = false;
   bool m_Dragging = false;
