@@ -55,6 +55,7 @@ void CViewZelvoSenseGraph::resizeEvent(QResizeEvent* event) {
 
 void CViewZelvoSenseGraph::Draw() const {
   m_Dirty = false;
+  m_SquareStale = true;
   m_Geometry = views::LayoutSenseGraph(width(), height(), m_Means);
   const views::SenseGraphGeometry& g = m_Geometry;
   if (g.size <= 0) return;
@@ -125,9 +126,13 @@ void CViewZelvoSenseGraph::Draw() const {
       }
     }
   }
+}
+
+void CViewZelvoSenseGraph::DrawMeans(QPainter& p) const {
   // The accelerations and rates of this message over the axes.
-  m_Square = m_Axes.copy();
-  QPainter p(&m_Square);
+  const views::SenseGraphGeometry& g = m_Geometry;
+  const QPointF centre(g.e, g.e);
+  const int radius = views::SenseGraphGeometry::kArcRadius;
   p.setRenderHint(QPainter::Antialiasing);
   p.setBrush(Qt::NoBrush);
 
@@ -150,7 +155,20 @@ void CViewZelvoSenseGraph::Draw() const {
   };
   arc(g.yawCentre, g.yawStart, g.yawSweep);
   arc(g.gyro2Centre, g.gyro2Start, g.gyro2Sweep);
-  p.end();
+}
+
+const QImage& CViewZelvoSenseGraph::Square() const {
+  DrawIfDirty();
+  if (m_SquareStale) {
+    m_SquareStale = false;
+    m_Square = QImage();
+    if (m_Geometry.size > 0 && !m_Axes.isNull()) {
+      m_Square = m_Axes.copy();
+      QPainter p(&m_Square);
+      DrawMeans(p);
+    }
+  }
+  return m_Square;
 }
 
 QString CViewZelvoSenseGraph::ToolTipAt(QPoint) const {
@@ -179,8 +197,15 @@ bool CViewZelvoSenseGraph::event(QEvent* event) {
 void CViewZelvoSenseGraph::paintEvent(QPaintEvent*) {
   DrawIfDirty();
   QPainter p(this);
-  p.fillRect(rect(), Qt::black);
-  if (!m_Square.isNull()) p.drawImage(QPoint(0, 0), m_Square);
+  // The square of axes with this message's lines over it, straight on the
+  // widget; black around it.
+  const int side = m_Geometry.size > 0 && !m_Axes.isNull() ? m_Geometry.size : 0;
+  const QRect square(0, 0, side, side);
+  for (const QRect& r : QRegion(rect()).subtracted(square)) p.fillRect(r, Qt::black);
+  if (side == 0) return;
+  p.drawImage(QPoint(0, 0), m_Axes);
+  p.setClipRect(square);
+  DrawMeans(p);
 }
 
 }  // namespace zelvo::gui

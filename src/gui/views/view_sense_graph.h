@@ -5,6 +5,8 @@
 
 #include <QImage>
 
+class QPainter;
+
 #include "views/view.h"
 #include "views_model/dr_graphs.h"
 
@@ -25,10 +27,7 @@ class CViewZelvoSenseGraph : public CView {
   }
   // The means of the last message with their units.
   QString ToolTipAt(QPoint pos) const;
-  const QImage& Square() const {
-    DrawIfDirty();
-    return m_Square;
-  }
+  const QImage& Square() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -37,6 +36,8 @@ class CViewZelvoSenseGraph : public CView {
 
  private:
   void Draw() const;
+  // This message's accelerations and rates, over the axes.
+  void DrawMeans(QPainter& p) const;
   void DrawIfDirty() const {
     if (m_Dirty) Draw();
   }
@@ -45,7 +46,10 @@ class CViewZelvoSenseGraph : public CView {
   // Drawn from m_Means and the size; a message only marks them out of date,
   // so that of the messages of one delivery only the last one is drawn.
   mutable views::SenseGraphGeometry m_Geometry;
+  // The axes with the means over them, made when asked for: the view
+  // paints them straight on the widget.
   mutable QImage m_Square;
+  mutable bool m_SquareStale = true;
   // The axes, their ticks and figures and the rate circles, which depend on
   // the square's size only: drawn once per size, under every picture.
   mutable QImage m_Axes;
