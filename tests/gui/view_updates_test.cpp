@@ -18,6 +18,7 @@
 #include "views/form_view.h"
 #include "views/glyph_line.h"
 #include "views/locale_date.h"
+#include "views/shared_draw.h"
 #include "views/view_output.h"
 #include "views/view_radar.h"
 #include "views/view_sense_graph.h"
@@ -745,6 +746,72 @@ class ViewUpdatesTest : public QObject {
     QCoreApplication::processEvents();
     QCOMPARE(v.List()->model()->rowCount(), 1);
     QCOMPARE(v.Line(0), QStringLiteral("d"));
+  }
+
+  // A strip chart kept inside a view's canvas gets the pixels its lines
+  // would have on a picture of the chart's own size: lines leaving the
+  // chart (samples out of the scale) are cut at the chart's edges, not the
+  // canvas's, at one and two device pixels per pixel, with and without a
+  // clip, solid and dotted.
+  void chartLinesAreTheChartsOwnPicture_data() {
+    QTest::addColumn<qreal>("dpr");
+    QTest::addColumn<bool>("clipped");
+    QTest::addColumn<int>("penStyle");
+    for (const qreal dpr : {1.0, 2.0})
+      for (const bool clipped : {false, true})
+        for (const int style : {int(Qt::SolidLine), int(Qt::DotLine)})
+          QTest::addRow("dpr %g%s%s", dpr, clipped ? ", clipped" : "",
+                        style == Qt::DotLine ? ", dotted" : "")
+              << dpr << clipped << style;
+  }
+  void chartLinesAreTheChartsOwnPicture() {
+    QFETCH(qreal, dpr);
+    QFETCH(bool, clipped);
+    QFETCH(int, penStyle);
+    const QSize chart(151, 23);
+    const QPoint at(37, 41);  // the chart's place in the canvas
+    const QRect clip = clipped ? QRect(1, 1, chart.width() - 2, chart.height() - 3) : QRect();
+    // Steep and shallow lines inside the chart, lines running far out of it
+    // at the top, bottom and sides, straight ones in and out.
+    std::vector<QLine> lines;
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> x(-40, 190), y(-300, 320), near(-3, 26);
+    for (int i = 0; i < 400; ++i) {
+      const int x1 = x(rng), x2 = x1 + 1 + static_cast<int>(rng() % 9);
+      const bool far = i % 3 == 0;
+      lines.emplace_back(x1, far ? y(rng) : near(rng), x2, far ? y(rng) : near(rng));
+    }
+    lines.emplace_back(20, -500, 20, 600);
+    lines.emplace_back(-50, 10, 400, 10);
+    lines.emplace_back(5, 2, 13, 19);
+
+    auto image = [dpr](QSize logical, QColor fill) {
+      QImage i((QSizeF(logical) * dpr).toSize(), QImage::Format_RGB32);
+      i.setDevicePixelRatio(dpr);
+      i.fill(fill);
+      return i;
+    };
+    QImage own = image(chart, Qt::white);
+    QImage canvas = image(QSize(260, 110), Qt::gray);
+    {
+      QPainter o(&own);
+      QPainter c(&canvas);
+      c.translate(at);
+      if (clipped) o.setClipRect(clip);
+      c.fillRect(QRect(QPoint(0, 0), chart), Qt::white);
+      c.setClipRect(clipped ? clip : QRect(QPoint(0, 0), chart));
+      CChartLines chartLines;
+      int k = 0;
+      for (const QLine& l : lines) {
+        const QPen pen(QColor::fromHsv((k++ * 37) % 360, 255, 200), 1, Qt::PenStyle(penStyle));
+        o.setPen(pen);
+        c.setPen(pen);
+        o.drawLine(l);
+        chartLines.Draw(c, chart, l, clip);
+      }
+    }
+    const QRect device(qRound(at.x() * dpr), qRound(at.y() * dpr), own.width(), own.height());
+    QCOMPARE(canvas.copy(device), own);
   }
 
   // The graphic views draw a delivery's messages when they are painted; the

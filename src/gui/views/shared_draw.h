@@ -4,8 +4,12 @@
 #pragma once
 
 #include <QFont>
+#include <QImage>
+#include <QLine>
 #include <QPen>
 #include <QString>
+
+class QPainter;
 
 namespace zelvo::gui {
 
@@ -37,6 +41,23 @@ class CEZFont {
  private:
   QFont m_Font;
   int m_Escapement = 0;
+};
+
+// CChartLines: draws the lines of a strip chart that is kept in a bigger
+// picture (a view's canvas), with the chart's top left at the painter's
+// origin, exactly as they would come out on a picture of the chart's own
+// size. Where the pixels of a slanting line fall depends on where the line
+// is cut at the edges of the picture, and a line drawn scaled depends on
+// them too: such lines are drawn on a clear picture of the chart's size and
+// laid over the chart; the others go straight through the painter.
+class CChartLines {
+ public:
+  // Draws line with the painter's pen. chart: the chart's size; clip: the
+  // rectangle of the chart the line is drawn in, if not all of it.
+  void Draw(QPainter& p, QSize chart, const QLine& line, const QRect& clip = {});
+
+ private:
+  QImage m_Scratch;
 };
 
 }  // namespace zelvo::gui

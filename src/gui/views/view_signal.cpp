@@ -192,18 +192,21 @@ void CViewSignal::Relayout() {
   p.setFont(ArialFont(scaleHeight, false));
   for (int i = 0; i < kSignalRows; ++i) {
     const SignalRowGeometry& r = m_Layout.rows[static_cast<std::size_t>(i)];
-    QImage& chart = m_Charts[static_cast<std::size_t>(i)];
-    chart = QImage();
-    if (r.wg <= 0 || r.h <= 0) continue;
-    chart = MakeImage(QSize(r.wg, r.h), dpr, WindowColour());
-    FillEmptyChart(i);
+    m_HasChart[static_cast<std::size_t>(i)] = r.wg > 0 && r.h > 0;
+    if (!m_HasChart[static_cast<std::size_t>(i)]) continue;
     m_PendingCharts[static_cast<std::size_t>(i)] = {};
     if (scaleHeight > 0) {
       p.drawText(QPoint(r.graphRight, r.top + p.fontMetrics().ascent()), QStringLiteral("50"));
       p.drawText(QPoint(r.graphRight, r.bottom - scaleHeight + p.fontMetrics().ascent()),
                  QStringLiteral("15"));
     }
-    p.drawImage(QPoint(kSignalTextRight, r.top), chart);
+    // The empty chart, borders and all.
+    p.save();
+    p.translate(kSignalTextRight, r.top);
+    p.setClipRect(QRect(0, 0, r.wg, r.h));
+    p.fillRect(QRect(0, 0, r.wg, r.h), WindowColour());
+    DrawBoxes(p, r);
+    p.restore();
   }
   DrawLegend(p);
   p.end();
@@ -345,12 +348,7 @@ bool CViewSignal::event(QEvent* event) {
   return CView::event(event);
 }
 
-void CViewSignal::FillEmptyChart(int i) const {
-  const SignalRowGeometry& r = m_Layout.rows[static_cast<std::size_t>(i)];
-  QImage& chart = m_Charts[static_cast<std::size_t>(i)];
-  if (chart.isNull()) return;
-  chart.fill(WindowColour());
-  QPainter c(&chart);
+void CViewSignal::DrawBoxes(QPainter& c, const SignalRowGeometry& r) {
   c.setPen(QPen(InkColour(), 1));
   // One box per one-second cycle, neighbours sharing their border.
   for (int k = 0; k < views::kSignalCycles; ++k) c.drawRect(QRect(r.BoxX(k), 0, r.wc - 1, r.h - 2));
@@ -385,10 +383,12 @@ void CViewSignal::DrawRow(int i, const views::SignalRow& row, QRect& dirty) {
   m_TextPending[static_cast<std::size_t>(i)] = true;
 
   // Chart: moved and plotted when painted.
-  const QImage& chart = m_Charts[static_cast<std::size_t>(i)];
-  if (!r.HasChart() || chart.isNull()) return;
+  if (!r.HasChart() || !m_HasChart[static_cast<std::size_t>(i)]) return;
   PendingChart& pending = m_PendingCharts[static_cast<std::size_t>(i)];
-  if (pending.count == kMaxPending) DrawChart(i);  // not painted for a while
+  if (pending.count == kMaxPending) {  // not painted for a while
+    QPainter c(&m_Canvas);
+    DrawChart(c, i);
+  }
   PendingSamples& samples = pending.samples[static_cast<std::size_t>(pending.count++)];
   std::copy(std::begin(row.channel.cno), std::end(row.channel.cno), samples.cno.begin());
   samples.colour = colour.rgba();
@@ -396,27 +396,36 @@ void CViewSignal::DrawRow(int i, const views::SignalRow& row, QRect& dirty) {
   BlitChart(i, dirty);
 }
 
-void CViewSignal::DrawChart(int i) const {
+void CViewSignal::DrawChart(QPainter& c, int i) const {
   PendingChart& pending = m_PendingCharts[static_cast<std::size_t>(i)];
+  if (!pending.empty && pending.count == 0) return;
+  const SignalRowGeometry& r = m_Layout.rows[static_cast<std::size_t>(i)];
+  const QColor window = WindowColour();
+  // The chart is drawn in the canvas itself, in its place right of the
+  // texts; only its plotting area changes.
+  c.save();
+  c.translate(kSignalTextRight, r.top);
+  c.setClipRect(QRect(0, 1, r.wg, r.h - 3));
   if (pending.empty) {
     pending.empty = false;
-    FillEmptyChart(i);
+    c.fillRect(QRect(0, 1, r.wg, r.h - 3), window);
+    DrawBoxes(c, r);
   }
-  if (pending.count == 0) return;
   const int count = pending.count;
   pending.count = 0;
-  const SignalRowGeometry& r = m_Layout.rows[static_cast<std::size_t>(i)];
-  QImage& chart = m_Charts[static_cast<std::size_t>(i)];
+  if (count == 0) {
+    c.restore();
+    return;
+  }
   int& lastY = m_LastY[static_cast<std::size_t>(i)];
-  const QColor window = WindowColour();
   // For every message: history one cycle to the left, the newest cycle
   // cleared to the window colour, then the ten samples of its second. The
   // scroll moves the pixels under the painter, which draws on them directly.
-  QPainter c(&chart);
+  const QRect history(kSignalTextRight + r.wc, r.top + 1, r.w4 + 1, r.h - 3);
   for (int m = 0; m < count; ++m) {
     const PendingSamples& s = pending.samples[static_cast<std::size_t>(m)];
     for (int g = 0; g <= s.gap; ++g) {
-      ScrollImage(chart, QRect(r.wc, 1, r.w4 + 1, r.h - 3), 1 - r.wc, 0);
+      ScrollImage(m_Canvas, history, 1 - r.wc, 0);
       c.fillRect(QRect(r.w4 + 1, 1, r.wc - 3, r.h - 3), window);
     }
     // A line does not join samples across a gap.
@@ -425,13 +434,15 @@ void CViewSignal::DrawChart(int i) const {
     for (int n = 0; n < views::kSamplesPerCycle; ++n) {
       const int x = r.SampleX(n);
       const int y = r.SampleY(s.cno[static_cast<std::size_t>(n)]);
-      if (m_GraphType == 1)
-        c.drawLine(x - r.s, lastY, x, y);
-      else
+      if (m_GraphType != 1) {
         c.drawLine(x, r.h - 3, x, y);
+      } else {
+        m_Lines.Draw(c, QSize(r.wg, r.h), QLine(x - r.s, lastY, x, y));
+      }
       lastY = y;
     }
   }
+  c.restore();
 }
 
 void CViewSignal::DrawPending() const {
@@ -463,17 +474,14 @@ void CViewSignal::DrawPending() const {
       drawn.texts[k] = std::move(texts[k]);
     }
   }
+  std::optional<QPainter> c;
   for (int i = 0; i < kSignalRows; ++i) {
     bool& pending = m_ChartPending[static_cast<std::size_t>(i)];
     if (!pending) continue;
     pending = false;
-    const QImage& chart = m_Charts[static_cast<std::size_t>(i)];
-    if (chart.isNull()) continue;
-    DrawChart(i);
-    const qreal dpr = chart.devicePixelRatio();
-    const QRect target = ChartArea(i);
-    QPainter p(&m_Canvas);
-    p.drawImage(target, chart, QRectF(0, dpr, target.width() * dpr, target.height() * dpr));
+    if (!m_HasChart[static_cast<std::size_t>(i)]) continue;
+    if (!c) c.emplace(&m_Canvas);
+    DrawChart(*c, i);
   }
 }
 
@@ -490,7 +498,7 @@ void CViewSignal::ClearRow(int i, QRect& dirty) {
   p.fillRect(texts, WindowColour());
   p.end();
   dirty |= texts;
-  if (!r.HasChart() || m_Charts[static_cast<std::size_t>(i)].isNull()) return;
+  if (!r.HasChart() || !m_HasChart[static_cast<std::size_t>(i)]) return;
   // The chart starts empty; what was kept for it is not drawn, but the line
   // of the next samples starts where it ended.
   PendingChart& pending = m_PendingCharts[static_cast<std::size_t>(i)];

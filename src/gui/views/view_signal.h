@@ -6,10 +6,12 @@
 #pragma once
 
 #include <QImage>
+#include <QPainter>
 #include <array>
 #include <memory>
 #include <vector>
 
+#include "views/shared_draw.h"
 #include "views/view.h"
 #include "views/view_env.h"
 #include "views_model/signal_layout.h"
@@ -72,15 +74,18 @@ class CViewSignal : public CView {
   void Relayout();
   void LoadGraphType();
   void DrawRow(int i, const views::SignalRow& row, QRect& dirty);
-  // Writes the texts and copies the charts of the rows whose newest message
+  // Writes the texts and draws the charts of the rows whose newest message
   // has not been shown.
   void DrawPending() const;
   void ClearRow(int i, QRect& dirty);
-  void FillEmptyChart(int i) const;
-  // Brings row i's chart up to its newest message: emptied if the row was
-  // cleared, then moved and plotted once for every message kept since.
-  void DrawChart(int i) const;
-  // Marks the chart for copying into the canvas.
+  // The cycle boxes of an empty chart, in the chart's coordinates.
+  static void DrawBoxes(QPainter& c, const views::SignalRowGeometry& r);
+  // Brings row i's chart in the canvas up to its newest message: emptied if
+  // the row was cleared, then moved and plotted once for every message kept
+  // since.
+  void DrawChart(QPainter& c, int i) const;
+
+  // Marks the chart for drawing into the canvas.
   void BlitChart(int i, QRect& dirty);
   // Where row i's chart shows in the canvas: rows 1..h-3 of it, the
   // plotting area between the box borders.
@@ -91,7 +96,7 @@ class CViewSignal : public CView {
   views::CSignalModel m_Model;
   views::SignalLayout m_Layout;
   // Every message moves a row's chart, but the row's texts are written and
-  // its chart copied into the canvas only when the view is painted (or its
+  // its chart drawn in the canvas only when the view is painted (or its
   // picture asked for): of the messages of one delivery only the last is
   // seen.
   mutable QImage m_Canvas;
@@ -110,7 +115,9 @@ class CViewSignal : public CView {
   // Rows cleared with nothing drawn into them since: clearing them again
   // changes nothing.
   std::array<bool, views::kSignalRows> m_Cleared{};
-  mutable std::array<QImage, views::kSignalRows> m_Charts;
+  // Rows wide and high enough for a chart.
+  std::array<bool, views::kSignalRows> m_HasChart{};
+  mutable CChartLines m_Lines;
   mutable std::array<int, views::kSignalRows> m_LastY{};
   // A row's chart moves once per message, but is drawn when the view is
   // painted: the samples of the messages since, one painter for them all.

@@ -105,8 +105,7 @@ void CViewWheeltick::Relayout() {
 
   for (int i = 0; i < kWheeltickRows; ++i) {
     const SignalRowGeometry& r = m_Layout.rows[static_cast<std::size_t>(i)];
-    QImage& chart = m_Charts[static_cast<std::size_t>(i)];
-    chart = QImage();
+    m_HasChart[static_cast<std::size_t>(i)] = false;
     if (r.h <= 0) continue;
     // The row's name in its text area, shrunk to fit.
     const QString name = QString::fromUtf8(views::kWheeltickRowNames[static_cast<std::size_t>(i)]);
@@ -114,25 +113,22 @@ void CViewWheeltick::Relayout() {
     p.setFont(FittingArialFont(name, room, kNameHeight, 8, false));
     p.drawText(QRect(kSignalTextLeft, r.top, room, r.h), Qt::AlignLeft | Qt::AlignTop, name);
     if (r.wg <= 0) continue;
-    chart = MakeImage(QSize(r.wg, r.h), dpr, Qt::white);
-    FillEmptyChart(i);
-    p.drawImage(QPoint(kSignalTextRight, r.top), chart);
+    m_HasChart[static_cast<std::size_t>(i)] = true;
+    // The empty chart, in its place in the canvas.
+    p.save();
+    p.translate(kSignalTextRight, r.top);
+    p.setClipRect(QRect(0, 0, r.wg, r.h));
+    p.fillRect(QRect(0, 0, r.wg, r.h), Qt::white);
+    p.setPen(QPen(Qt::black, 1));
+    for (int k = 0; k < views::kSignalCycles; ++k)
+      p.drawRect(QRect(r.BoxX(k), 0, r.wc - 1, r.h - 2));
+    p.restore();
     DrawScale(p, i);
   }
   p.end();
   if (auto* frame = qobject_cast<CFrameView*>(parentWidget()))
     frame->SetMinTrackWidth(m_Layout.minTrackWidth);
   update();
-}
-
-void CViewWheeltick::FillEmptyChart(int i) {
-  const SignalRowGeometry& r = m_Layout.rows[static_cast<std::size_t>(i)];
-  QImage& chart = m_Charts[static_cast<std::size_t>(i)];
-  if (chart.isNull()) return;
-  chart.fill(Qt::white);
-  QPainter c(&chart);
-  c.setPen(QPen(Qt::black, 1));
-  for (int k = 0; k < views::kSignalCycles; ++k) c.drawRect(QRect(r.BoxX(k), 0, r.wc - 1, r.h - 2));
 }
 
 // The row's range at the right of its chart: the maximum at the top, the
@@ -168,7 +164,7 @@ void CViewWheeltick::Plot(const zelvo::WheelTickRecord& record) {
   QRect dirty;
   for (int i = 0; i < kWheeltickRows; ++i) {
     const SignalRowGeometry& r = m_Layout.rows[static_cast<std::size_t>(i)];
-    if (r.HasChart() && !m_Charts[static_cast<std::size_t>(i)].isNull())
+    if (r.HasChart() && m_HasChart[static_cast<std::size_t>(i)])
       dirty |= QRect(kSignalTextRight, r.top + 1, r.wg, r.h - 3);
   }
   if (!dirty.isEmpty()) update(dirty);
@@ -178,28 +174,31 @@ void CViewWheeltick::DrawPending() const {
   if (m_PendingCount == 0 || m_Canvas.isNull()) return;
   const int count = m_PendingCount;
   m_PendingCount = 0;
-  std::optional<QPainter> p;
+  std::optional<QPainter> c;
   for (int i = 0; i < kWheeltickRows; ++i) {
     const SignalRowGeometry& r = m_Layout.rows[static_cast<std::size_t>(i)];
-    QImage& chart = m_Charts[static_cast<std::size_t>(i)];
-    if (!r.HasChart() || chart.isNull()) continue;
+    if (!r.HasChart() || !m_HasChart[static_cast<std::size_t>(i)]) continue;
     const views::WheeltickScale& scale = m_Scales[static_cast<std::size_t>(i)];
     const int y0 = scale.SampleY(r, 0);
     int& lastY = m_LastY[static_cast<std::size_t>(i)];
     const QRect plot(1, 1, r.wg - 2, r.h - 3);
     const QRect newest(r.w4 + 1, 1, r.wc - 3, r.h - 3);  // inside the plot
     const QPen zero(Qt::black, 1, Qt::DotLine);
-    // One painter for all the messages: the scroll moves the chart's pixels
-    // under it, which it draws on directly.
-    QPainter c(&chart);
-    c.setClipRect(plot);
+    // The chart is drawn in the canvas itself, in its place right of the
+    // names, with one painter for every row and message: the scroll moves
+    // the canvas's pixels under it, which it draws on directly.
+    if (!c) c.emplace(&m_Canvas);
+    c->save();
+    c->translate(kSignalTextRight, r.top);
+    c->setClipRect(plot);
+    const QRect history(kSignalTextRight + r.wc, r.top + 1, r.w4 + 1, r.h - 3);
     for (int m = 0; m < count; ++m) {
       const PendingPlot& pending = m_Pending[static_cast<std::size_t>(m)];
       const std::array<views::TickSample, views::kWheeltickSamples>& samples =
           pending.samples[static_cast<std::size_t>(i)];
       for (int g = 0; g <= pending.gap; ++g) {
-        ScrollImage(chart, QRect(r.wc, 1, r.w4 + 1, r.h - 3), 1 - r.wc, 0);
-        c.fillRect(newest, Qt::white);
+        ScrollImage(m_Canvas, history, 1 - r.wc, 0);
+        c->fillRect(newest, Qt::white);
       }
       // A line does not join samples across a gap.
       if (pending.gap > 0) lastY = scale.SampleY(r, samples[0].value);
@@ -207,24 +206,19 @@ void CViewWheeltick::DrawPending() const {
         const views::TickSample& s = samples[static_cast<std::size_t>(n)];
         const int x = r.SampleX(n);
         const int y = scale.SampleY(r, s.value);
-        c.setPen(zero);
-        c.drawLine(x - r.s, y0, x, y0);
-        c.setPen(QPen(SatQColor(s.colour), 1));
+        c->setPen(zero);
+        c->drawLine(x - r.s, y0, x, y0);
+        c->setPen(QPen(SatQColor(s.colour), 1));
         // Bars stand on the zero line: the differences are signed, and a bar
         // from the bottom would show a small negative value as a tall one.
         if (m_GraphType == 1)
-          c.drawLine(x - r.s, lastY, x, y);
+          m_Lines.Draw(*c, QSize(r.wg, r.h), QLine(x - r.s, lastY, x, y), plot);
         else
-          c.drawLine(x, std::clamp(y0, 1, r.h - 3), x, y);
+          c->drawLine(x, std::clamp(y0, 1, r.h - 3), x, y);
         lastY = y;
       }
     }
-    c.end();
-    if (!p) p.emplace(&m_Canvas);
-    const qreal dpr = chart.devicePixelRatio();
-    // The scale right of the chart stays as Relayout drew it.
-    p->drawImage(QRect(kSignalTextRight, r.top + 1, r.wg, r.h - 3), chart,
-                 QRectF(0, dpr, r.wg * dpr, (r.h - 3) * dpr));
+    c->restore();
   }
 }
 

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <array>
 
+#include "views/shared_draw.h"
 #include "views/view.h"
 #include "views/view_env.h"
 #include "views_model/dr_graphs.h"
@@ -43,16 +44,15 @@ class CViewWheeltick : public CView {
  private:
   void LoadSettings();
   void Relayout();
-  void FillEmptyChart(int i);
   void DrawScale(QPainter& p, int i);
   void Plot(const zelvo::WheelTickRecord& record);
-  // Moves the charts once for every message kept since the last paint and
-  // plots its samples, then copies the charts into the canvas.
+  // Moves the charts in the canvas once for every message kept since the
+  // last paint and plots its samples.
   void DrawPending() const;
   void OpenSettings();
 
   // A message's samples, kept until the view is painted: the charts move
-  // once per message, but are drawn and copied into the canvas once per
+  // once per message, but are drawn into the canvas once per
   // paint.
   struct PendingPlot {
     views::WheeltickSamples samples;
@@ -63,7 +63,9 @@ class CViewWheeltick : public CView {
   views::WheeltickLayout m_Layout;
   std::array<views::WheeltickScale, views::kWheeltickRows> m_Scales{};
   mutable QImage m_Canvas;
-  mutable std::array<QImage, views::kWheeltickRows> m_Charts;
+  // Rows wide and high enough for a chart.
+  std::array<bool, views::kWheeltickRows> m_HasChart{};
+  mutable CChartLines m_Lines;
   mutable std::array<int, views::kWheeltickRows> m_LastY{};
   mutable std::array<PendingPlot, kMaxPending> m_Pending{};
   mutable int m_PendingCount = 0;
