@@ -350,20 +350,23 @@ class MapViewTest : public QObject {
             lon = 8.5417 + east / (views::kMetresPerDegreeLat * std::cos(47.3769 * M_PI / 180));
           }
           FeedFix(doc, *app.store, s, lat, lon, 200 + 37 * (s % 5));
-          // Drawn after each fix, held against the whole after every third.
+          // Painted into the window after each fix (drawn there at once
+          // when the window moved, else over the kept picture), drawn into
+          // an image, and held against the whole after every third.
+          const QImage shown = map->MapArea()->grab().toImage();
           const QImage kept = map->MapImage().copy();
           if (s % 3 != 2) continue;
           const QString covered = DotsOnTop(kept, map->Plot());
           QVERIFY2(covered.isEmpty(), qPrintable(covered));
           const QString what =
               QStringLiteral("%1, line %2, fix %3").arg(car ? "car" : "wandering").arg(line).arg(s);
-          // The window paints the same picture: drawn into the window's own
-          // pixels, the circle's translucent edge may round a step apart.
-          const Difference shown = Compare(map->MapArea()->grab().toImage(), kept);
-          QVERIFY2(shown.most <= 1,
+          // The window shows the same picture: drawn into the window's own
+          // pixels, smoothed edges may round a step apart.
+          const Difference apart = Compare(shown, kept);
+          QVERIFY2(apart.most <= 1,
                    qPrintable(
                        what +
-                       QStringLiteral(": %1 pixels, %2 apart").arg(shown.pixels).arg(shown.most)));
+                       QStringLiteral(": %1 pixels, %2 apart").arg(apart.pixels).arg(apart.most)));
           map->SetLine(line);  // draws the whole picture again
           const QImage whole = map->MapImage();
           QVERIFY2(kept == whole, qPrintable(what));

@@ -183,13 +183,7 @@ CViewMap::CViewMap(QWidget* parent) : CView(kSlotMap, parent) {
   barLayout->addLayout(m_Grid);
   layout->addWidget(bar);
 
-  m_Canvas = new MapCanvas(
-      [this](QPainter& p) {
-        Prepare();
-        p.drawImage(QPointF(0, 0), m_Base);
-        DrawOverlay(p);
-      },
-      this);
+  m_Canvas = new MapCanvas([this](QPainter& p) { PaintCanvas(p); }, this);
   m_Canvas->setObjectName(QStringLiteral("MapCanvas"));
   m_Canvas->setToolTip(QStringLiteral(
       "Wheel or + and - to zoom, drag to move the map; double-click for the preferences"));
@@ -557,6 +551,87 @@ bool CViewMap::BaseCurrent(int w, int h, qreal dpr, const QFont& small) const {
          (m_BaseFixes == 0 || track.Fix(0) == m_BaseFirst);
 }
 
+void CViewMap::DrawGrid(QPainter& p, int w, int h, const QFont& small) {
+  const views::CMapViewport& view = m_Plot.View();
+  p.setClipRect(QRect(0, 0, w, h));
+  p.setFont(small);
+  p.setPen(QPen(Qt::black, 1));
+  const views::PlotPoint o = view.ToPlot({0, 0});
+  if (o.y >= 0 && o.y < h)
+    p.drawLine(QPointF(0, std::floor(o.y) + 0.5), QPointF(w, std::floor(o.y) + 0.5));
+  if (o.x >= 0 && o.x < w)
+    p.drawLine(QPointF(std::floor(o.x) + 0.5, 0), QPointF(std::floor(o.x) + 0.5, h));
+  const std::vector<views::RingMark> rings =
+      views::PlaceRings(view, m_Plot.Geometry().rings, m_RingLabelWidth, m_SmallHeight);
+  p.setRenderHint(QPainter::Antialiasing);
+  for (const views::RingMark& r : rings) {
+    if (!r.drawn) continue;
+    p.setPen(QPen(Qt::black, 1));
+    p.drawPolyline(Polygon(views::CirclePolyline(o, r.radius, w, h)));
+    if (r.labelled) {
+      p.setPen(kRingLabel);
+      // At a place between pixels: drawn as drawText draws it.
+      p.drawText(QPointF(r.labelAt.x, r.labelAt.y - m_SmallDescent),
+                 QString::fromStdString(r.text));
+    }
+  }
+  p.setRenderHint(QPainter::Antialiasing, false);
+}
+
+void CViewMap::DrawTrack(QPainter& p, int w, int h) {
+  // What the kept picture holds of the track, drawn at once: every piece of
+  // the line, then the older fixes' dots over it.
+  const views::CMapViewport& view = m_Plot.View();
+  const views::CMapTrack& track = m_Plot.Track();
+  const std::size_t count = track.Count();
+  m_OldDots.clear();
+  p.setClipRect(QRect(0, 0, w, h));
+  if (m_DrawLine && count > 1) {
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(kTrackLine, 1));
+    for (std::size_t i = 1; i < count; ++i) {
+      const auto cut =
+          views::ClipSegment(view.ToPlot(track.Fix(i - 1)), view.ToPlot(track.Fix(i)), w, h);
+      if (cut) p.drawLine(QPointF((*cut)[0].x, (*cut)[0].y), QPointF((*cut)[1].x, (*cut)[1].y));
+    }
+    p.setRenderHint(QPainter::Antialiasing, false);
+  }
+  const QColor colour = OldDotColour();
+  for (std::size_t i = 0; i + 7 < count; ++i) {
+    const views::PlotPoint at = view.ToPlot(track.Fix(i));
+    if (!view.Contains(at)) continue;
+    const QRect dot = DotRect(at);
+    if (!m_OldDots.empty() && m_OldDots.back() == dot.topLeft()) continue;
+    m_OldDots.push_back(dot.topLeft());
+    p.fillRect(dot, colour);
+  }
+}
+
+void CViewMap::PaintCanvas(QPainter& p) {
+  const int w = std::max(1, m_Canvas->width()), h = std::max(1, m_Canvas->height());
+  const qreal dpr = m_Canvas->devicePixelRatioF();
+  m_Plot.SetSize(w, h);
+  const QFont& small = SmallFont();
+  const views::CMapViewport& view = m_Plot.View();
+  const Window window{QSize(w, h), dpr, view.Scale(), view.Centre(), m_Plot.Geometry().rings,
+                      m_DrawLine};
+  if (!BaseCurrent(w, h, dpr, small) && !(m_Painted == window)) {
+    // The window onto the map moved since it was last painted (following a
+    // fast receiver it moves at every delivery): the kept picture would be
+    // drawn anew for this one paint, so it is drawn straight into the
+    // window, and kept only once the window stays where it is.
+    p.fillRect(QRect(0, 0, w, h), kBackground);
+    DrawGrid(p, w, h, small);
+    DrawTrack(p, w, h);
+    m_BaseValid = false;
+  } else {
+    Prepare();
+    p.drawImage(QPointF(0, 0), m_Base);
+  }
+  m_Painted = window;
+  DrawOverlay(p);
+}
+
 void CViewMap::RenderBase(int w, int h, qreal dpr, const QFont& small) {
   // The cross through the origin and the rings about it, with their labels:
   // on the line's layer when there is a line, else straight on the base.
@@ -569,28 +644,7 @@ void CViewMap::RenderBase(int w, int h, qreal dpr, const QFont& small) {
     under.fill(kBackground);
   {
     QPainter p(&under);
-    p.setClipRect(QRect(0, 0, w, h));
-    p.setFont(small);
-    p.setPen(QPen(Qt::black, 1));
-    const views::PlotPoint o = view.ToPlot({0, 0});
-    if (o.y >= 0 && o.y < h)
-      p.drawLine(QPointF(0, std::floor(o.y) + 0.5), QPointF(w, std::floor(o.y) + 0.5));
-    if (o.x >= 0 && o.x < w)
-      p.drawLine(QPointF(std::floor(o.x) + 0.5, 0), QPointF(std::floor(o.x) + 0.5, h));
-    const std::vector<views::RingMark> rings =
-        views::PlaceRings(view, m_Plot.Geometry().rings, m_RingLabelWidth, m_SmallHeight);
-    p.setRenderHint(QPainter::Antialiasing);
-    for (const views::RingMark& r : rings) {
-      if (!r.drawn) continue;
-      p.setPen(QPen(Qt::black, 1));
-      p.drawPolyline(Polygon(views::CirclePolyline(o, r.radius, w, h)));
-      if (r.labelled) {
-        p.setPen(kRingLabel);
-        // At a place between pixels: drawn as drawText draws it.
-        p.drawText(QPointF(r.labelAt.x, r.labelAt.y - m_SmallDescent),
-                   QString::fromStdString(r.text));
-      }
-    }
+    DrawGrid(p, w, h, small);
   }
   if (m_DrawLine) {
     if (m_Dots.size() != m_Lines.size() || m_Dots.devicePixelRatio() != dpr) {
@@ -715,7 +769,7 @@ void CViewMap::DrawOverlay(QPainter& p) {
     const double metres = *m_Plot.Accuracy();
     auto ehpe = m_EhpeTexts.constFind(metres);
     if (ehpe == m_EhpeTexts.constEnd()) {
-      if (m_EhpeTexts.size() > 512) m_EhpeTexts.clear();
+      if (m_EhpeTexts.size() > 4096) m_EhpeTexts.clear();
       ehpe = m_EhpeTexts.insert(metres, QStringLiteral("EHPE %1 m").arg(metres, 0, 'f', 1));
     }
     const CShapedTexts::Text& text = m_Texts.Get(*ehpe, SmallFont(), p.device());
@@ -769,7 +823,7 @@ void CViewMap::DrawOverlay(QPainter& p) {
 }
 
 const QImage& CViewMap::MapImage() {
-  // The picture the window shows, drawn as the window draws it.
+  // The picture the window shows, drawn into an image over the kept one.
   Prepare();
   CopyImage(m_Base, m_Map);
   QPainter p(&m_Map);

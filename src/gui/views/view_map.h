@@ -115,8 +115,14 @@ class CViewMap : public CView {
   void Changed();
   // A new fix or error estimate: drawn again on what was kept.
   void Redraw();
+  // Paints the plot into the window.
+  void PaintCanvas(QPainter& p);
   // Brings the kept picture up to the window and the fixes of now.
   void Prepare();
+  // The cross through the origin and the rings with their labels.
+  void DrawGrid(QPainter& p, int w, int h, const QFont& small);
+  // The line and the older fixes' dots, all of them.
+  void DrawTrack(QPainter& p, int w, int h);
   // What is drawn over the kept picture at every paint: the error circle,
   // the newest fixes, the scale bar and the frame.
   void DrawOverlay(QPainter& p);
@@ -145,6 +151,17 @@ class CViewMap : public CView {
   QImage m_Dots;
   QImage m_Base;
   std::vector<QPoint> m_OldDots;
+  // The window onto the map as last painted.
+  struct Window {
+    QSize size;
+    qreal dpr = 0;
+    double scale = 0;
+    views::WorldPoint centre;
+    std::array<int, 3> rings{};
+    bool line = false;
+    bool operator==(const Window&) const = default;
+  };
+  Window m_Painted;
   bool m_BaseValid = false;
   std::size_t m_BaseFixes = 0;
   views::WorldPoint m_BaseFirst;
