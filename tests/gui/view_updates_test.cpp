@@ -814,6 +814,43 @@ class ViewUpdatesTest : public QObject {
     QCOMPARE(canvas.copy(device), own);
   }
 
+  // The strip charts' bars and zero lines written pixel by pixel are the
+  // painter's lines: vertical ones of every length (reversed, one pixel,
+  // running out of the clip at either end) and dotted or solid horizontal
+  // ones cut at the clip's sides.
+  void chartPixelsAreThePaintersLines() {
+    const QRect clip(1, 1, 120, 20);
+    const QPoint at(13, 7);
+    QImage drawn(160, 40, QImage::Format_RGB32);
+    drawn.fill(Qt::white);
+    QImage written = drawn;
+    QPainter p(&drawn);
+    p.translate(at);
+    p.setClipRect(clip);
+    CChartPixels pixels(written, at, clip);
+    QVERIFY(pixels.Usable());
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> x(-5, 130), y(-60, 80), near(-2, 23), length(0, 9);
+    for (int i = 0; i < 600; ++i) {
+      const QColor colour = QColor::fromHsv((i * 47) % 360, 255, 220);
+      const int x1 = x(rng);
+      if (i % 2 == 0) {
+        const int y1 = i % 4 == 0 ? y(rng) : near(rng), y2 = i % 3 == 0 ? y(rng) : near(rng);
+        p.setPen(QPen(colour, 1));
+        p.drawLine(x1, y1, x1, y2);
+        pixels.Vertical(x1, y1, y2, colour.rgba());
+      } else {
+        const int len = length(rng), y1 = near(rng);
+        const QPen pen(colour, 1, i % 3 == 0 ? Qt::SolidLine : Qt::DotLine);
+        p.setPen(pen);
+        p.drawLine(x1, y1, x1 + len, y1);
+        pixels.Horizontal(x1, y1, CChartPixels::Pattern(len, pen), colour.rgba());
+      }
+    }
+    p.end();
+    QCOMPARE(written, drawn);
+  }
+
   // The graphic views draw a delivery's messages when they are painted; the
   // picture after a burst of messages is the one painted after each of them:
   // the strip charts moved once per message, the texts, colours and the sky

@@ -1,8 +1,10 @@
 #include "views/shared_draw.h"
 
 #include <QPainter>
+#include <QTextLayout>
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace zelvo::gui {
 
@@ -58,6 +60,69 @@ void CChartLines::Draw(QPainter& p, QSize chart, const QLine& line, const QRect&
   p.drawImage(
       QRectF(pixels.x() / dpr, pixels.y() / dpr, pixels.width() / dpr, pixels.height() / dpr),
       m_Scratch, QRectF(pixels));
+}
+
+void CTextRuns::Draw(QPainter& p, const QRect& box, const std::string& text) {
+  const qreal dpr = p.device()->devicePixelRatio();
+  if (p.font() != m_Font || dpr != m_Dpr || m_Runs.size() > 4096) {
+    m_Runs.clear();
+    m_Font = p.font();
+    m_Dpr = dpr;
+  }
+  auto it = m_Runs.find(text);
+  if (it == m_Runs.end()) {
+    // Laid out on one line as drawText lays out a text in a box.
+    QTextLayout layout(QString::fromStdString(text), m_Font, p.device());
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid()) line.setLineWidth(box.width());
+    layout.endLayout();
+    it = m_Runs.emplace(text, layout.glyphRuns()).first;
+  }
+  const bool clipped = p.hasClipping();
+  const QRegion clip = clipped ? p.clipRegion() : QRegion();
+  p.setClipRect(box, clipped ? Qt::IntersectClip : Qt::ReplaceClip);
+  for (const QGlyphRun& run : it->second) p.drawGlyphRun(box.topLeft(), run);
+  if (clipped)
+    p.setClipRegion(clip);
+  else
+    p.setClipping(false);
+}
+
+CChartPixels::CChartPixels(QImage& image, QPoint origin, const QRect& clip)
+    : m_Image(image), m_Origin(origin) {
+  m_Usable = image.devicePixelRatio() == 1.0 &&
+             (image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32);
+  // Never past the picture's edges.
+  m_Clip = clip & image.rect().translated(-origin);
+}
+
+void CChartPixels::Vertical(int x, int y1, int y2, QRgb colour) {
+  if (x < m_Clip.left() || x > m_Clip.right()) return;
+  const int top = std::max(std::min(y1, y2), m_Clip.top());
+  const int bottom = std::min(std::max(y1, y2), m_Clip.bottom());
+  for (int y = top; y <= bottom; ++y) Set(x, y, colour);
+}
+
+void CChartPixels::Horizontal(int x, int y, const std::vector<bool>& mask, QRgb colour) {
+  if (y < m_Clip.top() || y > m_Clip.bottom()) return;
+  const int n = static_cast<int>(mask.size());
+  for (int k = std::max(0, m_Clip.left() - x); k < n && x + k <= m_Clip.right(); ++k)
+    if (mask[static_cast<std::size_t>(k)]) Set(x + k, y, colour);
+}
+
+std::vector<bool> CChartPixels::Pattern(int length, const QPen& pen) {
+  std::vector<bool> mask(static_cast<std::size_t>(std::max(0, length + 1)));
+  if (length < 0) return mask;
+  QImage probe(length + 5, 3, QImage::Format_ARGB32_Premultiplied);
+  probe.fill(Qt::transparent);
+  QPainter p(&probe);
+  p.setPen(pen);
+  p.drawLine(2, 1, 2 + length, 1);
+  p.end();
+  const auto* row = reinterpret_cast<const QRgb*>(probe.constScanLine(1));
+  for (int k = 0; k <= length; ++k) mask[static_cast<std::size_t>(k)] = qAlpha(row[2 + k]) != 0;
+  return mask;
 }
 
 }  // namespace zelvo::gui

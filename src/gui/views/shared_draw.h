@@ -4,10 +4,15 @@
 #pragma once
 
 #include <QFont>
+#include <QGlyphRun>
 #include <QImage>
 #include <QLine>
+#include <QList>
 #include <QPen>
 #include <QString>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 class QPainter;
 
@@ -58,6 +63,51 @@ class CChartLines {
 
  private:
   QImage m_Scratch;
+};
+
+// CTextRuns: short texts a view writes again and again (a channel's
+// azimuth, a C/No), shaped once and drawn from their glyphs after that,
+// where they come out exactly as QPainter::drawText(box, Qt::AlignLeft |
+// Qt::AlignTop, text) writes them.
+class CTextRuns {
+ public:
+  // Writes text at the top left of box, cut at the box's edges.
+  void Draw(QPainter& p, const QRect& box, const std::string& text);
+
+ private:
+  QFont m_Font;
+  qreal m_Dpr = 0;
+  std::unordered_map<std::string, QList<QGlyphRun>> m_Runs;
+};
+
+// CChartPixels: a strip chart's one-pixel straight lines written straight
+// into the picture that holds the chart, pixel for pixel as a painter with
+// a pen of one pixel draws them, where the picture has one device pixel
+// per pixel (elsewhere a painter draws them). A chart draws dozens of them
+// per message, and a painter's set-up for each costs more than the pixels.
+class CChartPixels {
+ public:
+  // The chart's top left at origin in image; clip: the part of the chart
+  // (chart coordinates) the lines may touch.
+  CChartPixels(QImage& image, QPoint origin, const QRect& clip);
+  bool Usable() const { return m_Usable; }
+  // A vertical line, both ends included.
+  void Vertical(int x, int y1, int y2, QRgb colour);
+  // The pixels a horizontal line from x to x + mask.size() - 1 sets, as
+  // Pattern() found them.
+  void Horizontal(int x, int y, const std::vector<bool>& mask, QRgb colour);
+  // Which pixels a painter sets on a horizontal line from 0 to length with
+  // the pen.
+  static std::vector<bool> Pattern(int length, const QPen& pen);
+
+ private:
+  void Set(int x, int y, QRgb colour) {
+    reinterpret_cast<QRgb*>(m_Image.scanLine(m_Origin.y() + y))[m_Origin.x() + x] = colour;
+  }
+  QImage& m_Image;
+  QPoint m_Origin;
+  QRect m_Clip;
+  bool m_Usable = false;
 };
 
 }  // namespace zelvo::gui

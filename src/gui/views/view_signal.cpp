@@ -422,6 +422,7 @@ void CViewSignal::DrawChart(QPainter& c, int i) const {
   // cleared to the window colour, then the ten samples of its second. The
   // scroll moves the pixels under the painter, which draws on them directly.
   const QRect history(kSignalTextRight + r.wc, r.top + 1, r.w4 + 1, r.h - 3);
+  CChartPixels pixels(m_Canvas, QPoint(kSignalTextRight, r.top), QRect(0, 1, r.wg, r.h - 3));
   for (int m = 0; m < count; ++m) {
     const PendingSamples& s = pending.samples[static_cast<std::size_t>(m)];
     for (int g = 0; g <= s.gap; ++g) {
@@ -435,7 +436,10 @@ void CViewSignal::DrawChart(QPainter& c, int i) const {
       const int x = r.SampleX(n);
       const int y = r.SampleY(s.cno[static_cast<std::size_t>(n)]);
       if (m_GraphType != 1) {
-        c.drawLine(x, r.h - 3, x, y);
+        if (pixels.Usable())
+          pixels.Vertical(x, r.h - 3, y, s.colour);
+        else
+          c.drawLine(x, r.h - 3, x, y);
       } else {
         m_Lines.Draw(c, QSize(r.wg, r.h), QLine(x - r.s, lastY, x, y));
       }
@@ -470,7 +474,7 @@ void CViewSignal::DrawPending() const {
       }
       const QRect box(r.textX[k], r.textY, column, r.h);
       p->fillRect(box, WindowColour());
-      p->drawText(box, Qt::AlignLeft | Qt::AlignTop, QString::fromStdString(texts[k]));
+      m_TextRuns.Draw(*p, box, texts[k]);
       drawn.texts[k] = std::move(texts[k]);
     }
   }

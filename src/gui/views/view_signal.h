@@ -118,6 +118,7 @@ class CViewSignal : public CView {
   // Rows wide and high enough for a chart.
   std::array<bool, views::kSignalRows> m_HasChart{};
   mutable CChartLines m_Lines;
+  mutable CTextRuns m_TextRuns;
   mutable std::array<int, views::kSignalRows> m_LastY{};
   // A row's chart moves once per message, but is drawn when the view is
   // painted: the samples of the messages since, one painter for them all.

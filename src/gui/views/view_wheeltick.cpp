@@ -192,6 +192,10 @@ void CViewWheeltick::DrawPending() const {
     c->translate(kSignalTextRight, r.top);
     c->setClipRect(plot);
     const QRect history(kSignalTextRight + r.wc, r.top + 1, r.w4 + 1, r.h - 3);
+    CChartPixels pixels(m_Canvas, QPoint(kSignalTextRight, r.top), plot);
+    if (pixels.Usable() && static_cast<int>(m_ZeroMask.size()) != r.s + 1)
+      m_ZeroMask = CChartPixels::Pattern(r.s, zero);
+    const QRgb black = QColor(Qt::black).rgba();
     for (int m = 0; m < count; ++m) {
       const PendingPlot& pending = m_Pending[static_cast<std::size_t>(m)];
       const std::array<views::TickSample, views::kWheeltickSamples>& samples =
@@ -206,11 +210,18 @@ void CViewWheeltick::DrawPending() const {
         const views::TickSample& s = samples[static_cast<std::size_t>(n)];
         const int x = r.SampleX(n);
         const int y = scale.SampleY(r, s.value);
-        c->setPen(zero);
-        c->drawLine(x - r.s, y0, x, y0);
-        c->setPen(QPen(SatQColor(s.colour), 1));
+        const QColor colour = SatQColor(s.colour);
         // Bars stand on the zero line: the differences are signed, and a bar
         // from the bottom would show a small negative value as a tall one.
+        if (pixels.Usable() && m_GraphType != 1) {
+          pixels.Horizontal(x - r.s, y0, m_ZeroMask, black);
+          pixels.Vertical(x, std::clamp(y0, 1, r.h - 3), y, colour.rgba());
+          lastY = y;
+          continue;
+        }
+        c->setPen(zero);
+        c->drawLine(x - r.s, y0, x, y0);
+        c->setPen(QPen(colour, 1));
         if (m_GraphType == 1)
           m_Lines.Draw(*c, QSize(r.wg, r.h), QLine(x - r.s, lastY, x, y), plot);
         else

@@ -66,6 +66,7 @@ class CViewWheeltick : public CView {
   // Rows wide and high enough for a chart.
   std::array<bool, views::kWheeltickRows> m_HasChart{};
   mutable CChartLines m_Lines;
+  mutable std::vector<bool> m_ZeroMask;  // the pixels of the zero line under one sample
   mutable std::array<int, views::kWheeltickRows> m_LastY{};
   mutable std::array<PendingPlot, kMaxPending> m_Pending{};
   mutable int m_PendingCount = 0;
