@@ -44,9 +44,9 @@ CMapModel::Result CMapModel::OnMessage(const CData& store, int targetSoftware) {
         m_Ehpe = ehpe / 100.0;
       else
         m_Ehpe.reset();
-      const auto heading = CNavModel::GeodeticHeading(store, targetSoftware);
-      if (!heading) return {};
-      m_Fields.heading = *heading;
+      if (!CNavModel::HeadingFromGeodetic(targetSoftware)) return {};
+      // Written after the kept fix, which came before it.
+      m_Geod = GeodHeading{navType, geod.cog};
       return {true, std::nullopt};
     }
     case 255:
@@ -56,27 +56,79 @@ CMapModel::Result CMapModel::OnMessage(const CData& store, int targetSoftware) {
   }
 }
 
-CMapModel::Result CMapModel::FromMeasNav(const zelvo::MeasNavRecord& nav, int targetSoftware) {
-  const std::uint8_t m1 = nav.mode1, m2 = nav.mode2, hdop = nav.hdop;
-  const std::uint16_t week = nav.week;
-  const std::uint32_t tow = nav.tow;
-  MapFields& f = m_Fields;
-  f.timeLabel = "GPS Time";
-  f.time = Format("%10.2f", tow / 100.0);
-  f.week = Format("%4d", week);
-  f.fix = (m2 & 0x03) != 0 ? "Validated" : "Unvalidated";
-  f.hdop = Format("%-3.1f", hdop * 0.2);
-  f.mode = MapModeText(m1, m2);
-  const int count = std::min<int>(nav.svsInFix, 12);
-  f.svCount = Format("%d", static_cast<int>(nav.svsInFix));
-  f.svList.clear();
-  for (int i = 0; i < count; ++i) f.svList += Format("%d ", nav.prn[i]);
+const MapFields& CMapModel::Fields() const {
+  Flush();
+  return m_Fields;
+}
 
-  f.altLabel = kAltEllipsoid;
+const std::string& CMapModel::LatText() const {
+  Flush();
+  return m_LatText;
+}
+
+const std::string& CMapModel::LonText() const {
+  Flush();
+  return m_LonText;
+}
+
+void CMapModel::Flush() const {
+  if (m_Nav) {
+    const NavTexts& n = *m_Nav;
+    MapFields& f = m_Fields;
+    f.timeLabel = "GPS Time";
+    f.time = Format("%10.2f", n.tow / 100.0);
+    f.week = Format("%4d", n.week);
+    f.fix = (n.mode2 & 0x03) != 0 ? "Validated" : "Unvalidated";
+    f.hdop = Format("%-3.1f", n.hdop * 0.2);
+    f.mode = MapModeText(n.mode1, n.mode2);
+    const int count = std::min<int>(n.svs, 12);
+    f.svCount = Format("%d", static_cast<int>(n.svs));
+    f.svList.clear();
+    for (int i = 0; i < count; ++i) f.svList += Format("%d ", n.prn[static_cast<std::size_t>(i)]);
+    f.altLabel = kAltEllipsoid;
+    if (!n.position) {
+      f.lat = f.lon = f.alt = f.heading = f.speed = kNotAvailable;
+    } else {
+      if (n.heading) f.heading = DegreesText(n.headingDeg);
+      f.speed = Format("%.3f", n.speed);
+      f.lat = Format("%.7f", n.lat);
+      f.lon = Format("%.7f", n.lon);
+      f.alt = Format("%.0f", n.height);
+    }
+    m_Nav.reset();
+  }
+  if (m_Geod) {
+    m_Fields.heading =
+        (m_Geod->navType & 7) != 0 ? DegreesText(m_Geod->cog / 100.0) : std::string(kNotAvailable);
+    m_Geod.reset();
+  }
+  if (m_LatLonStale) {
+    m_LatText = Format("%9.5f", m_LastPosition->first);
+    m_LonText = Format("%9.5f", m_LastPosition->second);
+    m_LatLonStale = false;
+  }
+}
+
+CMapModel::Result CMapModel::FromMeasNav(const zelvo::MeasNavRecord& nav, int targetSoftware) {
+  NavTexts n;
+  n.mode1 = nav.mode1;
+  n.mode2 = nav.mode2;
+  n.hdop = nav.hdop;
+  n.week = nav.week;
+  n.tow = nav.tow;
+  n.svs = nav.svsInFix;
+  for (std::size_t i = 0; i < n.prn.size(); ++i) n.prn[i] = nav.prn[i];
+  n.position = (n.mode1 & 7) != 0;
+  n.heading = !n.position || !CNavModel::HeadingFromGeodetic(targetSoftware);
+  // A kept fix whose heading this one leaves alone is written first; a
+  // kept geodetic heading that this one overwrites goes.
+  if (m_Nav && m_Nav->heading && !n.heading) Flush();
+  if (n.heading) m_Geod.reset();
+
   Result result{true, std::nullopt};
-  if ((m1 & 7) == 0) {
-    f.lat = f.lon = f.alt = f.heading = f.speed = kNotAvailable;
+  if (!n.position) {
     m_Ehpe.reset();
+    m_Nav = n;
     return result;
   }
   ++m_FixesSinceEhpe;
@@ -84,19 +136,18 @@ CMapModel::Result CMapModel::FromMeasNav(const zelvo::MeasNavRecord& nav, int ta
   const std::int16_t vx = nav.vx, vy = nav.vy, vz = nav.vz;
   const Geodetic g = EcefToGeodetic(x, y, z);
   const GroundVelocity v = ToGroundVelocity(g, vx, vy, vz);
-  if (!CNavModel::HeadingFromGeodetic(targetSoftware)) {
-    double heading = RadToDeg(std::atan2(v.east, v.north));
-    if (heading < 0) heading += 360;
-    f.heading = DegreesText(heading);
+  if (n.heading) {
+    n.headingDeg = RadToDeg(std::atan2(v.east, v.north));
+    if (n.headingDeg < 0) n.headingDeg += 360;
   }
-  f.speed = Format("%.3f", std::sqrt(v.east * v.east + v.north * v.north) / 8);
-  const double lat = RadToDeg(g.lat), lon = RadToDeg(g.lon);
-  m_LatText = Format("%9.5f", lat);
-  m_LonText = Format("%9.5f", lon);
-  f.lat = Format("%.7f", lat);
-  f.lon = Format("%.7f", lon);
-  f.alt = Format("%.0f", g.height);
-  result.plot = MapPosition{lat, lon, g.height};
+  n.speed = std::sqrt(v.east * v.east + v.north * v.north) / 8;
+  n.lat = RadToDeg(g.lat);
+  n.lon = RadToDeg(g.lon);
+  n.height = g.height;
+  m_LastPosition = std::make_pair(n.lat, n.lon);
+  m_LatLonStale = true;
+  m_Nav = n;
+  result.plot = MapPosition{n.lat, n.lon, g.height};
   return result;
 }
 
@@ -116,6 +167,10 @@ CMapModel::Result CMapModel::FromText(const char* text) {
   }
   if (!IsSentence(text, "$GPGSA")) return {};
   ParseGsa(text, m_Gsa);
+  // Every field is written anew: what a fix kept goes, but for the
+  // latitude and longitude texts of the last MID 2 position.
+  m_Nav.reset();
+  m_Geod.reset();
   MapFields& f = m_Fields;
   f.svCount = Format("%d", m_Gsa.prnCount);
   f.svList.clear();

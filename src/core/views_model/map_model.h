@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "messages/records.h"
 #include "settings/settings.h"
@@ -37,22 +38,45 @@ class CMapModel {
   };
   // A message (update hint 1) with the target-software number.
   Result OnMessage(const CData& store, int targetSoftware);
-  const MapFields& Fields() const { return m_Fields; }
+  // The fields after the last message. A fix's texts are written when they
+  // are next asked for: a receiver sends many fixes between two refreshes
+  // of the bar.
+  const MapFields& Fields() const;
   // The latitude and longitude texts ("%9.5f") of the last MID 2 position,
   // empty before the first.
-  const std::string& LatText() const { return m_LatText; }
-  const std::string& LonText() const { return m_LonText; }
+  const std::string& LatText() const;
+  const std::string& LonText() const;
   // The receiver's estimated horizontal position error of the current fix
   // [m], from MID 41; none without a fix, in NMEA mode, or when MID 41 has
   // not followed the last fixes.
   std::optional<double> Ehpe() const;
 
  private:
+  // What a MID 2 writes into the fields, kept until they are asked for.
+  struct NavTexts {
+    std::uint8_t mode1 = 0, mode2 = 0, hdop = 0, svs = 0;
+    std::uint16_t week = 0;
+    std::uint32_t tow = 0;
+    std::array<std::uint8_t, 12> prn{};
+    bool position = false;  // a fix: the position's texts below, else "n/a"
+    bool heading = false;   // the heading from the velocity
+    double headingDeg = 0, speed = 0, lat = 0, lon = 0, height = 0;
+  };
+  // The heading texts of MID 41 (the geodetic heading), kept likewise.
+  struct GeodHeading {
+    std::uint16_t navType = 0, cog = 0;
+  };
   Result FromMeasNav(const zelvo::MeasNavRecord& nav, int targetSoftware);
   Result FromText(const char* text);
+  // Writes what is kept into the fields, in the order it came.
+  void Flush() const;
 
-  MapFields m_Fields;
-  std::string m_LatText, m_LonText;
+  mutable MapFields m_Fields;
+  mutable std::optional<NavTexts> m_Nav;
+  mutable std::optional<GeodHeading> m_Geod;
+  mutable std::string m_LatText, m_LonText;
+  std::optional<std::pair<double, double>> m_LastPosition;  // [deg] of the last MID 2 fix
+  mutable bool m_LatLonStale = false;
   std::optional<double> m_Ehpe;
   int m_FixesSinceEhpe = 0;
   GgaRecord m_Gga;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "messages/cdata.h"
@@ -514,6 +515,81 @@ TEST_F(MapModelTest, HeadingComesFromTheGeodeticMessageForDeadReckoningTargets) 
   model.OnMessage(*store, 10);
   EXPECT_EQ(model.Fields().heading, "n/a");
   EXPECT_FALSE(model.OnMessage(*store, 1).fields) << "other targets ignore MID 41";
+}
+
+std::string Joined(const MapFields& f) {
+  std::string all;
+  for (const std::string* s :
+       {&f.timeLabel, &f.altLabel, &f.time, &f.week, &f.lat, &f.lon, &f.alt, &f.heading, &f.speed,
+        &f.mode, &f.hdop, &f.fix, &f.svCount, &f.svList})
+    all += *s + "|";
+  return all;
+}
+
+// The fields of a fix are written when asked for: asked for after a burst
+// of messages they are what they are when asked for after every message.
+// Random fixes with and without a position, geodetic headings, NMEA
+// sentences, and targets that take the heading from either message.
+TEST_F(MapModelTest, FieldsAskedForAfterABurstAreThoseAfterEveryMessage) {
+  const char* sentences[] = {
+      "$GPGGA,120000.50,4722.6140,N,00832.5020,E,2,08,0.9,412.5,M,48.0,M,,*00",
+      "$GPGGA,120000.00,,,,,0,00,,,M,,M,,*00",
+      "$GPRMC,120000.50,A,4722.6140,N,00832.5020,E,3.888,45.2,010625,,*00",
+      "$GPGSA,A,3,04,05,,09,,,,,,,,,1.8,0.9,1.5*00", "$GPGSA,A,1,,,,,,,,,,,,,,,*00"};
+  const std::uint8_t modes[] = {0x00, 0x04, 0x84, 0x07, 0x94, 0x03};
+  const int targets[] = {1, 4, 7, 10, 2};
+  std::mt19937 random(2024);
+  auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  for (int run = 0; run < 40; ++run) {
+    CMapModel eager, lazy;
+    for (int m = 0; m < 200; ++m) {
+      const int target = targets[pick(5)];
+      const int kind = pick(10);
+      if (kind < 5) {
+        store->mid = 2;
+        store->measNav = {};
+        store->measNav.x = 4000000 + pick(200000);
+        store->measNav.y = 600000 + pick(200000);
+        store->measNav.z = 4800000 + pick(200000);
+        store->measNav.vx = static_cast<std::int16_t>(pick(2001) - 1000);
+        store->measNav.vy = static_cast<std::int16_t>(pick(2001) - 1000);
+        store->measNav.vz = static_cast<std::int16_t>(pick(201) - 100);
+        store->measNav.mode1 = modes[pick(6)];
+        store->measNav.mode2 = static_cast<std::uint8_t>(pick(256));
+        store->measNav.hdop = static_cast<std::uint8_t>(pick(256));
+        store->measNav.week = static_cast<std::uint16_t>(pick(4000));
+        store->measNav.tow = static_cast<std::uint32_t>(pick(60480000));
+        store->measNav.svsInFix = static_cast<std::uint8_t>(pick(15));
+        for (auto& prn : store->measNav.prn) prn = static_cast<std::uint8_t>(1 + pick(32));
+      } else if (kind < 8) {
+        store->mid = 41;
+        store->geodNav = {};
+        store->geodNav.navType = static_cast<std::uint16_t>(pick(3) == 0 ? 0 : 4 + pick(4));
+        store->geodNav.cog = static_cast<std::uint16_t>(pick(36000));
+        store->geodNav.ehpe = static_cast<std::uint32_t>(pick(5000));
+      } else {
+        const char* text = sentences[pick(5)];
+        store->mid = 255;
+        std::snprintf(store->text, sizeof store->text, "%s", text);
+        store->textLen = static_cast<int>(std::strlen(text));
+      }
+      const CMapModel::Result a = eager.OnMessage(*store, target);
+      const CMapModel::Result b = lazy.OnMessage(*store, target);
+      const std::string where = "run " + std::to_string(run) + ", message " + std::to_string(m);
+      ASSERT_EQ(a.fields, b.fields) << where;
+      ASSERT_EQ(a.plot.has_value(), b.plot.has_value()) << where;
+      if (a.plot) {
+        ASSERT_EQ(a.plot->lat, b.plot->lat) << where;
+      }
+      ASSERT_EQ(eager.Ehpe(), lazy.Ehpe()) << where;
+      const std::string now = Joined(eager.Fields());
+      const std::string lat = eager.LatText(), lon = eager.LonText();
+      if (pick(4) != 0) continue;  // the lazy model is asked once in a while
+      ASSERT_EQ(Joined(lazy.Fields()), now) << where;
+      ASSERT_EQ(lazy.LatText(), lat) << where;
+      ASSERT_EQ(lazy.LonText(), lon) << where;
+    }
+  }
 }
 
 TEST_F(MapModelTest, NmeaFieldsFromGgaGsaAndRmcAndTheGgaPositionPlotted) {
