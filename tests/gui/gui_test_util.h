@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QLabel>
 #include <QPixmap>
 #include <QTest>
 #include <QTimer>
@@ -22,6 +23,7 @@
 #include "platform/prompt.h"
 #include "transport/src_data.h"
 #include "transport/src_meas.h"
+#include "views/form_view.h"
 
 namespace zelvo::test {
 
@@ -71,6 +73,14 @@ class FakeSource : public CSrcData {
 // Runs action on the next modal dialog that opens within ceilingMs (a
 // dialog that a command opens only after the receiver has answered wants a
 // generous one).
+// What a value label shows, or shows as soon as it comes into view; the
+// text of any other label.
+inline QString ValueText(const QWidget* w) {
+  if (const auto* v = qobject_cast<const zelvo::gui::CValueLabel*>(w)) return v->Value();
+  if (const auto* l = qobject_cast<const QLabel*>(w)) return l->text();
+  return {};
+}
+
 inline void OnNextDialog(std::function<void(QDialog*)> action, int ceilingMs = 5000) {
   auto* timer = new QTimer;
   auto tries = std::make_shared<int>(0);

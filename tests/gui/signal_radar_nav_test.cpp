@@ -610,33 +610,34 @@ class SignalRadarNavTest : public QObject {
       nav.OnUpdate(kHintMessage, &d);
     }
     // The forms show the last message once the event loop has turned.
-    QTRY_COMPARE_WITH_TIMEOUT(nav.Control(1206)->text(), QStringLiteral("3d(AltFilter)+Dgps"),
-                              30000);
-    QCOMPARE(nav.Control(1211)->text(), QStringLiteral("2 SVs used in fix: 3 5"));
-    QCOMPARE(nav.Control(1215)->text(), QStringLiteral("90\u00B0"));
-    QCOMPARE(nav.Control(2142)->text(),
+    QTRY_COMPARE_WITH_TIMEOUT(zelvo::test::ValueText(nav.Control(1206)),
+                              QStringLiteral("3d(AltFilter)+Dgps"), 30000);
+    QCOMPARE(zelvo::test::ValueText(nav.Control(1211)), QStringLiteral("2 SVs used in fix: 3 5"));
+    QCOMPARE(zelvo::test::ValueText(nav.Control(1215)), QStringLiteral("90\u00B0"));
+    QCOMPARE(zelvo::test::ValueText(nav.Control(2142)),
              QStringLiteral("66.7% (2 positions with valid nav/3 positions)"));
-    QCOMPARE(nav.Control(2143)->text(), QStringLiteral("TOW of last NoNav Position: 101"));
+    QCOMPARE(zelvo::test::ValueText(nav.Control(2143)),
+             QStringLiteral("TOW of last NoNav Position: 101"));
 
     CViewGeod geod;
     geod.SetTarget(8);
     geod.OnInitialUpdate();
-    QCOMPARE(geod.Control(1562)->text(), QStringLiteral("GPS Wk: ; TOW:"));
+    QCOMPARE(zelvo::test::ValueText(geod.Control(1562)), QStringLiteral("GPS Wk: ; TOW:"));
     f.store->mid = 41;
     f.store->geodNav.navValid = 0x0105;
     f.store->geodNav.svidList = 0x80000005u;
     f.store->geodNav.addModeInfo = 0x80;
     geod.OnUpdate(kHintMessage, f.store.get());
-    QTRY_COMPARE_WITH_TIMEOUT(geod.Control(1560)->text(),
+    QTRY_COMPARE_WITH_TIMEOUT(zelvo::test::ValueText(geod.Control(1560)),
                               QStringLiteral("Nav Validity: Invalid (h p g c d V h F)"), 30000);
-    QCOMPARE(geod.Control(1586)->text(), QStringLiteral("1 3 32 "));
-    QCOMPARE(geod.Control(1588)->text(), QStringLiteral("DR Direction: N/A"));
+    QCOMPARE(zelvo::test::ValueText(geod.Control(1586)), QStringLiteral("1 3 32 "));
+    QCOMPARE(zelvo::test::ValueText(geod.Control(1588)), QStringLiteral("DR Direction: N/A"));
     geod.show();
     QTest::mouseDClick(geod.Control(1565), Qt::RightButton);
     QVERIFY(!geod.InterpretByTarget());
     geod.OnUpdate(kHintMessage, f.store.get());
-    QTRY_COMPARE_WITH_TIMEOUT(geod.Control(1588)->text(), QStringLiteral("DR Direction: Reverse"),
-                              30000);
+    QTRY_COMPARE_WITH_TIMEOUT(zelvo::test::ValueText(geod.Control(1588)),
+                              QStringLiteral("DR Direction: Reverse"), 30000);
   }
 
   // The program against the simulated receiver with the five views open;
@@ -705,7 +706,7 @@ class SignalRadarNavTest : public QObject {
     QVERIFY(CountColour(radar, radar.rect(), kGreen) > 200);
     QVERIFY(CountLike(Grab(*frame->SlotView(kSlotSignal)), QRect(5, 30, 200, 300), kGreen) > 50);
     auto* nav = static_cast<CViewNav*>(frame->SlotView(kSlotNav));
-    QVERIFY(nav->Control(1212)->text().startsWith(QStringLiteral("47.")));
+    QVERIFY(zelvo::test::ValueText(nav->Control(1212)).startsWith(QStringLiteral("47.")));
 
     // The NMEA plots, fed with the same receiver's last epoch as sentences.
     CViewSignal nmeaSignal;

@@ -67,8 +67,7 @@ QString DensitySuffix(const QWidget& w) {
 }
 
 QString Text(QWidget* w) {
-  auto* l = qobject_cast<QLabel*>(w);
-  return l != nullptr ? l->text() : QString();
+  return zelvo::test::ValueText(w);
 }
 
 ViewEnv IniEnv(CIniFile* ini, IPrompt* prompt = nullptr) {
@@ -242,8 +241,9 @@ class StatusViewsTest : public QObject {
     QVERIFY(Text(dgps->Control(1522)).startsWith(QLatin1Char('+')) ||
             Text(dgps->Control(1522)).startsWith(QLatin1Char('-')));
     // Each second ends with the gyroscope and accelerometer data.
-    QVERIFY(sensor->Cell(0, 1)->text().startsWith(QStringLiteral("Gyro2: ")));
-    QVERIFY(dr->StateValue(8)->text() == QStringLiteral("Sensor Package: Wheel Speed & Odo"));
+    QVERIFY(zelvo::test::ValueText(sensor->Cell(0, 1)).startsWith(QStringLiteral("Gyro2: ")));
+    QVERIFY(zelvo::test::ValueText(dr->StateValue(8)) ==
+            QStringLiteral("Sensor Package: Wheel Speed & Odo"));
 
     const QString folder = ArtifactFolder();
     const QString suffix = DensitySuffix(*frame);

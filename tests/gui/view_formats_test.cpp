@@ -95,16 +95,19 @@ class ViewFormatsTest : public QObject {
     store->ppsTime.utcOffsetInt = 18;
     CViewTiming timing;
     timing.OnUpdate(kHintMessage, store.get());
-    QTRY_COMPARE_WITH_TIMEOUT(timing.Control(1801)->text(), QStringLiteral("01.06.2025"), 10000);
-    QCOMPARE(timing.Control(1802)->text(), QStringLiteral("18 s"));
+    QTRY_COMPARE_WITH_TIMEOUT(zelvo::test::ValueText(timing.Control(1801)),
+                              QStringLiteral("01.06.2025"), 10000);
+    QCOMPARE(zelvo::test::ValueText(timing.Control(1802)), QStringLiteral("18 s"));
     QCOMPARE(CaptionOf(timing.Control(1802)), QStringLiteral("UTC Offset:"));
     // Another locale, or another day, writes the date again.
     QLocale::setDefault(QLocale(QStringLiteral("en_GB")));
     timing.OnUpdate(kHintMessage, store.get());
-    QTRY_COMPARE_WITH_TIMEOUT(timing.Control(1801)->text(), QStringLiteral("01/06/2025"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(zelvo::test::ValueText(timing.Control(1801)),
+                              QStringLiteral("01/06/2025"), 10000);
     store->ppsTime.day = 2;
     timing.OnUpdate(kHintMessage, store.get());
-    QTRY_COMPARE_WITH_TIMEOUT(timing.Control(1801)->text(), QStringLiteral("02/06/2025"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(zelvo::test::ValueText(timing.Control(1801)),
+                              QStringLiteral("02/06/2025"), 10000);
     QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
 
     store->mid = 41;
@@ -116,11 +119,11 @@ class ViewFormatsTest : public QObject {
     store->geodNav.utcSecond = 5678;
     CViewGeod geod;
     geod.OnUpdate(kHintMessage, store.get());
-    QTRY_COMPARE_WITH_TIMEOUT(geod.Control(1563)->text(),
+    QTRY_COMPARE_WITH_TIMEOUT(zelvo::test::ValueText(geod.Control(1563)),
                               QStringLiteral("UTC: 01.06.2025 23:04:05.678"), 10000);
     QLocale::setDefault(QLocale(QStringLiteral("en_GB")));
     geod.OnUpdate(kHintMessage, store.get());
-    QTRY_COMPARE_WITH_TIMEOUT(geod.Control(1563)->text(),
+    QTRY_COMPARE_WITH_TIMEOUT(zelvo::test::ValueText(geod.Control(1563)),
                               QStringLiteral("UTC: 01/06/2025 23:04:05.678"), 10000);
     QLocale::setDefault(before);
   }
@@ -139,23 +142,25 @@ class ViewFormatsTest : public QObject {
     store->measNav.mode1 = 4;
     store->measNav.tow = 12345678;
     nav.OnUpdate(kHintMessage, store.get());
-    QTRY_COMPARE_WITH_TIMEOUT(nav.Control(1210)->text(), QStringLiteral("123456.78 s"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(zelvo::test::ValueText(nav.Control(1210)),
+                              QStringLiteral("123456.78 s"), 10000);
     QCOMPARE(CaptionOf(nav.Control(1214)), QStringLiteral("Altitude (ellipsoidal):"));
     QCOMPARE(CaptionOf(nav.Control(1210)), QStringLiteral("GPS TOW:"));
     QCOMPARE(CaptionOf(nav.Control(1207)), QStringLiteral("HDOP:"));
-    QVERIFY(nav.Control(1214)->text().endsWith(QStringLiteral(" m")));
+    QVERIFY(zelvo::test::ValueText(nav.Control(1214)).endsWith(QStringLiteral(" m")));
     QVERIFY2(QRegularExpression(QStringLiteral("^-?\\d+\\.\\d{7}\u00B0$"))
-                 .match(nav.Control(1212)->text())
+                 .match(zelvo::test::ValueText(nav.Control(1212)))
                  .hasMatch(),
-             qPrintable(nav.Control(1212)->text()));
+             qPrintable(zelvo::test::ValueText(nav.Control(1212))));
 
     FeedText(nav, *store, "$GPGGA,123519.25,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47");
     FeedText(nav, *store, "$GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1*39");
-    QTRY_COMPARE_WITH_TIMEOUT(nav.Control(1210)->text(), QStringLiteral("12:35:19.25"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(zelvo::test::ValueText(nav.Control(1210)),
+                              QStringLiteral("12:35:19.25"), 10000);
     QCOMPARE(CaptionOf(nav.Control(1210)), QStringLiteral("UTC:"));
     QCOMPARE(CaptionOf(nav.Control(1214)), QStringLiteral("Altitude (MSL):"));
-    QCOMPARE(nav.Control(1214)->text(), QStringLiteral("545 m"));
-    QCOMPARE(nav.Control(1212)->text(), QStringLiteral("48.1173000\u00B0"));
+    QCOMPARE(zelvo::test::ValueText(nav.Control(1214)), QStringLiteral("545 m"));
+    QCOMPARE(zelvo::test::ValueText(nav.Control(1212)), QStringLiteral("48.1173000\u00B0"));
   }
 
   // Every entry in the one form "MID (0xMID) words"; the entry that sends

@@ -12,6 +12,7 @@
 #include <random>
 
 #include "../core/settings/temp_dir.h"
+#include "gui_test_util.h"
 #include "messages/cdata.h"
 #include "platform/host.h"
 #include "settings/inifile.h"
@@ -500,6 +501,72 @@ class ViewUpdatesTest : public QObject {
     QVERIFY(value->width() >= plain.sizeHint().width());
   }
 
+  // Values set while the label is scrolled out of its form's view: when it
+  // comes back into view it shows the newest of them, whole, and painted
+  // as a label given that text at once; a text set on the label itself
+  // since wins. Seen again, it takes new values at once.
+  void valueLabelOutOfSightShowsTheNewestWhenSeen_data() {
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<QString>("setText");  // set on the label after them
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("several, the last wider") << QStringList{"2", "33", "Valid Fix, 3-D (0x0204)"}
+                                             << QString() << "Valid Fix, 3-D (0x0204)";
+    QTest::newRow("back to the value shown") << QStringList{"7", "1"} << QString() << "1";
+    QTest::newRow("set on the label since") << QStringList{"5", "6"} << "cleared"
+                                            << "cleared";
+    QTest::newRow("emptied") << QStringList{"8", ""} << QString() << "";
+  }
+  void valueLabelOutOfSightShowsTheNewestWhenSeen() {
+    QFETCH(QStringList, values);
+    QFETCH(QString, setText);
+    QFETCH(QString, shown);
+    QWidget view;
+    QWidget* form = MakeScrollingForm(&view);
+    auto* grid = new QGridLayout(form);
+    QLabel* value = FormLabel(form, 9);
+    QLabel* first = new QLabel(QStringLiteral("Caption:"), form);
+    grid->addWidget(first, 0, 0);
+    grid->addWidget(value, 0, 1);
+    grid->setRowMinimumHeight(1, 900);
+    QLabel* last = new QLabel(QStringLiteral("end"), form);
+    grid->addWidget(last, 2, 0);
+    grid->setColumnStretch(2, 1);
+    view.resize(400, 120);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    SetFormText(value, "1");
+    QCoreApplication::processEvents();
+    auto* scroll = view.findChild<QScrollArea*>(QStringLiteral("formScroll"));
+    QVERIFY(scroll != nullptr);
+    scroll->ensureWidgetVisible(last);
+    QCoreApplication::processEvents();
+    QVERIFY(value->visibleRegion().isEmpty());
+    for (const QString& v : values) SetFormText(value, v.toStdString());
+    if (!setText.isNull()) value->setText(setText);
+    scroll->ensureWidgetVisible(first);
+    QTRY_COMPARE(value->text(), shown);
+    QCoreApplication::processEvents();
+    // Painted as a label that was given the text while in view.
+    QWidget view2;
+    QWidget* form2 = MakeScrollingForm(&view2);
+    auto* grid2 = new QGridLayout(form2);
+    QLabel* value2 = FormLabel(form2, 9);
+    grid2->addWidget(new QLabel(QStringLiteral("Caption:"), form2), 0, 0);
+    grid2->addWidget(value2, 0, 1);
+    view2.resize(400, 120);
+    view2.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view2));
+    SetFormText(value2, "1");
+    for (const QString& v : values) SetFormText(value2, v.toStdString());
+    if (!setText.isNull()) value2->setText(setText);
+    QCoreApplication::processEvents();
+    QCOMPARE(value->size(), value2->size());
+    QCOMPARE(value->grab().toImage(), value2->grab().toImage());
+    // In view, a new value shows at once.
+    SetFormText(value, "4");
+    QCOMPARE(value->text(), QStringLiteral("4"));
+  }
+
   // A form's group box looks as QGroupBox does (within one step of a colour
   // channel), after every change of size, title, state or font, with its
   // values painted again over it.
@@ -968,13 +1035,14 @@ class ViewUpdatesTest : public QObject {
         &zelvo::views::TimingFields::time,      &zelvo::views::TimingFields::date,
         &zelvo::views::TimingFields::utcOffset, &zelvo::views::TimingFields::timeValid,
         &zelvo::views::TimingFields::timeKind,  &zelvo::views::TimingFields::utcInfoCurrent};
-    QTRY_COMPARE_WITH_TIMEOUT(v.Control(1800)->text(), FormText(last.time), 30000);
-    for (int i = 0; i < 6; ++i) QCOMPARE(v.Control(1800 + i)->text(), FormText(last.*fields[i]));
+    QTRY_COMPARE_WITH_TIMEOUT(zelvo::test::ValueText(v.Control(1800)), FormText(last.time), 30000);
+    for (int i = 0; i < 6; ++i)
+      QCOMPARE(zelvo::test::ValueText(v.Control(1800 + i)), FormText(last.*fields[i]));
 
     v.OnUpdate(kHintMessage, &d);
     v.OnInitialUpdate();
     QCoreApplication::processEvents();
-    for (int i = 0; i < 6; ++i) QCOMPARE(v.Control(1800 + i)->text(), QString());
+    for (int i = 0; i < 6; ++i) QCOMPARE(zelvo::test::ValueText(v.Control(1800 + i)), QString());
   }
 };
 

@@ -472,8 +472,8 @@ class WindowTest : public QObject {
     }
     auto* view = qobject_cast<CViewTiming*>(timing->View());
     QVERIFY(view != nullptr);
-    QTRY_COMPARE(view->Control(1804)->text(), QStringLiteral("UTC Time Reported"));
-    QCOMPARE(view->Control(1800)->text(), QStringLiteral("12:00:02"));
+    QTRY_COMPARE(zelvo::test::ValueText(view->Control(1804)), QStringLiteral("UTC Time Reported"));
+    QCOMPARE(zelvo::test::ValueText(view->Control(1800)), QStringLiteral("12:00:02"));
 
     if (minimised) timing->showNormal();
     timing->raise();

@@ -43,6 +43,10 @@ void CSessionCapture::WriteRawData(const std::uint8_t* bytes, int length) {
       if (m_File == nullptr) {
         if (fd >= 0) ::close(fd);
         m_Failed = true;
+      } else {
+        // The bytes come a few kilobytes at a time, twenty times a second:
+        // written out every quarter megabyte rather than with every chunk.
+        std::setvbuf(m_File, nullptr, _IOFBF, std::size_t{1} << 18);
       }
     }
     if (m_File != nullptr) {

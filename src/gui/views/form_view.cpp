@@ -1,5 +1,6 @@
 #include "views/form_view.h"
 
+#include <QAccessible>
 #include <QEvent>
 #include <QFontDatabase>
 #include <QGlyphRun>
@@ -56,9 +57,50 @@ bool CValueLabel::PlainLine() const {
          margin() == 0 && pixmap().isNull();
 }
 
+QString CValueLabel::Shown() const {
+  if (m_HasPending) {
+    // QLabel keeps the string it was given: another string there was set
+    // on the label itself since, and is what it shows.
+    if (text().isSharedWith(m_PendingOver)) return m_Pending;
+    DropPending();
+  }
+  return text();
+}
+
+bool CValueLabel::OutOfSight() const {
+  // Wholly outside what its parents show of it: below or above the part
+  // of a form its scroll area shows, or past the edge of a smaller view.
+  if (!isVisible()) return false;
+  QRect r = rect();
+  for (const QWidget* w = this; !w->isWindow();) {
+    const QWidget* parent = w->parentWidget();
+    if (parent == nullptr) return false;
+    r.translate(w->pos());
+    r &= parent->rect();
+    if (r.isEmpty()) return true;
+    w = parent;
+  }
+  return false;
+}
+
+void CValueLabel::DropPending() const {
+  m_HasPending = false;
+  m_Pending.clear();
+  m_PendingOver.clear();
+}
+
+void CValueLabel::ShowPending() {
+  if (!m_HasPending) return;
+  const QString value = Shown();
+  if (!m_HasPending) return;
+  DropPending();
+  // Its size was fitted to it when it was set.
+  setText(value);
+}
+
 void CValueLabel::Examine() const {
   // QLabel hands out the string it keeps: the same string is the same text.
-  const QString t = text();
+  const QString t = Shown();
   if (m_ExaminedValid && t.isSharedWith(m_Examined)) return;
   m_Examined = t;
   m_ExaminedValid = true;
@@ -88,7 +130,7 @@ bool CValueLabel::OwnLayout() const {
 }
 
 const QTextLayout& CValueLabel::LaidOut(qreal width) const {
-  const QString t = text();
+  const QString t = Shown();
   if (m_LayoutValid && m_LayoutWidth == width && m_LayoutText == t && m_LayoutFont == font() &&
       m_LayoutAlign == alignment())
     return m_Layout;
@@ -146,7 +188,7 @@ QSize CValueLabel::TextSize() const {
     const QTextLine line = LaidOut(std::max(contentsRect().width(), 0)).lineAt(0);
     return QSize(qCeil(line.naturalTextWidth()), qCeil(line.height()));
   }
-  const QString t = text();
+  const QString t = Shown();
   if (m_HintValid && m_HintText == t && m_HintFont == font()) return m_TextSize;
   // One document serves every label (the UI thread asks one at a time),
   // set up as QLabel sets up its own: no margin, no wrapping, the label's
@@ -215,14 +257,33 @@ bool CValueLabel::PinToLayout() {
 }
 
 void CValueLabel::SetValue(const QString& value) {
-  if (text() == value) return;
+  if (Shown() == value) return;
+  if (m_Pinned && OutOfSight() && !QAccessible::isActive()) {
+    // Nobody sees it: the label takes the text when it is painted next,
+    // which it is as soon as any of it comes into view. It grows for the
+    // text now, so that it comes into view whole.
+    if (value == text()) {
+      DropPending();  // back to the text it shows
+      return;
+    }
+    if (!m_HasPending) m_PendingOver = text();
+    m_Pending = value;
+    m_HasPending = true;
+    Fit();
+    return;
+  }
+  DropPending();
   if (!m_Pinned && !PinToLayout()) {
     setText(value);
     return;
   }
   // Fixed: the new text invalidates no layout unless the label must grow.
   setText(value);
-  if (value.isEmpty()) return;
+  Fit();
+}
+
+void CValueLabel::Fit() {
+  if (Shown().isEmpty()) return;
   ensurePolished();
   const QMargins m = contentsMargins();
   const QSize need =
@@ -238,16 +299,17 @@ void CValueLabel::SetSource(const std::string& value, bool formText) {
   // The text still shown is the one this source made (QLabel keeps the
   // string it was given).
   if (m_SourceValid && m_SourceForm == formText && m_Source == value &&
-      text().isSharedWith(m_SourceShown))
+      Shown().isSharedWith(m_SourceShown))
     return;
   SetValue(formText ? FormText(value) : QString::fromStdString(value));
   m_Source = value;
-  m_SourceShown = text();
+  m_SourceShown = Shown();
   m_SourceForm = formText;
   m_SourceValid = true;
 }
 
 void CValueLabel::changeEvent(QEvent* event) {
+  ShowPending();
   QLabel::changeEvent(event);
   if (!m_Pinned) return;
   if (event->type() != QEvent::FontChange && event->type() != QEvent::StyleChange) return;
@@ -267,6 +329,7 @@ bool CValueLabel::event(QEvent* event) {
     case QEvent::ShortcutOverride:
       // The user is about to work with the text: QLabel's document must
       // hold the text shown. QLabel fills it when it computes its hint.
+      ShowPending();
       if (textInteractionFlags() != Qt::NoTextInteraction) (void)QLabel::sizeHint();
       break;
     default:
@@ -276,6 +339,7 @@ bool CValueLabel::event(QEvent* event) {
 }
 
 void CValueLabel::paintEvent(QPaintEvent* event) {
+  ShowPending();
   if (!OwnLayout() || hasSelectedText()) {
     QLabel::paintEvent(event);
     return;

@@ -58,6 +58,13 @@ QWidget* MakeScrollingForm(QWidget* view);
 // text, so the text stays where it was and the columns share out space as
 // before. Labels outside a layout, and those QLabel sizes itself, take the
 // text as QLabel::setText does.
+//
+// A fixed label that nobody can see (wholly outside what its parents show:
+// a form scrolled past it, a view smaller than its form) keeps a new value
+// aside, fitted to it at once, and takes it when it is painted next, which
+// it is as soon as any of it comes into view, or when the user works with
+// it. Its text() is the value shown; a text set with setText() wins over
+// one kept aside. With a screen reader active every value is shown at once.
 class CValueLabel : public QLabel {
   Q_OBJECT
  public:
@@ -71,6 +78,9 @@ class CValueLabel : public QLabel {
   // (FormText) when formText, else as it is; nothing happens when it is the
   // text last set this way and still shown, which costs no conversion.
   void SetSource(const std::string& text, bool formText);
+  // The newest value: the text shown, or the one kept aside while the
+  // label is out of sight.
+  QString Value() const { return Shown(); }
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -88,6 +98,13 @@ class CValueLabel : public QLabel {
   bool Composed() const;
   QSize TextSize() const;
   bool PinToLayout();
+  // The label's text, or the value kept aside for it.
+  QString Shown() const;
+  bool OutOfSight() const;
+  void ShowPending();
+  void DropPending() const;
+  // Grows the fixed label for Shown().
+  void Fit();
 
   mutable QString m_HintText;
   mutable QFont m_HintFont;
@@ -122,6 +139,11 @@ class CValueLabel : public QLabel {
   QString m_SourceShown;
   bool m_SourceValid = false;
   bool m_SourceForm = false;
+  // A value kept aside while the label is out of sight, set over the
+  // label's text m_PendingOver.
+  mutable QString m_Pending;
+  mutable QString m_PendingOver;
+  mutable bool m_HasPending = false;
   bool m_Pinned = false;  // fixed at the largest size shown so far
   QSize m_FloorMinimum;   // the minimum and maximum sizes set before it
   QSize m_FloorMaximum;   // was pinned
