@@ -881,6 +881,43 @@ class ViewUpdatesTest : public QObject {
     QCOMPARE(canvas.copy(device), own);
   }
 
+  // Texts drawn from glyphs shaped once are drawText's at a box's top
+  // left, in boxes wider and narrower than the text, in regular and bold
+  // fonts of many sizes, at one and two device pixels per pixel.
+  void textRunsAreDrawText() {
+    const std::vector<std::string> texts = {"7", "12", "133", "BF",  "01", "216", "N",
+                                            "W", "45", "359", "-12", "1",  "AV",  "Ty 4"};
+    for (const qreal dpr : {1.0, 2.0})
+      for (const bool bold : {false, true})
+        for (int pixels = 8; pixels <= 30; ++pixels) {
+          QImage drawn(QSize(200, 60) * dpr, QImage::Format_RGB32);
+          drawn.setDevicePixelRatio(dpr);
+          QImage runs = drawn;
+          QPainter a(&drawn), b(&runs);
+          for (QPainter* p : {&a, &b}) {
+            p->setFont(ArialFont(pixels, bold));
+            p->setPen(Qt::green);
+          }
+          CTextRuns textRuns;
+          const QFontMetrics fm(a.font());
+          for (const std::string& t : texts)
+            for (const int extra : {-3, 0, 1, 8}) {
+              const QString text = QString::fromStdString(t);
+              const QRect box(3, 2, fm.horizontalAdvance(text) + extra, fm.height() + extra);
+              drawn.fill(Qt::black);
+              runs.fill(Qt::black);
+              a.drawText(box, Qt::AlignLeft | Qt::AlignTop, text);
+              textRuns.Draw(b, box, t);
+              QVERIFY2(drawn == runs, qPrintable(QStringLiteral("%1 at %2 px%3, %4 wider, dpr %5")
+                                                     .arg(text)
+                                                     .arg(pixels)
+                                                     .arg(bold ? " bold" : "")
+                                                     .arg(extra)
+                                                     .arg(dpr)));
+            }
+        }
+  }
+
   // The strip charts' bars and zero lines written pixel by pixel are the
   // painter's lines: vertical ones of every length (reversed, one pixel,
   // running out of the clip at either end) and dotted or solid horizontal

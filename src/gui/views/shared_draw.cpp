@@ -75,7 +75,8 @@ void CTextRuns::Draw(QPainter& p, const QRect& box, const std::string& text) {
     QTextLayout layout(QString::fromStdString(text), m_Font, p.device());
     layout.beginLayout();
     QTextLine line = layout.createLine();
-    if (line.isValid()) line.setLineWidth(box.width());
+    // drawText does not wrap: the line is as wide as the text needs.
+    if (line.isValid()) line.setLineWidth(0x01000000);
     layout.endLayout();
     it = m_Runs.emplace(text, layout.glyphRuns()).first;
   }

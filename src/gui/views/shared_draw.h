@@ -68,7 +68,7 @@ class CChartLines {
 // CTextRuns: short texts a view writes again and again (a channel's
 // azimuth, a C/No), shaped once and drawn from their glyphs after that,
 // where they come out exactly as QPainter::drawText(box, Qt::AlignLeft |
-// Qt::AlignTop, text) writes them.
+// Qt::AlignTop, text) writes them, in the painter's font.
 class CTextRuns {
  public:
   // Writes text at the top left of box, cut at the box's edges.
