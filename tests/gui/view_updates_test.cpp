@@ -881,15 +881,18 @@ class ViewUpdatesTest : public QObject {
     QCOMPARE(canvas.copy(device), own);
   }
 
-  // Texts drawn from glyphs shaped once are drawText's at a box's top
-  // left, in boxes wider and narrower than the text, in regular and bold
-  // fonts of many sizes, at one and two device pixels per pixel.
+  // Texts drawn from glyphs or lines shaped once are drawText's at a box's
+  // top left and centred in it, in boxes wider and narrower than the text,
+  // in regular and bold fonts of 8 to 40 pixels, at one and two device
+  // pixels per pixel; their widths are QFontMetrics'.
   void textRunsAreDrawText() {
-    const std::vector<std::string> texts = {"7", "12", "133", "BF",  "01", "216", "N",
-                                            "W", "45", "359", "-12", "1",  "AV",  "Ty 4"};
+    const std::vector<std::string> texts = {
+        "7",   "12",         "133",       "BF",         "01",   "216",  "N",    "W",   "45",
+        "359", "-12",        "1",         "AV",         "Ty 4", "Ty4",  "LT.V", "7,5", "-1.5",
+        "1.7", "  7       ", "01       ", "216       ", "45 ",  "-12 ", " 3 1 "};
     for (const qreal dpr : {1.0, 2.0})
       for (const bool bold : {false, true})
-        for (int pixels = 8; pixels <= 30; ++pixels) {
+        for (int pixels = 8; pixels <= 40; ++pixels) {
           QImage drawn(QSize(200, 60) * dpr, QImage::Format_RGB32);
           drawn.setDevicePixelRatio(dpr);
           QImage runs = drawn;
@@ -901,19 +904,29 @@ class ViewUpdatesTest : public QObject {
           CTextRuns textRuns;
           const QFontMetrics fm(a.font());
           for (const std::string& t : texts)
-            for (const int extra : {-3, 0, 1, 8}) {
+            for (const int extra : {-3, 0, 1, 2, 5, 8}) {
               const QString text = QString::fromStdString(t);
               const QRect box(3, 2, fm.horizontalAdvance(text) + extra, fm.height() + extra);
-              drawn.fill(Qt::black);
-              runs.fill(Qt::black);
-              a.drawText(box, Qt::AlignLeft | Qt::AlignTop, text);
-              textRuns.Draw(b, box, t);
-              QVERIFY2(drawn == runs, qPrintable(QStringLiteral("%1 at %2 px%3, %4 wider, dpr %5")
-                                                     .arg(text)
-                                                     .arg(pixels)
-                                                     .arg(bold ? " bold" : "")
-                                                     .arg(extra)
-                                                     .arg(dpr)));
+              for (const bool centred : {false, true}) {
+                drawn.fill(Qt::black);
+                runs.fill(Qt::black);
+                if (centred) {
+                  a.drawText(box, Qt::AlignCenter, text);
+                  textRuns.DrawCentred(b, box, t);
+                } else {
+                  a.drawText(box, Qt::AlignLeft | Qt::AlignTop, text);
+                  textRuns.Draw(b, box, t);
+                }
+                QVERIFY2(drawn == runs,
+                         qPrintable(QStringLiteral("%1 at %2 px%3, %4 wider, dpr %5%6")
+                                        .arg(text)
+                                        .arg(pixels)
+                                        .arg(bold ? " bold" : "")
+                                        .arg(extra)
+                                        .arg(dpr)
+                                        .arg(centred ? ", centred" : "")));
+              }
+              QCOMPARE(textRuns.Width(a.font(), t), fm.horizontalAdvance(text));
             }
         }
   }

@@ -62,12 +62,40 @@ void CChartLines::Draw(QPainter& p, QSize chart, const QLine& line, const QRect&
       m_Scratch, QRectF(pixels));
 }
 
+bool CTextRuns::Kept(const std::string& text) {
+  // A kerned pair can land a fraction of a pixel elsewhere than drawText
+  // puts it at some scales: only numbers (with blanks around them) and
+  // single characters are kept.
+  if (text.size() <= 1) return true;
+  return std::all_of(text.begin(), text.end(), [](char c) {
+    return (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ' ';
+  });
+}
+
+void CTextRuns::Use(const QFont& font, qreal dpr) {
+  if (font == m_Font && dpr == m_Dpr && m_Runs.size() + m_Layouts.size() + m_Widths.size() < 4096)
+    return;
+  m_Runs.clear();
+  m_Layouts.clear();
+  m_Widths.clear();
+  m_Font = font;
+  m_Dpr = dpr;
+}
+
+int CTextRuns::Width(const QFont& font, const std::string& text) {
+  Use(font, m_Dpr);
+  const auto it = m_Widths.find(text);
+  if (it != m_Widths.end()) return it->second;
+  const int w = QFontMetrics(font).horizontalAdvance(QString::fromStdString(text));
+  m_Widths.emplace(text, w);
+  return w;
+}
+
 void CTextRuns::Draw(QPainter& p, const QRect& box, const std::string& text) {
-  const qreal dpr = p.device()->devicePixelRatio();
-  if (p.font() != m_Font || dpr != m_Dpr || m_Runs.size() > 4096) {
-    m_Runs.clear();
-    m_Font = p.font();
-    m_Dpr = dpr;
+  Use(p.font(), p.device()->devicePixelRatio());
+  if (!Kept(text)) {
+    p.drawText(box, Qt::AlignLeft | Qt::AlignTop, QString::fromStdString(text));
+    return;
   }
   auto it = m_Runs.find(text);
   if (it == m_Runs.end()) {
@@ -84,6 +112,40 @@ void CTextRuns::Draw(QPainter& p, const QRect& box, const std::string& text) {
   const QRegion clip = clipped ? p.clipRegion() : QRegion();
   p.setClipRect(box, clipped ? Qt::IntersectClip : Qt::ReplaceClip);
   for (const QGlyphRun& run : it->second) p.drawGlyphRun(box.topLeft(), run);
+  if (clipped)
+    p.setClipRegion(clip);
+  else
+    p.setClipping(false);
+}
+
+void CTextRuns::DrawCentred(QPainter& p, const QRect& box, const std::string& text) {
+  Use(p.font(), p.device()->devicePixelRatio());
+  if (!Kept(text)) {
+    p.drawText(box, Qt::AlignCenter, QString::fromStdString(text));
+    return;
+  }
+  auto it = m_Layouts.find(text);
+  if (it == m_Layouts.end()) {
+    auto layout = std::make_unique<QTextLayout>(QString::fromStdString(text), m_Font, p.device());
+    layout->beginLayout();
+    QTextLine line = layout->createLine();
+    if (line.isValid()) {
+      line.setLineWidth(0x01000000);
+      line.setPosition(QPointF(0, 0));
+    }
+    layout->endLayout();
+    it = m_Layouts.emplace(text, std::move(layout)).first;
+  }
+  QTextLayout& layout = *it->second;
+  if (layout.lineCount() == 0) return;
+  const QTextLine line = layout.lineAt(0);
+  const qreal xoff = (box.width() - line.horizontalAdvance()) / 2;
+  // The line's height unrounded, as drawText centres it.
+  const qreal yoff = (box.height() - (line.ascent() + line.descent())) / 2;
+  const bool clipped = p.hasClipping();
+  const QRegion clip = clipped ? p.clipRegion() : QRegion();
+  p.setClipRect(box, clipped ? Qt::IntersectClip : Qt::ReplaceClip);
+  line.draw(&p, QPointF(box.x() + xoff, box.y() + yoff));
   if (clipped)
     p.setClipRegion(clip);
   else

@@ -10,6 +10,8 @@
 #include <QList>
 #include <QPen>
 #include <QString>
+#include <QTextLayout>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -66,18 +68,30 @@ class CChartLines {
 };
 
 // CTextRuns: short texts a view writes again and again (a channel's
-// azimuth, a C/No), shaped once and drawn from their glyphs after that,
-// where they come out exactly as QPainter::drawText(box, Qt::AlignLeft |
-// Qt::AlignTop, text) writes them, in the painter's font.
+// azimuth, a C/No, a satellite's number), shaped once and drawn from their
+// glyphs or line after that, where they come out exactly as
+// QPainter::drawText(box, flags, text) writes them, in the painter's font.
 class CTextRuns {
  public:
-  // Writes text at the top left of box, cut at the box's edges.
+  // Writes text at the top left of box, cut at the box's edges. Numbers
+  // (blanks around them too) and single characters are kept; other texts
+  // go through drawText.
   void Draw(QPainter& p, const QRect& box, const std::string& text);
+  // Writes text centred in box, cut at the box's edges, as
+  // drawText(box, Qt::AlignCenter, text) does (the same texts kept).
+  void DrawCentred(QPainter& p, const QRect& box, const std::string& text);
+  // QFontMetrics(font).horizontalAdvance(text), measured once.
+  int Width(const QFont& font, const std::string& text);
 
  private:
   QFont m_Font;
   qreal m_Dpr = 0;
   std::unordered_map<std::string, QList<QGlyphRun>> m_Runs;
+  std::unordered_map<std::string, std::unique_ptr<QTextLayout>> m_Layouts;
+  std::unordered_map<std::string, int> m_Widths;
+  static bool Kept(const std::string& text);
+  // Forgets every text when the font or the scale changes.
+  void Use(const QFont& font, qreal dpr);
 };
 
 // CChartPixels: a strip chart's one-pixel straight lines written straight

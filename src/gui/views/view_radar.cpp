@@ -217,24 +217,34 @@ void CViewRadar::DrawScene() {
   const QFont label = ArialFont(views::RadarLabelPixels(g.scale), true);
   p.setFont(label);
   const QFontMetrics fm(label);
-  const char* const points[] = {"N", "E", "S", "W"};
-  for (int k = 0; k < 4; ++k)
-    MarkAt(p, Q(views::NorthMark(g, rotation + k * kPi / 2)), QString::fromLatin1(points[k]),
-           k == 0 ? kGreen : kCompassGrey);
+  static const std::string points[] = {"N", "E", "S", "W"};
+  for (int k = 0; k < 4; ++k) {
+    // As MarkAt writes them, from texts shaped once.
+    const QPoint at = Q(views::NorthMark(g, rotation + k * kPi / 2));
+    const int w = m_Texts.Width(label, points[k]);
+    const QRect box(at.x() - w / 2, at.y() - fm.height() / 2, w, fm.height());
+    p.fillRect(box, Qt::black);
+    p.setPen(k == 0 ? kGreen : kCompassGrey);
+    m_Texts.DrawCentred(p, box, points[k]);
+  }
 
   // Satellites: their labels placed first, so that in a cluster each label
   // finds a place of its own beside its symbol.
   m_Drawn = scene.satellites;
   m_LabelRequests.clear();
-  std::vector<QString> texts;
+  std::vector<std::string>& texts = m_Labels;
+  texts.clear();
   std::vector<views::SatelliteSymbol> symbols;
   for (const views::RadarSatellite& s : m_Drawn) {
-    const QString text = QString::fromStdString(views::SatelliteLabel(s.svid));
+    std::string text = views::SatelliteLabel(s.svid);
     const views::PixelPoint at = views::SatellitePoint(g, s.elevationDeg, s.azimuthDeg, rotation);
     const int length = static_cast<int>(text.size());
-    m_LabelRequests.push_back({at, length, fm.horizontalAdvance(text.trimmed()) + 2, fm.height()});
+    // The number without the blank it is padded with.
+    const std::size_t first = text.find_first_not_of(' ');
+    text = first == std::string::npos ? std::string() : text.substr(first);
+    m_LabelRequests.push_back({at, length, m_Texts.Width(label, text) + 2, fm.height()});
     symbols.push_back(views::SymbolAt(at, s.colour == views::SatColour::kRed, length, g.scale));
-    texts.push_back(text.trimmed());
+    texts.push_back(std::move(text));
   }
   m_LabelPlaces = views::PlaceRadarLabels(m_LabelRequests, g.scale, {0, 0, width(), height()});
 
@@ -280,7 +290,7 @@ void CViewRadar::DrawScene() {
       p.drawRoundedRect(QRectF(box), 3, 3);
     }
     p.setPen(InkOn(colour));
-    p.drawText(box, Qt::AlignCenter, texts[i]);
+    m_Texts.DrawCentred(p, box, texts[i]);
   }
   p.end();
 }

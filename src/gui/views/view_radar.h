@@ -7,6 +7,7 @@
 
 #include <QImage>
 
+#include "views/shared_draw.h"
 #include "views/view.h"
 #include "views/view_env.h"
 #include "views_model/radar_geometry.h"
@@ -69,6 +70,9 @@ class CViewRadar : public CView {
   std::vector<views::RadarLabelRequest> m_LabelRequests;
   std::vector<views::RadarLabelPlace> m_LabelPlaces;
   std::vector<views::RadarSatellite> m_Drawn;
+  std::vector<std::string> m_Labels;  // the satellites' numbers as written
+  // The satellites' numbers and the compass points, shaped once per size.
+  CTextRuns m_Texts;
   ViewEnv m_Env;
 };
 
