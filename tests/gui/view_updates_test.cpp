@@ -155,6 +155,34 @@ std::unique_ptr<CData> WheelTickMessage(int k) {
 
 }  // namespace
 
+// A form view of one caption and its value label; tall: with a gap of
+// 900 pixels below them and a last label, so that the value can be
+// scrolled out of the view's 120 pixels.
+struct TallForm {
+  explicit TallForm(bool tall) {
+    QWidget* form = MakeScrollingForm(&view);
+    auto* grid = new QGridLayout(form);
+    value = FormLabel(form, 9);
+    first = new QLabel(QStringLiteral("Caption:"), form);
+    grid->addWidget(first, 0, 0);
+    grid->addWidget(value, 0, 1);
+    if (tall) {
+      grid->setRowMinimumHeight(1, 900);
+      last = new QLabel(QStringLiteral("end"), form);
+      grid->addWidget(last, 2, 0);
+      grid->setColumnStretch(2, 1);
+    }
+    scroll = view.findChild<QScrollArea*>(QStringLiteral("formScroll"));
+    view.resize(400, 120);
+    view.show();
+  }
+  QWidget view;
+  QLabel* value = nullptr;
+  QLabel* first = nullptr;
+  QLabel* last = nullptr;
+  QScrollArea* scroll = nullptr;
+};
+
 class ViewUpdatesTest : public QObject {
   Q_OBJECT
  private slots:
@@ -471,26 +499,14 @@ class ViewUpdatesTest : public QObject {
   }
   void valueLabelOutOfSightIsWholeAtOnce() {
     QFETCH(bool, hidden);
-    QWidget view;
-    QWidget* form = MakeScrollingForm(&view);
-    auto* grid = new QGridLayout(form);
-    QLabel* value = FormLabel(form, 9);
-    grid->addWidget(new QLabel(QStringLiteral("Caption:"), form), 0, 0);
-    grid->addWidget(value, 0, 1);
-    grid->setRowMinimumHeight(1, 900);  // the value sits above a tall gap
-    QLabel* last = new QLabel(QStringLiteral("end"), form);
-    grid->addWidget(last, 2, 0);
-    grid->setColumnStretch(2, 1);
-    view.resize(400, 120);
-    view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    TallForm f(true);
+    QVERIFY(QTest::qWaitForWindowExposed(&f.view));
+    QLabel* value = f.value;
     SetFormText(value, "1");
     if (hidden) {
-      view.hide();
+      f.view.hide();
     } else {
-      auto* scroll = view.findChild<QScrollArea*>(QStringLiteral("formScroll"));
-      QVERIFY(scroll != nullptr);
-      scroll->ensureWidgetVisible(last);
+      f.scroll->ensureWidgetVisible(f.last);
       QCoreApplication::processEvents();
       QVERIFY(value->visibleRegion().isEmpty());
     }
@@ -520,42 +536,23 @@ class ViewUpdatesTest : public QObject {
     QFETCH(QStringList, values);
     QFETCH(QString, setText);
     QFETCH(QString, shown);
-    QWidget view;
-    QWidget* form = MakeScrollingForm(&view);
-    auto* grid = new QGridLayout(form);
-    QLabel* value = FormLabel(form, 9);
-    QLabel* first = new QLabel(QStringLiteral("Caption:"), form);
-    grid->addWidget(first, 0, 0);
-    grid->addWidget(value, 0, 1);
-    grid->setRowMinimumHeight(1, 900);
-    QLabel* last = new QLabel(QStringLiteral("end"), form);
-    grid->addWidget(last, 2, 0);
-    grid->setColumnStretch(2, 1);
-    view.resize(400, 120);
-    view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    TallForm f(true);
+    QVERIFY(QTest::qWaitForWindowExposed(&f.view));
+    QLabel* value = f.value;
     SetFormText(value, "1");
     QCoreApplication::processEvents();
-    auto* scroll = view.findChild<QScrollArea*>(QStringLiteral("formScroll"));
-    QVERIFY(scroll != nullptr);
-    scroll->ensureWidgetVisible(last);
+    f.scroll->ensureWidgetVisible(f.last);
     QCoreApplication::processEvents();
     QVERIFY(value->visibleRegion().isEmpty());
     for (const QString& v : values) SetFormText(value, v.toStdString());
     if (!setText.isNull()) value->setText(setText);
-    scroll->ensureWidgetVisible(first);
+    f.scroll->ensureWidgetVisible(f.first);
     QTRY_COMPARE(value->text(), shown);
     QCoreApplication::processEvents();
     // Painted as a label that was given the text while in view.
-    QWidget view2;
-    QWidget* form2 = MakeScrollingForm(&view2);
-    auto* grid2 = new QGridLayout(form2);
-    QLabel* value2 = FormLabel(form2, 9);
-    grid2->addWidget(new QLabel(QStringLiteral("Caption:"), form2), 0, 0);
-    grid2->addWidget(value2, 0, 1);
-    view2.resize(400, 120);
-    view2.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view2));
+    TallForm seen(false);
+    QVERIFY(QTest::qWaitForWindowExposed(&seen.view));
+    QLabel* value2 = seen.value;
     SetFormText(value2, "1");
     for (const QString& v : values) SetFormText(value2, v.toStdString());
     if (!setText.isNull()) value2->setText(setText);
