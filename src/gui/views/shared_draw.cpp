@@ -62,6 +62,33 @@ void CChartLines::Draw(QPainter& p, QSize chart, const QLine& line, const QRect&
       m_Scratch, QRectF(pixels));
 }
 
+namespace {
+
+// The painter cut at box (within any clip it had) while it lives; its clip
+// as it was afterwards.
+class ClipTo {
+ public:
+  ClipTo(QPainter& p, const QRect& box) : m_Painter(p), m_Clipped(p.hasClipping()) {
+    if (m_Clipped) m_Clip = p.clipRegion();
+    p.setClipRect(box, m_Clipped ? Qt::IntersectClip : Qt::ReplaceClip);
+  }
+  ~ClipTo() {
+    if (m_Clipped)
+      m_Painter.setClipRegion(m_Clip);
+    else
+      m_Painter.setClipping(false);
+  }
+  ClipTo(const ClipTo&) = delete;
+  ClipTo& operator=(const ClipTo&) = delete;
+
+ private:
+  QPainter& m_Painter;
+  bool m_Clipped;
+  QRegion m_Clip;
+};
+
+}  // namespace
+
 bool CTextRuns::Kept(const std::string& text) {
   // A kerned pair can land a fraction of a pixel elsewhere than drawText
   // puts it at some scales: only numbers (with blanks around them) and
@@ -108,14 +135,8 @@ void CTextRuns::Draw(QPainter& p, const QRect& box, const std::string& text) {
     layout.endLayout();
     it = m_Runs.emplace(text, layout.glyphRuns()).first;
   }
-  const bool clipped = p.hasClipping();
-  const QRegion clip = clipped ? p.clipRegion() : QRegion();
-  p.setClipRect(box, clipped ? Qt::IntersectClip : Qt::ReplaceClip);
+  const ClipTo clip(p, box);
   for (const QGlyphRun& run : it->second) p.drawGlyphRun(box.topLeft(), run);
-  if (clipped)
-    p.setClipRegion(clip);
-  else
-    p.setClipping(false);
 }
 
 void CTextRuns::DrawCentred(QPainter& p, const QRect& box, const std::string& text) {
@@ -142,14 +163,8 @@ void CTextRuns::DrawCentred(QPainter& p, const QRect& box, const std::string& te
   const qreal xoff = (box.width() - line.horizontalAdvance()) / 2;
   // The line's height unrounded, as drawText centres it.
   const qreal yoff = (box.height() - (line.ascent() + line.descent())) / 2;
-  const bool clipped = p.hasClipping();
-  const QRegion clip = clipped ? p.clipRegion() : QRegion();
-  p.setClipRect(box, clipped ? Qt::IntersectClip : Qt::ReplaceClip);
+  const ClipTo clip(p, box);
   line.draw(&p, QPointF(box.x() + xoff, box.y() + yoff));
-  if (clipped)
-    p.setClipRegion(clip);
-  else
-    p.setClipping(false);
 }
 
 CChartPixels::CChartPixels(QImage& image, QPoint origin, const QRect& clip)
