@@ -194,10 +194,10 @@ class StatusViewsTest : public QObject {
         Text(eph->Control(1982 + 31)).contains(QStringLiteral("0x")) ||
             eph->Model().Texts().flagRows != views::CEphInfoModel().Texts().flagRows,
         20000);
-    QTRY_VERIFY_WITH_TIMEOUT(dr->StatusLine(0)->text().endsWith(QStringLiteral("Valid")) ||
-                                 dr->StatusLine(0)->text().contains(QStringLiteral("Invalid")),
+    QTRY_VERIFY_WITH_TIMEOUT(Text(dr->StatusLine(0)).endsWith(QStringLiteral("Valid")) ||
+                                 Text(dr->StatusLine(0)).contains(QStringLiteral("Invalid")),
                              20000);
-    QTRY_VERIFY_WITH_TIMEOUT(sensor->Package()->text().startsWith(QStringLiteral("Sensor Package")),
+    QTRY_VERIFY_WITH_TIMEOUT(Text(sensor->Package()).startsWith(QStringLiteral("Sensor Package")),
                              20000);
     QTRY_VERIFY_WITH_TIMEOUT(sense->Means().down > 9, 20000);
     // Five cycles of wheel-tick history, meanwhile the UI thread's longest

@@ -454,7 +454,7 @@ class ViewUpdatesTest : public QObject {
           value->setText(QString::fromUtf8(step.text));
           break;
       }
-      QCOMPARE(value->text(), QString::fromUtf8(step.shown));
+      QCOMPARE(zelvo::test::ValueText(value), QString::fromUtf8(step.shown));
     }
   }
 
@@ -547,7 +547,7 @@ class ViewUpdatesTest : public QObject {
     for (const QString& v : values) SetFormText(value, v.toStdString());
     if (!setText.isNull()) value->setText(setText);
     f.scroll->ensureWidgetVisible(f.first);
-    QTRY_COMPARE(value->text(), shown);
+    QTRY_COMPARE(zelvo::test::ValueText(value), shown);
     QCoreApplication::processEvents();
     // Painted as a label that was given the text while in view.
     TallForm seen(false);
@@ -561,7 +561,7 @@ class ViewUpdatesTest : public QObject {
     QCOMPARE(value->grab().toImage(), value2->grab().toImage());
     // In view, a new value shows at once.
     SetFormText(value, "4");
-    QCOMPARE(value->text(), QStringLiteral("4"));
+    QCOMPARE(zelvo::test::ValueText(value), QStringLiteral("4"));
   }
 
   // A form's group box looks as QGroupBox does (within one step of a colour
@@ -696,7 +696,7 @@ class ViewUpdatesTest : public QObject {
     const auto check = [&](const QString& t) {
       form.Settle();
       twin.Settle();
-      QCOMPARE(value->text(), t);
+      QCOMPARE(zelvo::test::ValueText(value), t);
       const QSize need = plain->sizeHint();
       QVERIFY2(value->width() >= need.width() && value->height() >= need.height(),
                qPrintable(QStringLiteral("%1 shown at %2x%3, needs %4x%5")

@@ -337,7 +337,7 @@ void CSerialComm::ReaderMain(std::shared_ptr<ReaderState> state) {
           s.MarkLost();
       }
     }
-    SleepMs(full ? 5 : 1);
+    SleepMs(full ? 5 : CSerialComm::kReadPauseMs);
   }
 
   {

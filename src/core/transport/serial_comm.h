@@ -109,6 +109,11 @@ class CSerialComm : public CTimerClient {
   static constexpr int kHeldLimit = 0xFFFE;
   static constexpr int kReopenTicks = 21;  // the first re-open: 20 ticks after the loss
   static constexpr int kDeliveryPeriodMs = 50;
+  // The reader's pause after each read while bytes come in: a port at full
+  // speed is read some 250 times a second rather than a thousand. A pause
+  // is 4 ms of bytes (1,600 at 4 Mbaud), far below what the driver keeps,
+  // and the bytes wait for the delivery tick anyway.
+  static constexpr int kReadPauseMs = 4;
   static constexpr const char* kOpenError =
       "Error.. Cannot create UART handle.\nComm port is not available or may be in use.";
 

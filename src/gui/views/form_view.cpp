@@ -46,6 +46,15 @@ QLayoutItem* FindItem(QLayout* layout, const QWidget* widget) {
   return nullptr;
 }
 
+// The same string, not just the same text: QLabel keeps the string it was
+// given, so another string there was set since. A string held here keeps
+// its characters where they are (shared, it is copied before any change),
+// and a null or literal string, which shares no data, still has its own
+// characters' address.
+bool SameString(const QString& a, const QString& b) {
+  return a.constData() == b.constData() && a.size() == b.size();
+}
+
 }  // namespace
 
 bool CValueLabel::PlainLine() const {
@@ -59,9 +68,9 @@ bool CValueLabel::PlainLine() const {
 
 QString CValueLabel::Shown() const {
   if (m_HasPending) {
-    // QLabel keeps the string it was given: another string there was set
-    // on the label itself since, and is what it shows.
-    if (text().isSharedWith(m_PendingOver)) return m_Pending;
+    // Another string in QLabel was set on the label itself since, and is
+    // what it shows.
+    if (SameString(text(), m_PendingOver)) return m_Pending;
     DropPending();
   }
   return text();
@@ -101,7 +110,7 @@ void CValueLabel::ShowPending() {
 void CValueLabel::Examine() const {
   // QLabel hands out the string it keeps: the same string is the same text.
   const QString t = Shown();
-  if (m_ExaminedValid && t.isSharedWith(m_Examined)) return;
+  if (m_ExaminedValid && SameString(t, m_Examined)) return;
   m_Examined = t;
   m_ExaminedValid = true;
   m_ComposedValid = false;
@@ -257,29 +266,45 @@ bool CValueLabel::PinToLayout() {
 }
 
 void CValueLabel::SetValue(const QString& value) {
-  if (Shown() == value) return;
-  if (m_Pinned && OutOfSight() && !QAccessible::isActive()) {
-    // Nobody sees it: the label takes the text when it is painted next,
-    // which it is as soon as any of it comes into view. It grows for the
-    // text now, so that it comes into view whole.
-    if (value == text()) {
-      DropPending();  // back to the text it shows
-      return;
-    }
-    if (!m_HasPending) m_PendingOver = text();
-    m_Pending = value;
-    m_HasPending = true;
-    Fit();
+  if (Shown() == value) {
+    // A screen reader reads QLabel's text: none is kept aside while one
+    // is active.
+    if (m_HasPending && QAccessible::isActive()) ShowPending();
     return;
   }
-  DropPending();
   if (!m_Pinned && !PinToLayout()) {
+    DropPending();
     setText(value);
     return;
   }
-  // Fixed: the new text invalidates no layout unless the label must grow.
-  setText(value);
+  if (QAccessible::isActive()) {
+    DropPending();
+    setText(value);
+    Fit();
+    return;
+  }
+  // The label paints its value itself: QLabel is given it only when
+  // something asks QLabel for it (the user working with the text, a change
+  // of font or palette, QLabel painting it). A new text costs QLabel its
+  // document's contents and an accessibility event, many times a second
+  // for every value of a form.
+  const QString given = text();
+  if (value == given) {
+    DropPending();  // back to the text QLabel has
+  } else if (given.isEmpty()) {
+    // No text is no string of QLabel's own: a clear() since could not be
+    // told. QLabel takes the first value after it.
+    DropPending();
+    setText(value);
+  } else {
+    if (!m_HasPending) m_PendingOver = given;
+    m_Pending = value;
+    m_HasPending = true;
+  }
+  // Fixed: a new text invalidates no layout unless the label must grow,
+  // which it does at once, so that it comes into view whole.
   Fit();
+  if (!OutOfSight()) update();
 }
 
 void CValueLabel::Fit() {
@@ -299,7 +324,7 @@ void CValueLabel::SetSource(const std::string& value, bool formText) {
   // The text still shown is the one this source made (QLabel keeps the
   // string it was given).
   if (m_SourceValid && m_SourceForm == formText && m_Source == value &&
-      Shown().isSharedWith(m_SourceShown))
+      SameString(Shown(), m_SourceShown))
     return;
   SetValue(formText ? FormText(value) : QString::fromStdString(value));
   m_Source = value;
@@ -339,8 +364,8 @@ bool CValueLabel::event(QEvent* event) {
 }
 
 void CValueLabel::paintEvent(QPaintEvent* event) {
-  ShowPending();
   if (!OwnLayout() || hasSelectedText()) {
+    ShowPending();
     QLabel::paintEvent(event);
     return;
   }
@@ -729,10 +754,9 @@ QString FormText(const std::string& text) {
 }
 
 void SetValueText(QLabel* label, const QString& text) {
-  if (label->text() == text) return;
   if (auto* value = qobject_cast<CValueLabel*>(label))
     value->SetValue(text);
-  else
+  else if (label->text() != text)
     label->setText(text);
 }
 

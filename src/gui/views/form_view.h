@@ -59,12 +59,15 @@ QWidget* MakeScrollingForm(QWidget* view);
 // before. Labels outside a layout, and those QLabel sizes itself, take the
 // text as QLabel::setText does.
 //
-// A fixed label that nobody can see (wholly outside what its parents show:
-// a form scrolled past it, a view smaller than its form) keeps a new value
-// aside, fitted to it at once, and takes it when it is painted next, which
-// it is as soon as any of it comes into view, or when the user works with
-// it. Its text() is the value shown; a text set with setText() wins over
-// one kept aside. With a screen reader active every value is shown at once.
+// A fixed label keeps a new value aside, fitted to it at once, and paints
+// it itself: QLabel takes it only when it is asked for its text (the user
+// working with it, a change of font or palette, QLabel painting it), as a
+// new text costs QLabel its document's contents and an accessibility event.
+// A label that nobody can see (wholly outside what its parents show: a form
+// scrolled past it, a view smaller than its form) is not even repainted; it
+// is painted as soon as any of it comes into view. Value() is the value
+// shown; a text set with setText() wins over one kept aside. With a screen
+// reader active every value is given to QLabel at once.
 class CValueLabel : public QLabel {
   Q_OBJECT
  public:
@@ -139,7 +142,7 @@ class CValueLabel : public QLabel {
   QString m_SourceShown;
   bool m_SourceValid = false;
   bool m_SourceForm = false;
-  // A value kept aside while the label is out of sight, set over the
+  // A value kept aside (not given to QLabel yet), set over the
   // label's text m_PendingOver.
   mutable QString m_Pending;
   mutable QString m_PendingOver;
