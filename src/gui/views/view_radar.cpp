@@ -95,8 +95,16 @@ void CViewRadar::OnUpdate(int hint, CData* store) {
       // of one delivery only the last scene is seen.
       if (store != nullptr && m_Model.OnMessage(*store, EnvSteadyMs(m_Env))) {
         m_HaveScene = true;
-        m_SceneDirty = true;
-        update();
+        // Satellites move a pixel every few seconds: most scenes draw the
+        // picture on the canvas again. Their states and signals are kept
+        // for the tooltips.
+        SceneKey(m_NewKey);
+        if (m_SceneDirty || m_Canvas.isNull() || m_NewKey != m_DrawnKey) {
+          m_SceneDirty = true;
+          update();
+        } else {
+          m_Drawn = m_Model.Scene().satellites;
+        }
       }
       break;
     case kHintSettings:
@@ -183,10 +191,37 @@ void CViewRadar::Relayout() {
   if (m_HaveScene) {
     DrawScene();
   } else {
+    m_DrawnKey.clear();
     QPainter p(&m_Canvas);
     p.drawImage(QPoint(0, 0), m_Background);
   }
   update();
+}
+
+void CViewRadar::SceneKey(std::vector<int>& key) const {
+  const views::RadarScene& scene = m_Model.Scene();
+  const views::RadarGeometry& g = m_Geometry;
+  const double rotation = scene.nmea ? 0.0 : views::RadarRotation(m_Orientation, scene.heading);
+  const int length = scene.nmea ? 0 : views::ArrowLength(scene.speed, m_OuterRadVel, g.r);
+  key.clear();
+  const auto add = [&key](views::PixelPoint p) {
+    key.push_back(p.x);
+    key.push_back(p.y);
+  };
+  key.push_back(length);
+  if (length > 0) {
+    const views::RadarArrow a = views::ArrowAt(g, length, scene.heading + rotation);
+    add(a.tail);
+    add(a.tip);
+    add(a.head1);
+    add(a.head2);
+  }
+  for (int k = 0; k < 4; ++k) add(views::NorthMark(g, rotation + k * kPi / 2));
+  for (const views::RadarSatellite& s : scene.satellites) {
+    key.push_back(s.svid);
+    key.push_back(static_cast<int>(s.colour));
+    add(views::SatellitePoint(g, s.elevationDeg, s.azimuthDeg, rotation));
+  }
 }
 
 void CViewRadar::DrawScene() {
@@ -195,6 +230,7 @@ void CViewRadar::DrawScene() {
     return;
   }
   m_SceneDirty = false;
+  SceneKey(m_DrawnKey);
   const views::RadarScene& scene = m_Model.Scene();
   const views::RadarGeometry& g = m_Geometry;
   const qreal dpr = m_Canvas.devicePixelRatio();

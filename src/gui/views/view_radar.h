@@ -56,10 +56,15 @@ class CViewRadar : public CView {
   void Relayout();
   // Background, arrow, north mark and satellites of the last scene.
   void DrawScene();
+  // What the last scene puts where on the canvas: two scenes with the same
+  // key draw the same picture.
+  void SceneKey(std::vector<int>& key) const;
 
   views::CRadarModel m_Model;
   bool m_HaveScene = false;
-  bool m_SceneDirty = false;  // a newer scene than the canvas shows
+  bool m_SceneDirty = false;    // a newer scene than the canvas shows
+  std::vector<int> m_DrawnKey;  // the key of the scene on the canvas
+  std::vector<int> m_NewKey;
   views::RadarGeometry m_Geometry;
   QImage m_Background;  // the circles, side x side
   QImage m_Canvas;      // the whole client area
