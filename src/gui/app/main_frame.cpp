@@ -142,6 +142,7 @@ QString Escaped(QString title) {
 
 constexpr char kReady[] = "Ready";
 constexpr char kConnectHint[] = "Press Ctrl+D to open the data source";
+constexpr qint64 kActivityFlipMs = 200;
 constexpr char kNewSourceQuestion[] =
     "Applying the data source settings closes the data source and the log file.  Apply them "
     "now?";
@@ -1237,7 +1238,16 @@ void CMainFrame::PostEndOfData() {
 
 void CMainFrame::PostDataArrived() {
   QMetaObject::invokeMethod(
-      this, [this] { SetActivityImage(!m_ActivitySecond); }, Qt::QueuedConnection);
+      this,
+      [this] {
+        // The light flips with arriving data at most five times a second:
+        // a port delivers up to twenty times a second, and a light flipped
+        // that often flickers (and repaints the toolbar each time).
+        if (m_ActivityFlipped.isValid() && m_ActivityFlipped.elapsed() < kActivityFlipMs) return;
+        m_ActivityFlipped.start();
+        SetActivityImage(!m_ActivitySecond);
+      },
+      Qt::QueuedConnection);
 }
 
 void CMainFrame::PostCollectionDone(int code) {

@@ -4,6 +4,7 @@
 // document to the data source).
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <array>
 #include <map>
@@ -216,6 +217,7 @@ class CMainFrame : public QMainWindow {
   QIcon m_IconClosed, m_IconOpen, m_IconLost, m_IconActivityA, m_IconActivityB;
   bool m_LinkLost = false;
   bool m_ActivitySecond = false;
+  QElapsedTimer m_ActivityFlipped;  // since the light last flipped with data
   // The light the pause button's icon shows (shared with the icon).
   std::shared_ptr<bool> m_ActivityShown = std::make_shared<bool>(false);
 
