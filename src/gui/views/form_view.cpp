@@ -60,10 +60,11 @@ bool SameString(const QString& a, const QString& b) {
 bool CValueLabel::PlainLine() const {
   // The label's text in a document of its own (selectable, plain), no
   // wrapping, no frame, indent or margin of QLabel's: its size is its
-  // text's.
+  // text's. (A label showing a picture has no text: QLabel drops the text
+  // for it.)
   return textFormat() == Qt::PlainText && !wordWrap() &&
          (textInteractionFlags() & Qt::TextSelectableByMouse) != 0 && frameWidth() == 0 &&
-         margin() == 0 && pixmap().isNull();
+         margin() == 0;
 }
 
 QString CValueLabel::Shown() const {
@@ -108,8 +109,11 @@ void CValueLabel::ShowPending() {
 }
 
 void CValueLabel::Examine() const {
+  Examine(Shown());
+}
+
+void CValueLabel::Examine(const QString& t) const {
   // QLabel hands out the string it keeps: the same string is the same text.
-  const QString t = Shown();
   if (m_ExaminedValid && SameString(t, m_Examined)) return;
   m_Examined = t;
   m_ExaminedValid = true;
@@ -175,7 +179,6 @@ const QTextLayout& CValueLabel::LaidOut(qreal width) const {
 bool CValueLabel::Composed() const {
   // Justified text is spread over the line by the layout.
   if ((alignment() & Qt::AlignJustify) != 0) return false;
-  Examine();
   if (m_ComposedValid && m_ComposedFont == font()) return m_ComposedOk;
   m_ComposedFont = font();
   m_ComposedValid = true;
@@ -189,15 +192,21 @@ bool CValueLabel::Composed() const {
 }
 
 QSize CValueLabel::TextSize() const {
-  if (OwnLayout() && Composed())
-    return QSize(qCeil(m_Width64 / 64.0), qCeil(m_Glyphs->LineHeight()));
-  if (OwnLayout()) {
+  return TextSize(Shown());
+}
+
+QSize CValueLabel::TextSize(const QString& t) const {
+  // As OwnLayout(), with the text shown at hand.
+  Examine(t);
+  const bool own =
+      PlainLine() && !t.isEmpty() && layoutDirection() == Qt::LeftToRight && m_LatinLine;
+  if (own && Composed()) return QSize(qCeil(m_Width64 / 64.0), qCeil(m_Glyphs->LineHeight()));
+  if (own) {
     // The label's own layout, at the width the label has now: ready to be
     // painted unless the label must grow.
     const QTextLine line = LaidOut(std::max(contentsRect().width(), 0)).lineAt(0);
     return QSize(qCeil(line.naturalTextWidth()), qCeil(line.height()));
   }
-  const QString t = Shown();
   if (m_HintValid && m_HintText == t && m_HintFont == font()) return m_TextSize;
   // One document serves every label (the UI thread asks one at a time),
   // set up as QLabel sets up its own: no margin, no wrapping, the label's
@@ -242,7 +251,7 @@ QSize CValueLabel::minimumSizeHint() const {
 
 bool CValueLabel::PinToLayout() {
   // Only labels whose hint is their text's size, in a layout.
-  if (!PlainLine()) return false;
+  if (!PlainLine() || !pixmap().isNull()) return false;
   QWidget* parent = parentWidget();
   QLayoutItem* item =
       parent != nullptr && parent->layout() != nullptr ? FindItem(parent->layout(), this) : nullptr;
@@ -266,31 +275,37 @@ bool CValueLabel::PinToLayout() {
 }
 
 void CValueLabel::SetValue(const QString& value) {
-  if (Shown() == value) {
+  Take(Shown(), value);
+}
+
+QString CValueLabel::Take(const QString& shown, const QString& value) {
+  if (shown == value) {
     // A screen reader reads QLabel's text: none is kept aside while one
     // is active.
     if (m_HasPending && QAccessible::isActive()) ShowPending();
-    return;
+    return shown;
   }
   if (!m_Pinned && !PinToLayout()) {
     DropPending();
     setText(value);
-    return;
+    return value;
   }
   if (QAccessible::isActive()) {
     DropPending();
     setText(value);
-    Fit();
-    return;
+    Fit(value);
+    return value;
   }
   // The label paints its value itself: QLabel is given it only when
   // something asks QLabel for it (the user working with the text, a change
   // of font or palette, QLabel painting it). A new text costs QLabel its
   // document's contents and an accessibility event, many times a second
   // for every value of a form.
-  const QString given = text();
+  const QString given = m_HasPending ? m_PendingOver : shown;  // QLabel's text
+  QString kept = value;
   if (value == given) {
     DropPending();  // back to the text QLabel has
+    kept = given;
   } else if (given.isEmpty()) {
     // No text is no string of QLabel's own: a clear() since could not be
     // told. QLabel takes the first value after it.
@@ -303,16 +318,17 @@ void CValueLabel::SetValue(const QString& value) {
   }
   // Fixed: a new text invalidates no layout unless the label must grow,
   // which it does at once, so that it comes into view whole.
-  Fit();
+  Fit(kept);
   if (!OutOfSight()) update();
+  return kept;
 }
 
-void CValueLabel::Fit() {
-  if (Shown().isEmpty()) return;
+void CValueLabel::Fit(const QString& shown) {
+  if (shown.isEmpty()) return;
   ensurePolished();
   const QMargins m = contentsMargins();
-  const QSize need =
-      (TextSize() + QSize(m.left() + m.right(), m.top() + m.bottom())).expandedTo(m_FloorMinimum);
+  const QSize need = (TextSize(shown) + QSize(m.left() + m.right(), m.top() + m.bottom()))
+                         .expandedTo(m_FloorMinimum);
   // The width only grows; the height follows the text's lines, so that a
   // row is as tall as its text (rarely changes: values are single lines).
   const QSize now = minimumSize();
@@ -323,12 +339,12 @@ void CValueLabel::Fit() {
 void CValueLabel::SetSource(const std::string& value, bool formText) {
   // The text still shown is the one this source made (QLabel keeps the
   // string it was given).
+  const QString shown = Shown();
   if (m_SourceValid && m_SourceForm == formText && m_Source == value &&
-      SameString(Shown(), m_SourceShown))
+      SameString(shown, m_SourceShown))
     return;
-  SetValue(formText ? FormText(value) : QString::fromStdString(value));
+  m_SourceShown = Take(shown, formText ? FormText(value) : QString::fromStdString(value));
   m_Source = value;
-  m_SourceShown = Shown();
   m_SourceForm = formText;
   m_SourceValid = true;
 }

@@ -93,21 +93,25 @@ class CValueLabel : public QLabel {
  private:
   bool PlainLine() const;
   void Examine() const;
+  void Examine(const QString& shown) const;
   bool OwnHint() const;
   bool OwnLayout() const;
   const QTextLayout& LaidOut(qreal width) const;
-  // The text shown put together from its font's glyphs; false when
+  // The text examined put together from its font's glyphs; false when
   // it must be laid out.
   bool Composed() const;
   QSize TextSize() const;
+  QSize TextSize(const QString& shown) const;
   bool PinToLayout();
   // The label's text, or the value kept aside for it.
   QString Shown() const;
   bool OutOfSight() const;
   void ShowPending();
   void DropPending() const;
-  // Grows the fixed label for Shown().
-  void Fit();
+  // Grows the fixed label for the text shown.
+  void Fit(const QString& shown);
+  // Shows value over the text shown now; returns the string shown then.
+  QString Take(const QString& shown, const QString& value);
 
   mutable QString m_HintText;
   mutable QFont m_HintFont;
