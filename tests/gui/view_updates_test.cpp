@@ -313,6 +313,8 @@ class ViewUpdatesTest : public QObject {
   // line gives: the same glyphs at the same places and as wide, in the
   // form's font, a fixed one, a larger one and a serif one; and every text
   // of digits, signs and spaces is put together so (they are what changes).
+  // A text that only changes the last one's digits, taken from the last
+  // one's glyphs, is the same as put together anew.
   void glyphLineIsTheLayoutsLine_data() {
     QTest::addColumn<int>("font");
     QTest::newRow("form's font") << 0;
@@ -329,16 +331,40 @@ class ViewUpdatesTest : public QObject {
     CGlyphLineFont* glyphs = CGlyphLineFont::For(f);
     QVERIFY(glyphs != nullptr);
     QStringList texts = FormTexts();
-    for (int i = 0; i < 200; ++i)
+    for (int i = 0; i < 200; ++i) {
       texts << QString::number((i * 7919) % 100003 - 50000) + QLatin1Char('.') +
                    QString::number(i % 97) + QStringLiteral(" 1.5 -0.25");
+      // The same with other digits, as the next value of a field.
+      QString next = texts.back();
+      for (QChar& c : next)
+        if (c.isDigit()) c = QChar(u'0' + (c.unicode() - u'0' + 3 + i) % 10);
+      texts << next << QStringLiteral("W%1x").arg(i % 10) << QStringLiteral("W%1x").arg(i % 7);
+    }
     int composed = 0;
+    int redigited = 0;
+    QString lastText;
+    std::vector<quint32> lastIndexes;
+    std::vector<QPointF> lastPositions;
+    std::int32_t lastWidth64 = 0, lastAdvance64 = 0;
     for (const QString& t : texts) {
       std::vector<quint32> indexes;
       std::vector<QPointF> positions;
       std::int32_t width64 = 0;
       std::int32_t advance64 = 0;
       const bool ok = glyphs->Compose(t, indexes, positions, width64, advance64);
+      std::vector<quint32> again = lastIndexes;
+      if (!lastText.isNull() && glyphs->Redigit(lastText, t, again)) {
+        ++redigited;
+        const QString what = QStringLiteral("\"%1\" after \"%2\"").arg(t, lastText);
+        QVERIFY2(ok && again == indexes && positions == lastPositions && width64 == lastWidth64 &&
+                     advance64 == lastAdvance64,
+                 qPrintable(what));
+      }
+      lastText = ok ? t : QString();
+      lastIndexes = indexes;
+      lastPositions = positions;
+      lastWidth64 = width64;
+      lastAdvance64 = advance64;
       bool numeric = !t.endsWith(QLatin1Char(' '));
       for (const QChar c : t)
         if (!c.isDigit() && !QStringLiteral(".-+ ").contains(c)) numeric = false;
@@ -369,6 +395,8 @@ class ViewUpdatesTest : public QObject {
                qPrintable(what));
     }
     QVERIFY(composed > texts.size() / 2);
+    // Digits of one width in the form's and the fixed font.
+    if (font <= 1) QVERIFY(redigited > 100);
   }
 
   // Labels that put their texts together from glyphs paint them as QLabel

@@ -179,14 +179,23 @@ const QTextLayout& CValueLabel::LaidOut(qreal width) const {
 bool CValueLabel::Composed() const {
   // Justified text is spread over the line by the layout.
   if ((alignment() & Qt::AlignJustify) != 0) return false;
-  if (m_ComposedValid && m_ComposedFont == font()) return m_ComposedOk;
-  m_ComposedFont = font();
+  const QFont& f = font();
+  if (m_ComposedValid && m_ComposedFont == f) return m_ComposedOk;
+  // Most new values are the last one with other digits.
+  if (m_ComposedOk && m_Glyphs != nullptr && m_ComposedFont == f &&
+      m_Glyphs->Redigit(m_ComposedText, m_Examined, m_GlyphIndexes)) {
+    m_ComposedText = m_Examined;
+    m_ComposedValid = true;
+    return true;
+  }
+  m_ComposedFont = f;
   m_ComposedValid = true;
   m_ComposedOk = false;
-  m_Glyphs = CGlyphLineFont::For(font());
+  m_Glyphs = CGlyphLineFont::For(f);
   if (m_Glyphs == nullptr ||
       !m_Glyphs->Compose(m_Examined, m_GlyphIndexes, m_GlyphPositions, m_Width64, m_Advance64))
     return false;
+  m_ComposedText = m_Examined;
   m_ComposedOk = true;
   return true;
 }

@@ -137,6 +137,7 @@ class CValueLabel : public QLabel {
   mutable std::vector<quint32> m_GlyphIndexes;
   mutable std::vector<QPointF> m_GlyphPositions;
   mutable QFont m_ComposedFont;
+  mutable QString m_ComposedText;
   mutable std::int32_t m_Width64 = 0;
   mutable std::int32_t m_Advance64 = 0;
   mutable bool m_ComposedValid = false;

@@ -186,4 +186,63 @@ bool CGlyphLineFont::Compose(QStringView text, std::vector<quint32>& glyphs,
   return true;
 }
 
+namespace {
+
+bool IsDigit(char16_t c) {
+  return c >= u'0' && c <= u'9';
+}
+
+}  // namespace
+
+bool CGlyphLineFont::UniformDigits() {
+  if (m_UniformDigits != 0) return m_UniformDigits == 1;
+  m_UniformDigits = 2;
+  const Glyph& zero = GlyphOf(u'0');
+  if (zero.state != 1) return false;
+  const std::int32_t advance = zero.advance64, last = zero.last64;
+  const std::int32_t pair = PairAdvance(u'0', u'0');
+  if (pair < 0) return false;
+  for (char16_t a = u'0'; a <= u'9'; ++a) {
+    const Glyph& g = GlyphOf(a);
+    if (g.state != 1 || g.advance64 != advance || g.last64 != last) return false;
+    for (char16_t b = u'0'; b <= u'9'; ++b)
+      if (PairAdvance(a, b) != pair) return false;
+  }
+  m_UniformDigits = 1;
+  return true;
+}
+
+bool CGlyphLineFont::DigitNeutral(char16_t c) {
+  if (c < 0x20 || c >= 0x80) return false;
+  std::uint8_t& known = m_DigitNeutral[c - 0x20];
+  if (known != 0) return known == 1;
+  known = 2;
+  const std::int32_t before = PairAdvance(c, u'0'), after = PairAdvance(u'0', c);
+  if (before < 0 || after < 0) return false;
+  for (char16_t d = u'1'; d <= u'9'; ++d)
+    if (PairAdvance(c, d) != before || PairAdvance(d, c) != after) return false;
+  known = 1;
+  return true;
+}
+
+bool CGlyphLineFont::Redigit(QStringView from, QStringView to, std::vector<quint32>& glyphs) {
+  const qsizetype n = to.size();
+  if (from.size() != n || static_cast<std::size_t>(n) != glyphs.size()) return false;
+  bool uniform = false;
+  for (qsizetype i = 0; i < n; ++i) {
+    const char16_t a = from[i].unicode(), b = to[i].unicode();
+    if (a == b) continue;
+    if (!IsDigit(a) || !IsDigit(b)) return false;
+    if (!uniform && !UniformDigits()) return false;
+    uniform = true;
+    // A neighbour that is a digit is kerned as every digit is.
+    if (i > 0 && !IsDigit(to[i - 1].unicode()) && !DigitNeutral(to[i - 1].unicode())) return false;
+    if (i + 1 < n && !IsDigit(to[i + 1].unicode()) && !DigitNeutral(to[i + 1].unicode()))
+      return false;
+  }
+  for (qsizetype i = 0; i < n; ++i)
+    if (from[i] != to[i]) glyphs[static_cast<std::size_t>(i)] = GlyphOf(to[i].unicode()).index;
+  return true;
+}
+
 }  // namespace zelvo::gui

@@ -40,6 +40,14 @@ class CGlyphLineFont {
   bool Compose(QStringView text, std::vector<quint32>& glyphs, std::vector<QPointF>& positions,
                std::int32_t& width64, std::int32_t& advance64);
 
+  // Text to, which differs from text from (composed before) only where
+  // both hold digits, composed from from's glyphs: true when every digit is
+  // as wide as every other and kerned alike with every neighbour that
+  // changed digits have, so that to's glyphs sit where from's sat and the
+  // line is as wide; glyphs (from's) then holds to's. A number that changes
+  // its digits, as values do, costs no composing.
+  bool Redigit(QStringView from, QStringView to, std::vector<quint32>& glyphs);
+
   const QRawFont& RawFont() const { return m_Raw; }
   // The line's height as QTextLine::height() gives it.
   qreal LineHeight() const { return m_LineHeight; }
@@ -66,6 +74,9 @@ class CGlyphLineFont {
   // composable.
   std::int32_t PairAdvance(char16_t a, char16_t b);
   std::int32_t MeasurePair(char16_t a, char16_t b);
+  bool UniformDigits();
+  // Whether c (not a digit) is kerned alike before and after every digit.
+  bool DigitNeutral(char16_t c);
 
   QFont m_Font;
   QRawFont m_Raw;
@@ -79,6 +90,9 @@ class CGlyphLineFont {
   static constexpr std::size_t kMostPairs = 20000;
   std::vector<std::int32_t> m_AsciiPairs;
   std::unordered_map<std::uint32_t, std::int32_t> m_Pairs;
+  // 0 not known yet, 1 yes, 2 no.
+  std::uint8_t m_UniformDigits = 0;
+  std::uint8_t m_DigitNeutral[96] = {};
 };
 
 }  // namespace zelvo::gui
