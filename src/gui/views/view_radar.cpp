@@ -95,9 +95,9 @@ void CViewRadar::OnUpdate(int hint, CData* store) {
       // of one delivery only the last scene is seen.
       if (store != nullptr && m_Model.OnMessage(*store, EnvSteadyMs(m_Env))) {
         m_HaveScene = true;
-        // Satellites move a pixel every few seconds: most scenes draw the
-        // picture on the canvas again. Their states and signals are kept
-        // for the tooltips.
+        // Satellites move a pixel every few seconds: a scene that puts
+        // nothing elsewhere leaves the picture as it is, and only gives
+        // the tooltips its satellites' newest states and signals.
         SceneKey(m_NewKey);
         if (m_SceneDirty || m_Canvas.isNull() || m_NewKey != m_DrawnKey) {
           m_SceneDirty = true;
