@@ -453,14 +453,22 @@ class ViewUpdatesTest : public QObject {
       const char* text;
       const char* shown;
     };
+    // The third step gives the text QLabel still holds under a value kept
+    // aside.
     const Step steps[] = {
-        {kForm, "12.5 m/s", "12.5 m/s"},      {kForm, "13.0 m/s", "13.0 m/s"},
-        {kQString, "12.5 m/s", "12.5 m/s"},  // the text QLabel still holds
-        {kForm, "13.0 m/s", "13.0 m/s"},      {kForm, "12.5 m/s", "12.5 m/s"},
-        {kSetText, "cleared", "cleared"},     {kForm, "12.5 m/s", "12.5 m/s"},
-        {kQString, "typed", "typed"},         {kForm, "12.5 m/s", "12.5 m/s"},
-        {kForm, "Gyro && Odo", "Gyro & Odo"}, {kString, "Gyro && Odo", "Gyro && Odo"},
-        {kForm, "Gyro && Odo", "Gyro & Odo"}, {kString, "", ""},
+        {kForm, "12.5 m/s", "12.5 m/s"},
+        {kForm, "13.0 m/s", "13.0 m/s"},
+        {kQString, "12.5 m/s", "12.5 m/s"},
+        {kForm, "13.0 m/s", "13.0 m/s"},
+        {kForm, "12.5 m/s", "12.5 m/s"},
+        {kSetText, "cleared", "cleared"},
+        {kForm, "12.5 m/s", "12.5 m/s"},
+        {kQString, "typed", "typed"},
+        {kForm, "12.5 m/s", "12.5 m/s"},
+        {kForm, "Gyro && Odo", "Gyro & Odo"},
+        {kString, "Gyro && Odo", "Gyro && Odo"},
+        {kForm, "Gyro && Odo", "Gyro & Odo"},
+        {kString, "", ""},
         {kForm, "12.5 m/s", "12.5 m/s"},
     };
     for (const Step& step : steps) {
