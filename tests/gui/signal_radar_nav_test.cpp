@@ -282,20 +282,24 @@ class SignalRadarNavTest : public QObject {
     view.OnInitialUpdate();
 
     Feed f;
-    f.Tracker();
-    // Azimuth bytes of 1.5 degrees, elevation bytes of half a degree.
-    f.Channel(0, 19, 80, 80, 42);          // azimuth 120, elevation 40
-    f.Channel(1, 27, 83, 86, 40);          // azimuth 124.5, elevation 43
-    f.Channel(2, 1, 200, 40, 33);          // azimuth 300, elevation 20
-    f.Channel(3, 20, 202, 36, 0, 0x0001);  // searching: no lock
-    f.Channel(4, 17, 30, 140, 47);         // azimuth 45, elevation 70
-    f.Channel(5, 18, 35, 144, 46);         // azimuth 52.5, elevation 72
-    f.Channel(6, 5, 133, 60, 38);          // two on one spot
-    f.Channel(7, 6, 133, 60, 37);          //
-    f.Channel(8, 9, 167, 120, 44);         // azimuth 250.5, elevation 60: alone
-    f.Channel(9, 133, 100, 50, 36);        // an SBAS satellite
-    view.OnUpdate(kHintMessage, f.store.get());
-    view.OnUpdate(kHintMessage, &f.Nav({19, 27, 1, 17, 18, 5, 9}));
+    // The cluster, with SV 19's C/No and azimuth byte as given.
+    const auto feed = [&](int cno19, int az19) {
+      f.Tracker();
+      // Azimuth bytes of 1.5 degrees, elevation bytes of half a degree.
+      f.Channel(0, 19, az19, 80, cno19);     // azimuth 120, elevation 40
+      f.Channel(1, 27, 83, 86, 40);          // azimuth 124.5, elevation 43
+      f.Channel(2, 1, 200, 40, 33);          // azimuth 300, elevation 20
+      f.Channel(3, 20, 202, 36, 0, 0x0001);  // searching: no lock
+      f.Channel(4, 17, 30, 140, 47);         // azimuth 45, elevation 70
+      f.Channel(5, 18, 35, 144, 46);         // azimuth 52.5, elevation 72
+      f.Channel(6, 5, 133, 60, 38);          // two on one spot
+      f.Channel(7, 6, 133, 60, 37);          //
+      f.Channel(8, 9, 167, 120, 44);         // azimuth 250.5, elevation 60: alone
+      f.Channel(9, 133, 100, 50, 36);        // an SBAS satellite
+      view.OnUpdate(kHintMessage, f.store.get());
+      view.OnUpdate(kHintMessage, &f.Nav({19, 27, 1, 17, 18, 5, 9}));
+    };
+    feed(42, 80);
 
     const QImage img = Grab(view);
     const QString suffix = DensitySuffix(view);
@@ -374,26 +378,11 @@ class SignalRadarNavTest : public QObject {
     // A scene that draws the same picture (only a signal changed) leaves
     // the picture as it is, yet the tooltip tells the newest signal; a
     // satellite that moves is drawn where it went.
-    const auto feedAgain = [&](int cno, int az) {
-      f.Tracker();
-      f.Channel(0, 19, az, 80, cno);
-      f.Channel(1, 27, 83, 86, 40);
-      f.Channel(2, 1, 200, 40, 33);
-      f.Channel(3, 20, 202, 36, 0, 0x0001);
-      f.Channel(4, 17, 30, 140, 47);
-      f.Channel(5, 18, 35, 144, 46);
-      f.Channel(6, 5, 133, 60, 38);
-      f.Channel(7, 6, 133, 60, 37);
-      f.Channel(8, 9, 167, 120, 44);
-      f.Channel(9, 133, 100, 50, 36);
-      view.OnUpdate(kHintMessage, f.store.get());
-      view.OnUpdate(kHintMessage, &f.Nav({19, 27, 1, 17, 18, 5, 9}));
-    };
-    feedAgain(43, 80);
+    feed(43, 80);
     QVERIFY2(view.ToolTipAt(at19).contains(QStringLiteral("C/No: 43 dB-Hz")),
              qPrintable(view.ToolTipAt(at19)));
     QCOMPARE(Grab(view), img);
-    feedAgain(43, 120);  // azimuth 180
+    feed(43, 120);  // azimuth 180
     QVERIFY(Grab(view) != img);
     QVERIFY(view.ToolTipAt(at19).isEmpty() || !view.ToolTipAt(at19).contains("SV 19"));
   }

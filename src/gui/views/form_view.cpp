@@ -108,10 +108,6 @@ void CValueLabel::ShowPending() {
   setText(value);
 }
 
-void CValueLabel::Examine() const {
-  Examine(Shown());
-}
-
 void CValueLabel::Examine(const QString& t) const {
   // QLabel hands out the string it keeps: the same string is the same text.
   if (m_ExaminedValid && SameString(t, m_Examined)) return;
@@ -130,16 +126,16 @@ void CValueLabel::Examine(const QString& t) const {
   }
 }
 
-bool CValueLabel::OwnHint() const {
+bool CValueLabel::OwnHint(const QString& shown) const {
   // QLabel gives an empty text a width of its own.
   if (!PlainLine()) return false;
-  Examine();
-  return !m_Examined.isEmpty();
+  Examine(shown);
+  return !shown.isEmpty();
 }
 
-bool CValueLabel::OwnLayout() const {
+bool CValueLabel::OwnLayout(const QString& shown) const {
   // One line of Latin text, left to right.
-  return OwnHint() && layoutDirection() == Qt::LeftToRight && m_LatinLine;
+  return OwnHint(shown) && layoutDirection() == Qt::LeftToRight && m_LatinLine;
 }
 
 const QTextLayout& CValueLabel::LaidOut(qreal width) const {
@@ -205,10 +201,7 @@ QSize CValueLabel::TextSize() const {
 }
 
 QSize CValueLabel::TextSize(const QString& t) const {
-  // As OwnLayout(), with the text shown at hand.
-  Examine(t);
-  const bool own =
-      PlainLine() && !t.isEmpty() && layoutDirection() == Qt::LeftToRight && m_LatinLine;
+  const bool own = OwnLayout(t);
   if (own && Composed()) return QSize(qCeil(m_Width64 / 64.0), qCeil(m_Glyphs->LineHeight()));
   if (own) {
     // The label's own layout, at the width the label has now: ready to be
@@ -246,7 +239,7 @@ QSize CValueLabel::TextSize(const QString& t) const {
 }
 
 QSize CValueLabel::sizeHint() const {
-  if (!OwnHint()) return QLabel::sizeHint();
+  if (!OwnHint(Shown())) return QLabel::sizeHint();
   ensurePolished();
   const QMargins m = contentsMargins();
   return (TextSize() + QSize(m.left() + m.right(), m.top() + m.bottom())).expandedTo(minimumSize());
@@ -254,7 +247,7 @@ QSize CValueLabel::sizeHint() const {
 
 QSize CValueLabel::minimumSizeHint() const {
   // Without wrapping the text is as wide at every width.
-  if (!OwnHint()) return QLabel::minimumSizeHint();
+  if (!OwnHint(Shown())) return QLabel::minimumSizeHint();
   return sizeHint();
 }
 
@@ -389,7 +382,7 @@ bool CValueLabel::event(QEvent* event) {
 }
 
 void CValueLabel::paintEvent(QPaintEvent* event) {
-  if (!OwnLayout() || hasSelectedText()) {
+  if (!OwnLayout(Shown()) || hasSelectedText()) {
     ShowPending();
     QLabel::paintEvent(event);
     return;

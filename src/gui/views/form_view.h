@@ -92,10 +92,10 @@ class CValueLabel : public QLabel {
 
  private:
   bool PlainLine() const;
-  void Examine() const;
   void Examine(const QString& shown) const;
-  bool OwnHint() const;
-  bool OwnLayout() const;
+  // Whether the label measures (and lays out) the text shown itself.
+  bool OwnHint(const QString& shown) const;
+  bool OwnLayout(const QString& shown) const;
   const QTextLayout& LaidOut(qreal width) const;
   // The text examined put together from its font's glyphs; false when
   // it must be laid out.

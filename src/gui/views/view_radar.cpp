@@ -198,11 +198,18 @@ void CViewRadar::Relayout() {
   update();
 }
 
+CViewRadar::Turn CViewRadar::SceneTurn() const {
+  // The NMEA plot has no arrow and is always north up.
+  const views::RadarScene& scene = m_Model.Scene();
+  if (scene.nmea) return {};
+  return {views::RadarRotation(m_Orientation, scene.heading),
+          views::ArrowLength(scene.speed, m_OuterRadVel, m_Geometry.r)};
+}
+
 void CViewRadar::SceneKey(std::vector<int>& key) const {
   const views::RadarScene& scene = m_Model.Scene();
   const views::RadarGeometry& g = m_Geometry;
-  const double rotation = scene.nmea ? 0.0 : views::RadarRotation(m_Orientation, scene.heading);
-  const int length = scene.nmea ? 0 : views::ArrowLength(scene.speed, m_OuterRadVel, g.r);
+  const auto [rotation, length] = SceneTurn();
   key.clear();
   const auto add = [&key](views::PixelPoint p) {
     key.push_back(p.x);
@@ -238,9 +245,8 @@ void CViewRadar::DrawScene() {
   QPainter p(&m_Canvas);
   p.drawImage(QPoint(0, 0), m_Background);
 
-  // Velocity arrow; the NMEA plot has none and is always north up.
-  const double rotation = scene.nmea ? 0.0 : views::RadarRotation(m_Orientation, scene.heading);
-  const int length = scene.nmea ? 0 : views::ArrowLength(scene.speed, m_OuterRadVel, g.r);
+  // Velocity arrow.
+  const auto [rotation, length] = SceneTurn();
   if (length > 0) {
     const views::RadarArrow a = views::ArrowAt(g, length, scene.heading + rotation);
     p.setPen(QPen(kRed, line));

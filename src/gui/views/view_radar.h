@@ -56,6 +56,12 @@ class CViewRadar : public CView {
   void Relayout();
   // Background, arrow, north mark and satellites of the last scene.
   void DrawScene();
+  // The last scene's rotation of the plot and its arrow's length (0: none).
+  struct Turn {
+    double rotation = 0;
+    int arrowLength = 0;
+  };
+  Turn SceneTurn() const;
   // What the last scene puts where on the canvas: two scenes with the same
   // key draw the same picture.
   void SceneKey(std::vector<int>& key) const;
