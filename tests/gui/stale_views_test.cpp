@@ -126,6 +126,8 @@ class StaleViewsTest : public QObject {
     QVERIFY(!f.windowTitle().contains("link lost"));
     QVERIFY(!f.LinkLost());
     const QIcon liveIcon = f.Action(cmd::kOpenDataSource)->icon();
+    // The activity light flips as the data comes: killed while it is lit.
+    QTRY_VERIFY_WITH_TIMEOUT(f.ActivityLit(), 20000);
 
     // The receiver is killed.
     sim->Stop();
@@ -143,6 +145,7 @@ class StaleViewsTest : public QObject {
     QVERIFY(f.LinkLost());
     QVERIFY(f.windowTitle().endsWith(" - link lost"));
     QVERIFY(f.Action(cmd::kOpenDataSource)->icon().cacheKey() != liveIcon.cacheKey());
+    QVERIFY2(!f.ActivityLit(), "the activity light goes out with the data");
     // The band counts the seconds.
     QTRY_VERIFY_WITH_TIMEOUT(f.SlotView(kSlotNav)->StaleText().startsWith("No data for "), 5000);
 

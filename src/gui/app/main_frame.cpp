@@ -607,6 +607,8 @@ void CMainFrame::UpdateLinkStatus() {
   if (m_LinkPane->text() != text) m_LinkPane->setText(text);
   for (CFrameView* frame : m_Slots)
     if (frame != nullptr) frame->View()->SetStale(status.stale, status.staleSeconds);
+  // Data that stopped leaves the activity light out, not lit as it was.
+  if (status.stale) SetActivityImage(false);
   const bool lost = m_SourceOpen && status.lost;
   if (lost != m_LinkLost) {
     m_LinkLost = lost;

@@ -101,6 +101,9 @@ class CMainFrame : public QMainWindow {
   CommandState State() const;
   QString LogPaneText() const;
   QString StatusText() const;
+  // Whether the pause button's activity light shows lit (its second
+  // picture, which it flips to and from while data arrives).
+  bool ActivityLit() const { return *m_ActivityShown; }
   // The status bar's link field ("Receiving", "No data for 7 s", "Link
   // lost ...", "Paused", "Playback 42 %", ...), formed again every second.
   QString LinkText() const;
